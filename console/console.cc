@@ -1,0 +1,88 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "shell/program_end.h"
+
+namespace fich {
+
+void SetCursor(Session& s, int row, int col) { s.screen.SetCursor(row, col); }
+
+void GetCursor(Session& s, int* row, int* col) {
+  *row = s.screen.cursorRow();
+  *col = s.screen.cursorCol();
+}
+
+void ScrollUp(Session& s, ScreenRect rect, int lines, uint8_t attr) {
+  s.screen.ScrollUp(rect, lines, attr);
+}
+
+void ScrollDown(Session& s, ScreenRect rect, int lines, uint8_t attr) {
+  s.screen.ScrollDown(rect, lines, attr);
+}
+
+uint16_t ReadCell(Session& s) { return s.screen.ReadCell(); }
+
+void WriteCells(Session& s, int count, uint8_t ch, uint8_t attr) {
+  s.screen.WriteCells(count, ch, attr);
+}
+
+void WriteChars(Session& s, int count, uint8_t ch) {
+  s.screen.WriteChars(count, ch);
+}
+
+void PutChar(Session& s, uint8_t ch) { s.screen.PutChar(ch); }
+
+void PrintText(Session& s, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') s.screen.PutChar('\r');
+    s.screen.PutChar(static_cast<uint8_t>(*p));
+  }
+}
+
+namespace {
+
+// Ends the program for a key read that brought no key.
+[[noreturn]] void EndForKeyRead(Session& s, const KeyRead& read) {
+  switch (read.event) {
+    case KeyEvent::kInputEnded:
+      EndProgram(s, 2, "fich: keyboard input ended");
+    case KeyEvent::kTerminalLost:
+      EndProgram(s, 129, nullptr);
+    default:
+      EndProgram(s, 128 + read.signal, nullptr);
+  }
+}
+
+}  // namespace
+
+int GetKey(Session& s) {
+  s.dev.printers->Flush();
+  s.dev.display->Refresh(s.screen);
+  KeyRead read = s.dev.keys->ReadKey(s.screen);
+  if (read.event != KeyEvent::kByte) EndForKeyRead(s, read);
+  return read.byte & 0x7F;
+}
+
+uint8_t PrinterInit(Session& s, int port) { return s.dev.printers->Init(port); }
+
+uint16_t PrinterWrite(Session& s, int port, uint8_t byte) {
+  uint8_t status = s.dev.printers->Write(port, byte);
+  return static_cast<uint16_t>(status << 8 | byte);
+}
+
+uint16_t GetEquipment(Session& s) { return s.dev.display->Equipment(); }
+
+void KeepDisplayCurrent(Session& s) {
+  KeyRead read = s.dev.keys->PollTermination();
+  if (read.event != KeyEvent::kByte) EndForKeyRead(s, read);
+  s.dev.display->Tick(s.screen);
+}
+
+}  // namespace fich

@@ -1,0 +1,19 @@
+// The message helpers through which every command reports to the user.
+#pragma once
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Writes "Press <enter> to continue " and a newline, hides the cursor and
+// reads keys until Enter.
+void WaitForEnter(Session& s);
+// "No Fich file opened!  " on row 2 with the Enter wait; row 2 is blank
+// again afterwards and the cursor at (2, 0).
+void ShowNoFileOpen(Session& s);
+// The same with "File not opened!  ".
+void ShowFileNotOpened(Session& s);
+// Writes the slot tag at the cursor, such as P[CARDS.FIC].
+void PrintSlotTag(Session& s, int slot);
+
+}  // namespace fich

@@ -1,0 +1,17 @@
+// The ways the program ends.
+#pragma once
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Closes the index and then the source file of every open slot; a slot
+// closed so keeps its status but holds no handles.
+void CloseOpenSlots(Session& s);
+
+// Closes what Exit closes, hands the last printing to the host and ends the
+// process with `status`; `message` (may be null) goes to standard error.
+// The screen is left as it stands.
+[[noreturn]] void EndProgram(Session& s, int status, const char* message);
+
+}  // namespace fich

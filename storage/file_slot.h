@@ -1,0 +1,52 @@
+// The file slot table and the file state every command shares.
+#pragma once
+
+#include <cstdint>
+
+#include "storage/file_services.h"
+
+namespace fich {
+
+// Slots Primary, Secondary and Tertiary; the table holds two more entries
+// that are never opened.
+constexpr int kSlotCount = 3;
+constexpr int kSlotTableSize = 5;
+constexpr int kMaxRecordLength = 4800;
+constexpr int kFileNameSize = 15;  // 14 characters and the NUL
+
+struct FileSlot {
+  char fileName[kFileNameSize] = {};
+  char status = 'C';        // 'O' open, 'C' closed, 0 after a failed build
+  char fileType = 0;        // 'T' text card file, 'D' data, 'F' foreign text
+  int16_t textKind = 0;     // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
+  int16_t blockEnd = 0;     // 'F' only: the end-of-block character
+  char notIndexed = 0;      // 'N' when the user declined to index
+  FileHandle sourceHandle = kNoHandle;
+  FileHandle indexHandle = kNoHandle;
+  int16_t recordLength = 0;
+  int16_t recordBase = 0;
+  int16_t mapBase = 0;
+  int16_t rightMargin = 76;
+  int16_t workMargin = 76;
+  int32_t currentRecord = 0;
+  int32_t mapSector = 1;
+  int32_t mapSectorCount = 0;
+  // The one record buffer, which every slot shares.
+  char* record = nullptr;
+};
+
+// The letter a slot is shown by: 'P', 'S', 'T', or a blank for others.
+inline char SlotLetter(int slot) {
+  return slot == 0 ? 'P' : slot == 1 ? 'S' : slot == 2 ? 'T' : ' ';
+}
+
+struct StorageState {
+  FileSlot slots[kSlotTableSize];
+  char recordBuffer[kMaxRecordLength + 1] = {};
+  uint8_t mapSectorBuffer[512] = {};
+  int storageError = 0;
+  char outputName[kFileNameSize] = {};
+  char drivePrefix = 0;  // 'a'..'j', or 0 for none
+};
+
+}  // namespace fich
