@@ -1,0 +1,172 @@
+#include "shell/main_loop.h"
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "shell/menus.h"
+#include "shell/program_end.h"
+#include "shell/start_up.h"
+
+namespace fich {
+namespace {
+
+void WindowCommands(Session& s) {
+  for (;;) {
+    int answer = WindowMenu(s, 0);
+    if (answer == 'S' || answer == 'D' || answer == 'F') continue;
+    if (answer == 'C') {
+      for (int w = 1; w <= s.windows.windowCount; ++w) ClearWindow(s, w);
+    }
+    return;
+  }
+}
+
+// Reports that `what` works on card files only, on rows 1-2.
+void RefuseTextFile(Session& s, const char* message) {
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintText(s, "%s", message);
+  WaitForEnter(s);
+  ClearMenuRows(s);
+}
+
+void ModifyCommands(Session& s) {
+  int slot = ChooseCommandFile(s, ModifyFileMenu);
+  if (slot < 0) return;
+  if (s.storage.slots[slot].fileType == 'F') {
+    RefuseTextFile(s, "Only Fich file can be modified!  ");
+    return;
+  }
+  int& highlight = s.shell.modifyHighlight;
+  highlight = 0;
+  for (;;) {
+    int answer = ModifyMenu(s, highlight);
+    switch (answer) {
+      case 'A': highlight = 0; break;
+      case 'E': highlight = 1; break;
+      case 'I': highlight = 2; break;
+      case 'C': highlight = 3; break;
+      case 'M': highlight = 4; break;
+      case 'D': highlight = 5; break;
+      case kKeyEsc: return;
+      default: break;
+    }
+  }
+}
+
+void FilesCommands(Session& s) {
+  for (;;) {
+    int answer = FilesMenu(s);
+    if (answer == 'D' || answer == 'P') continue;
+    if (answer == 'O') OpenCommand(s);
+    return;
+  }
+}
+
+void PrintCommands(Session& s) {
+  for (;;) {
+    int answer = PrintMenu(s);
+    if (answer == 'S') continue;
+    if (answer == 'P') {
+      int slot = ChooseCommandFile(s, PrintFileMenu);
+      if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
+        RefuseTextFile(s, "Only Fich file can be printed!  ");
+      }
+    }
+    return;
+  }
+}
+
+void ExitCommand(Session& s) {
+  if (ExitMenu(s) != 'Y') return;
+  CloseOpenSlots(s);
+  ClearWorkArea(s);
+  EndProgram(s, 0, nullptr);
+}
+
+}  // namespace
+
+int ChooseCommandFile(Session& s, int (*fileMenu)(Session&)) {
+  int k = OpenFileLetter(s);
+  if (k == 0) {
+    ShowNoFileOpen(s);
+    return -1;
+  }
+  if (k == -1) {
+    k = fileMenu(s);
+    if (k == kKeyEsc) return -1;
+  }
+  int slot = k == 'T' ? 2 : k == 'S' ? 1 : 0;
+  if (s.storage.slots[slot].status != 'O') {
+    ShowFileNotOpened(s);
+    return -1;
+  }
+  return slot;
+}
+
+void OpenCommand(Session& s) {
+  int answer = 'P';
+  if (OpenFileLetter(s) != 0) {
+    int firstFree = 0;
+    for (int slot = kSlotCount - 1; slot >= 0; --slot) {
+      if (s.storage.slots[slot].status != 'O') firstFree = slot;
+    }
+    answer = OpenMenu(s, firstFree);
+  }
+  if (answer == 'P' || answer == 'S' || answer == 'T') {
+    int slot = answer == 'T' ? 2 : answer == 'S' ? 1 : 0;
+    ClearMenuRows(s);
+    SetCursor(s, 1, 0);
+    PrintMenuText(s, s.menus.open.help[slot]);
+    ShowFilesLine(s);
+  }
+  if (s.shell.dirShown == 'Y') {
+    s.shell.dirShown = 'N';
+    ClearWindow(s, 0);
+    for (int w = 1; w <= s.windows.windowCount; ++w) DrawWindowFrame(s, 1, w);
+  }
+}
+
+void MainLoop(Session& s) {
+  for (;;) {
+    int answer = MainMenu(s, s.shell.mainHighlight);
+    switch (answer) {
+      case 'S':
+        s.shell.mainHighlight = 0;
+        s.shell.searchOrigin = 'M';
+        break;
+      case 'W':
+        s.shell.mainHighlight = 1;
+        WindowCommands(s);
+        break;
+      case 'M':
+        s.shell.mainHighlight = 2;
+        ModifyCommands(s);
+        break;
+      case 'F':
+        s.shell.mainHighlight = 3;
+        FilesCommands(s);
+        break;
+      case 'P':
+        s.shell.mainHighlight = 4;
+        PrintCommands(s);
+        break;
+      case 'E':
+        s.shell.mainHighlight = 5;
+        ExitCommand(s);
+        break;
+      case 'C':
+        if (s.shell.customMode[0] == 'Y') CommandHook(s);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void RunFich(Session& s) {
+  StartUp(s);
+  MainLoop(s);
+}
+
+}  // namespace fich

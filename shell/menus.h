@@ -1,0 +1,49 @@
+// The menu engine, the menu lines with their help texts, the Files line and
+// the menus whose items are the open files.
+#pragma once
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Builds every menu line and help table with its start values.
+void BuildMenuLines(Session& s);
+
+// Shows `line` at (row, col) with item `index` highlighted and its help text
+// on row + 1, and returns the chosen item's letter or 27 for Esc. While the
+// start-up script is active it returns the script's next byte unchanged.
+int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
+               const char* const* helpTexts);
+// Draws the label of item `index` (at most 15 characters) with `attr`.
+void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr,
+                   int row, int col);
+// Writes a menu line or help text (from its 11th byte) at the cursor.
+void PrintMenuText(Session& s, const char* text);
+
+// Rebuilds the seven file-choice lines from the slot table.
+void RefreshFileFields(Session& s);
+// Redraws row 0 with the open files and the output file, then refreshes
+// the file-choice lines.
+void ShowFilesLine(Session& s);
+// 0 when no slot is open, -1 when two or three are, else the letter of the
+// one open slot.
+int OpenFileLetter(Session& s);
+
+// The menu entry points: each clears rows 1-2 (some rows 22-24 first),
+// shows its menu on row 1 and clears rows 1-2 again.
+int MainMenu(Session& s, int index);
+int SearchFileMenu(Session& s);
+int WindowMenu(Session& s, int index);
+int ModifyFileMenu(Session& s);
+int ModifyMenu(Session& s, int index);
+int FilesMenu(Session& s);
+int OpenMenu(Session& s, int index);
+int PrintMenu(Session& s);
+int PrintFileMenu(Session& s);
+int ExitMenu(Session& s);
+int CopyFromMenu(Session& s);
+int CopyToMenu(Session& s);
+int MoveFromMenu(Session& s);
+int MoveToMenu(Session& s);
+
+}  // namespace fich

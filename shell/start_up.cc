@@ -1,0 +1,83 @@
+#include "shell/start_up.h"
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "shell/menus.h"
+
+namespace fich {
+
+void StartUpHook(Session&) {}
+void BannerHook(Session&) {}
+void CommandHook(Session&) {}
+
+void InitialiseState(Session& s) {
+  StorageState& st = s.storage;
+  for (FileSlot& slot : st.slots) {
+    slot = FileSlot{};
+    slot.record = st.recordBuffer;
+  }
+  st.storageError = 0;
+  st.outputName[0] = 0;
+  st.drivePrefix = 0;
+  InitWindowTable(s);
+  ChooseAttributes(s);
+  BuildMenuLines(s);
+  s.printerPort = 0;
+  PrinterInit(s, 0);
+}
+
+void ReadStartupScript(Session& s) {
+  FileServices& files = *s.dev.files;
+  AutoInput& a = s.autoInput;
+  a.active = 'N';
+  FileHandle h = files.Open("AUTOFICH");
+  if (h == kNoHandle) return;
+  if (files.Seek(h, 0, SeekOrigin::kEnd) == 0) {
+    SetCursor(s, 2, 0);
+    PrintText(s, "Fich file is empty!  ");
+    WaitForEnter(s);
+  } else if (files.Seek(h, 0, SeekOrigin::kStart) == 0) {
+    int64_t n = files.Read(h, a.buffer, sizeof a.buffer);
+    if (n > 0) {
+      a.length = static_cast<int>(n);
+      a.position = 0;
+      a.active = 'Y';
+    }
+  }
+  files.Close(h);
+}
+
+void StartUp(Session& s) {
+  s.storage.storageError = 0;
+  ClearWorkArea(s);
+  StartUpHook(s);
+  // The banner's frame is window 0 for a while.
+  WindowTable& t = s.windows;
+  t.windowRect[0] = ScreenRect{15, 4, 65, 18};
+  t.windowWidth[0] = 51;
+  t.windowHeight[0] = 15;
+  DrawWindowFrame(s, 2, 0);
+  if (s.shell.customMode[0] == 'N') {
+    SetCursor(s, 7, 38);
+    PrintText(s, "Fich");
+    SetCursor(s, 16, 33);
+    PrintText(s, "Version %s", FICH_VERSION);
+    SetCursor(s, 17, 31);
+    PrintText(s, "Free-text card files");
+  } else {
+    BannerHook(s);
+  }
+  SetCursor(s, 22, 28);
+  PrintText(s, "Press any key to continue");
+  // An extended key is one key press: its scan code is taken too.
+  if (GetKey(s) == 0) GetKey(s);
+  InitialiseState(s);
+  ClearWorkArea(s);
+  ReadStartupScript(s);
+  ShowFilesLine(s);
+  ResetWindows(s);
+  s.shell.mainHighlight = 3;
+}
+
+}  // namespace fich
