@@ -1,0 +1,43 @@
+// A session over test doubles, with helpers to run the program in it and
+// read the screen.
+#pragma once
+
+#include <string>
+
+#include "shell/session.h"
+#include "testing/doubles.h"
+#include "testing/memory_file_services.h"
+
+namespace fich::testing {
+
+struct TestSession {
+  ScriptedKeys keys;
+  NullDisplay display;
+  RecordingPrinter printer;
+  MemoryFileServices files;
+  TestHost host;
+  Session session{Devices{&display, &keys, &printer, &files, &host}};
+
+  // Runs `body` until the program ends (it must: the keys run out at last)
+  // and returns how it ended.
+  template <typename Body>
+  ProgramEnded RunUntilEnd(Body body) {
+    try {
+      body(session);
+    } catch (const ProgramEnded& ended) {
+      return ended;
+    }
+    return ProgramEnded{-1, "the program did not end", ""};
+  }
+
+  // Row `row` of the screen as text (code page bytes as they are).
+  std::string Row(int row) const;
+  uint8_t Attr(int row, int col) const { return session.screen.cell(row, col).attr; }
+};
+
+// Row `row` (0-24) of a screen dump, as UTF-8 text.
+std::string DumpRow(const std::string& dump, int row);
+// The attribute of a cell in a screen dump.
+int DumpAttr(const std::string& dump, int row, int col);
+
+}  // namespace fich::testing
