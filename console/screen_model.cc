@@ -66,15 +66,16 @@ void ScreenModel::WriteChars(int count, uint8_t ch) {
 }
 
 void ScreenModel::LineFeed() {
+  // A cursor parked below the screen stays there and scrolls nothing.
+  if (row_ >= kScreenRows) return;
   if (row_ < kScreenRows - 1) {
     ++row_;
     return;
   }
   // The BIOS teletype fills the new bottom row with the attribute found at
   // the cursor.
-  uint8_t attr = row_ < kScreenRows ? cells_[row_][col_].attr : 0x07;
-  ScrollUp(ScreenRect{0, 0, kScreenCols - 1, kScreenRows - 1}, 1, attr);
-  row_ = kScreenRows - 1;
+  ScrollUp(ScreenRect{0, 0, kScreenCols - 1, kScreenRows - 1}, 1,
+           cells_[row_][col_].attr);
 }
 
 void ScreenModel::PutChar(uint8_t ch) {

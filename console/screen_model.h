@@ -51,7 +51,8 @@ class ScreenModel {
 
   // Teletype output of one byte (masked to 7 bits): CR, LF, backspace and
   // bell act; other bytes are written keeping the cell's attribute and the
-  // cursor advances, wrapping and scrolling the whole screen as needed.
+  // cursor advances, wrapping and scrolling the whole screen as needed. A
+  // cursor on row 25 writes and scrolls nothing.
   void PutChar(uint8_t ch);
 
   const Cell& cell(int row, int col) const { return cells_[row][col]; }

@@ -1,1 +1,89 @@
-int main() { return 0; }
+// Fich: a full-screen card-file database for the text terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/headless.h"
+#include "platform/posix_file_services.h"
+#include "platform/printer_ports.h"
+#include "platform/process_host.h"
+#include "platform/terminal.h"
+#include "platform/termination.h"
+#include "shell/main_loop.h"
+#include "shell/session.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: fich [--help | --version]\n"
+    "\n"
+    "Fich keeps free-text index cards in card files, finds them by key\n"
+    "through a trigram index, shows the hits in one or two windows, edits,\n"
+    "copies, moves, prints and deletes them, and collects found records in an\n"
+    "output file. It runs full-screen on a terminal of at least 80 columns and\n"
+    "25 rows; with standard input not a terminal it reads its keys from there\n"
+    "and draws nothing. It works on the files of the current folder.\n"
+    "\n"
+    "Keys: letters choose menu items; Right, Left, Space and Backspace move\n"
+    "the highlight; Enter chooses it; Esc goes back one step. Alt-PgUp and\n"
+    "Alt-PgDn stand in for Ctrl-PgUp and Ctrl-PgDn.\n"
+    "\n"
+    "Settings (environment):\n"
+    "  FICH_DRIVE_A .. FICH_DRIVE_J  the folders that drives a: to j: stand for\n"
+    "  FICH_PRINTER, FICH_PRINTER2, FICH_PRINTER3\n"
+    "                    printer ports 1-3: a file to append to, or |command\n"
+    "                    to pipe to (port 1 defaults to |lp -s when lp exists)\n"
+    "  FICH_SCREEN       a file that receives the last screen when Fich ends\n"
+    "  NO_COLOR          show the screen without colours\n"
+    "  ESCDELAY          milliseconds to wait after Esc for a key sequence\n"
+    "\n"
+    "The file AUTOFICH in the current folder, when present, supplies the first\n"
+    "menu answers and field texts; a Ctrl-Z in it hands over to the keyboard.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("fich %s\n", FICH_VERSION);
+      return 0;
+    }
+  }
+  fich::InstallTerminationHandlers();
+
+  std::unique_ptr<fich::Terminal> terminal;
+  std::unique_ptr<fich::HeadlessDisplay> headlessDisplay;
+  std::unique_ptr<fich::StreamKeys> headlessKeys;
+  fich::Devices devices;
+  if (isatty(STDIN_FILENO)) {
+    terminal = std::make_unique<fich::Terminal>();
+    std::string error;
+    if (!terminal->Start(&error)) {
+      std::fprintf(stderr, "fich: %s\n", error.c_str());
+      return 1;
+    }
+    devices.display = terminal.get();
+    devices.keys = terminal.get();
+  } else {
+    headlessDisplay = std::make_unique<fich::HeadlessDisplay>();
+    headlessKeys = std::make_unique<fich::StreamKeys>(STDIN_FILENO);
+    devices.display = headlessDisplay.get();
+    devices.keys = headlessKeys.get();
+  }
+  fich::PosixFileServices files;
+  fich::HostPrinterPorts printers;
+  fich::ProcessHost host(devices.display);
+  devices.files = &files;
+  devices.printers = &printers;
+  devices.host = &host;
+
+  auto session = std::make_unique<fich::Session>(devices);
+  fich::RunFich(*session);
+}

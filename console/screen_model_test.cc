@@ -1,0 +1,325 @@
+#include "console/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/code_page.h"
+
+namespace fich {
+namespace {
+
+// Every row holds its own letter ('a' for row 0 ... 'y' for row 24) and its
+// row number as attribute, so moved content shows where it came from.
+void FillRowLetters(ScreenModel& screen) {
+  for (int r = 0; r < kScreenRows; ++r) {
+    screen.SetCursor(r, 0);
+    screen.WriteCells(kScreenCols, static_cast<uint8_t>('a' + r),
+                      static_cast<uint8_t>(r));
+  }
+  screen.SetCursor(0, 0);
+}
+
+std::string RowText(const ScreenModel& screen, int row) {
+  std::string text;
+  for (int c = 0; c < kScreenCols; ++c) text += static_cast<char>(screen.cell(row, c).ch);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Code points in a UTF-8 string.
+int CodePoints(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+struct ScrollCase {
+  const char* name;
+  bool up;
+  int lines;
+  // What rows 5-9 of the rectangle hold afterwards: the letter of the row
+  // the content came from, or a blank.
+  const char* rows;
+};
+
+class ScrollTest : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollTest, MovesOnlyTheRectangle) {
+  const ScrollCase& c = GetParam();
+  ScreenModel screen;
+  FillRowLetters(screen);
+  const ScreenRect rect{10, 5, 19, 9};
+  const uint8_t fill = 0x4f;
+  if (c.up) {
+    screen.ScrollUp(rect, c.lines, fill);
+  } else {
+    screen.ScrollDown(rect, c.lines, fill);
+  }
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell& cell = screen.cell(r, col);
+      bool inside = r >= 5 && r <= 9 && col >= 10 && col <= 19;
+      char want = inside ? c.rows[r - 5] : static_cast<char>('a' + r);
+      uint8_t wantAttr = want == ' ' ? fill : static_cast<uint8_t>(want - 'a');
+      ASSERT_EQ(cell.ch, want) << "row " << r << " col " << col;
+      ASSERT_EQ(cell.attr, wantAttr) << "row " << r << " col " << col;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollTest,
+    ::testing::Values(ScrollCase{"UpZeroBlanks", true, 0, "     "},
+                      ScrollCase{"UpOne", true, 1, "ghij "},
+                      ScrollCase{"UpTwo", true, 2, "hij  "},
+                      ScrollCase{"UpHeightBlanks", true, 5, "     "},
+                      ScrollCase{"DownZeroBlanks", false, 0, "     "},
+                      ScrollCase{"DownOne", false, 1, " fghi"},
+                      ScrollCase{"DownBeyondHeightBlanks", false, 9, "     "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenModelTest, ScrollOfTheWholeScreenByOneRow) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.ScrollUp(ScreenRect{0, 0, 79, 24}, 1, 0x02);
+  EXPECT_EQ(RowText(screen, 0), std::string(80, 'b'));
+  EXPECT_EQ(RowText(screen, 23), std::string(80, 'y'));
+  EXPECT_EQ(RowText(screen, 24), std::string(80, ' '));
+  screen.ScrollDown(ScreenRect{0, 0, 79, 24}, 1, 0x02);
+  EXPECT_EQ(RowText(screen, 0), std::string(80, ' '));
+  EXPECT_EQ(RowText(screen, 1), std::string(80, 'b'));
+  EXPECT_EQ(RowText(screen, 24), std::string(80, 'y'));
+}
+
+TEST(ScreenModelTest, WriteCellsAndWriteCharsKeepTheCursorAndWrap) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(4, 78);
+  screen.WriteCells(3, 'X', 0x70);
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorCol(), 78);
+  EXPECT_EQ(screen.cell(4, 77).ch, 'e');
+  for (auto [r, col] : {std::pair{4, 78}, {4, 79}, {5, 0}}) {
+    EXPECT_EQ(screen.cell(r, col).ch, 'X');
+    EXPECT_EQ(screen.cell(r, col).attr, 0x70);
+  }
+  EXPECT_EQ(screen.cell(5, 1).ch, 'f');
+
+  screen.SetCursor(5, 79);
+  screen.WriteChars(2, 'Y');
+  EXPECT_EQ(screen.cursorRow(), 5);
+  EXPECT_EQ(screen.cursorCol(), 79);
+  EXPECT_EQ(screen.cell(5, 79).ch, 'Y');
+  EXPECT_EQ(screen.cell(5, 79).attr, 5);
+  EXPECT_EQ(screen.cell(6, 0).ch, 'Y');
+  EXPECT_EQ(screen.cell(6, 0).attr, 6);
+  EXPECT_EQ(screen.cell(6, 1).ch, 'g');
+}
+
+TEST(ScreenModelTest, WritesStopAtTheEndOfTheScreen) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(24, 78);
+  screen.WriteCells(10, 'X', 0x70);
+  screen.WriteChars(10, 'Z');
+  EXPECT_EQ(screen.cell(24, 78).ch, 'Z');
+  EXPECT_EQ(screen.cell(24, 79).ch, 'Z');
+  EXPECT_EQ(RowText(screen, 0), std::string(80, 'a'));
+
+  // Below the screen nothing is written at all.
+  const std::string before = DumpScreen(screen);
+  screen.SetCursor(kHiddenRow, 0);
+  screen.WriteCells(5, 'X', 0x70);
+  screen.WriteChars(5, 'X');
+  screen.SetCursor(24, 78);
+  EXPECT_EQ(DumpScreen(screen), before);
+}
+
+struct TeletypeCase {
+  const char* name;
+  int row, col;
+  uint8_t ch;
+  int wantRow, wantCol;
+};
+
+class TeletypeCursorTest : public ::testing::TestWithParam<TeletypeCase> {};
+
+TEST_P(TeletypeCursorTest, MovesTheCursor) {
+  const TeletypeCase& c = GetParam();
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(c.row, c.col);
+  screen.PutChar(c.ch);
+  EXPECT_EQ(screen.cursorRow(), c.wantRow);
+  EXPECT_EQ(screen.cursorCol(), c.wantCol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeletypeCursorTest,
+    ::testing::Values(TeletypeCase{"Letter", 3, 10, 'A', 3, 11},
+                      TeletypeCase{"CarriageReturn", 3, 10, 13, 3, 0},
+                      TeletypeCase{"LineFeedKeepsColumn", 3, 10, 10, 4, 10},
+                      TeletypeCase{"Backspace", 3, 10, 8, 3, 9},
+                      TeletypeCase{"BackspaceAtColumnZero", 3, 0, 8, 3, 0},
+                      TeletypeCase{"Bell", 3, 10, 7, 3, 10},
+                      TeletypeCase{"WrapPastColumn79", 3, 79, 'A', 4, 0},
+                      TeletypeCase{"LineFeedOnRow24Stays", 24, 10, 10, 24, 10},
+                      TeletypeCase{"WrapOnRow24Stays", 24, 79, 'A', 24, 0},
+                      // 0x8D is a carriage return once masked to 7 bits.
+                      TeletypeCase{"HighBitMasked", 3, 10, 0x8D, 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenModelTest, PutCharKeepsTheCellAttribute) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(1, 5);
+  screen.WriteCells(2, ' ', 0x70);
+  screen.PutChar('H');
+  screen.PutChar('i' | 0x80);
+  screen.PutChar('!');
+  EXPECT_EQ(screen.cell(1, 5).ch, 'H');
+  EXPECT_EQ(screen.cell(1, 5).attr, 0x70);
+  EXPECT_EQ(screen.cell(1, 6).ch, 'i');
+  EXPECT_EQ(screen.cell(1, 6).attr, 0x70);
+  EXPECT_EQ(screen.cell(1, 7).ch, '!');
+  EXPECT_EQ(screen.cell(1, 7).attr, 1);
+  screen.SetCursor(1, 6);
+  EXPECT_EQ(screen.ReadCell(), 0x7000 | 'i');
+}
+
+TEST(ScreenModelTest, ControlCharactersWriteNothing) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(3, 10);
+  const std::string before = DumpScreen(screen);
+  for (uint8_t ch : {7, 8, 13}) screen.PutChar(ch);
+  screen.SetCursor(3, 10);
+  EXPECT_EQ(DumpScreen(screen), before);
+}
+
+TEST(ScreenModelTest, BellsAreCounted) {
+  ScreenModel screen;
+  screen.PutChar(7);
+  screen.PutChar(7 | 0x80);
+  EXPECT_EQ(screen.bellCount(), 2u);
+}
+
+TEST(ScreenModelTest, OutputBelowRow24ScrollsTheWholeScreen) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(24, 79);
+  screen.PutChar('Z');
+  EXPECT_EQ(RowText(screen, 0), std::string(80, 'b'));
+  EXPECT_EQ(RowText(screen, 23), std::string(79, 'y') + "Z");
+  EXPECT_EQ(RowText(screen, 24), std::string(80, ' '));
+
+  screen.PutChar('\n');
+  EXPECT_EQ(RowText(screen, 0), std::string(80, 'c'));
+  EXPECT_EQ(RowText(screen, 22), std::string(79, 'y') + "Z");
+  EXPECT_EQ(RowText(screen, 24), std::string(80, ' '));
+  EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+TEST(ScreenModelTest, CursorBelowTheScreenWritesNowhere) {
+  ScreenModel screen;
+  FillRowLetters(screen);
+  screen.SetCursor(kHiddenRow, 0);
+  const std::string before = DumpScreen(screen);
+  for (uint8_t ch : {'A', '\r', '\n', 'B', '\n'}) screen.PutChar(ch);
+  EXPECT_EQ(screen.cursorRow(), kHiddenRow);
+  screen.SetCursor(kHiddenRow, 0);
+  EXPECT_EQ(DumpScreen(screen), before);
+}
+
+TEST(DumpScreenTest, Format) {
+  ScreenModel screen;
+  screen.SetCursor(0, 0);
+  screen.WriteCells(80, ' ', 0x02);
+  const uint8_t bytes[] = {0, 17, 25, 0xAE, 0xC9, 127};
+  for (int i = 0; i < 6; ++i) {
+    screen.SetCursor(0, i);
+    screen.WriteCells(1, bytes[i], i == 0 ? 0xAB : 0x70);
+  }
+  screen.SetCursor(7, 12);
+
+  const std::string text = DumpScreen(screen);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[0], " ◄↓«╔⌂" + std::string(74, ' '));
+  for (int r = 0; r < kScreenRows; ++r) {
+    EXPECT_EQ(CodePoints(lines[r]), 80) << "row " << r;
+  }
+  EXPECT_EQ(lines[1], std::string(80, ' '));
+  EXPECT_EQ(lines[25], "--");
+  EXPECT_EQ(lines[26], "ab7070707070" + [] {
+    std::string rest;
+    for (int i = 6; i < 80; ++i) rest += "02";
+    return rest;
+  }());
+  for (int r = 26; r < 51; ++r) {
+    EXPECT_EQ(lines[r].size(), 160u) << "line " << r;
+  }
+  EXPECT_EQ(lines[27].substr(0, 4), "0707");
+  EXPECT_EQ(lines[51], "cursor 7 12");
+
+  screen.SetCursor(kHiddenRow, 0);
+  EXPECT_EQ(Lines(DumpScreen(screen)).back(), "cursor 25 0");
+}
+
+struct GlyphCase {
+  uint8_t byte;
+  char32_t codePoint;
+};
+
+TEST(CodePageTest, Glyphs) {
+  const GlyphCase cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x11, U'\u25C4'}, {0x19, U'\u2193'},
+      {0x41, U'A'},      {0x7F, U'\u2302'}, {0xAE, U'\u00AB'}, {0xB3, U'\u2502'},
+      {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'},
+      {0xDA, U'\u250C'}, {0xD9, U'\u2518'}, {0xFF, U'\u00A0'},
+  };
+  for (const GlyphCase& c : cases) {
+    EXPECT_EQ(Cp437CodePoint(c.byte), c.codePoint) << "byte " << int(c.byte);
+    EXPECT_EQ(Cp437Utf8(c.byte), Utf8(c.codePoint)) << "byte " << int(c.byte);
+  }
+}
+
+TEST(CodePageTest, EveryByteIsOneDistinctGlyph) {
+  std::set<std::string> seen;
+  for (int b = 1; b < 256; ++b) {
+    const std::string glyph = Cp437Utf8(static_cast<uint8_t>(b));
+    EXPECT_EQ(CodePoints(glyph), 1) << "byte " << b;
+    EXPECT_EQ(glyph, Utf8(Cp437CodePoint(static_cast<uint8_t>(b)))) << "byte " << b;
+    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << b;
+  }
+}
+
+}  // namespace
+}  // namespace fich

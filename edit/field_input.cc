@@ -1,0 +1,413 @@
+#include "edit/field_input.h"
+
+#include <cstring>
+
+#include "console/console.h"
+
+namespace fich {
+namespace {
+
+constexpr int kOptionCount = 21;
+// Positions 0-13 of the options a descriptor without mode letter gets.
+constexpr char kDefaultOptions[] = "SNMBT     NNNN";
+constexpr char kParagraphMark = 17;
+// The lineEnd of a line that ends a paragraph.
+constexpr uint8_t kParagraphEnd = 13;
+// The ending code of Ctrl-PgUp: its full scan code.
+constexpr int kEndCtrlPgUp = 132;
+constexpr int kStatusRow = 22;
+// Returned by a key handler when the key does not end the field.
+constexpr int kGoOn = -1;
+
+// The number of characters before the first NUL, at most `max`.
+int TextLength(const char* text, int max) {
+  int n = 0;
+  while (n < max && text[n] != 0) ++n;
+  return n;
+}
+
+// One call of the field engine: the options, the text and both cursors.
+class FieldRun {
+ public:
+  FieldRun(Session& s, int lastPos, char* descriptor, char* buffer,
+           EditorLine* line)
+      : s_(s), desc_(descriptor), buf_(buffer), line_(line), last_(lastPos) {
+    std::memcpy(options_, descriptor, kOptionCount);
+    if (options_[0] != 'C' && options_[0] != 'T') {
+      std::memcpy(options_, kDefaultOptions, sizeof kDefaultOptions - 1);
+    }
+    if (options_[0] != 'T') line_ = nullptr;
+    fill_ = options_[3] == 'D' ? '.' : options_[3] == 'L' ? '_' : ' ';
+  }
+
+  int Run() {
+    int code = FillFromAutoInput() ? kKeyEnter : Edit();
+    RightJustify();
+    if (Editor()) {
+      desc_[kDescriptorColumn] = static_cast<char>(cur_);
+      line_->cursorColumn = static_cast<uint8_t>(cur_);
+      line_->length = static_cast<uint8_t>(len_);
+      desc_[kDescriptorInsertState] = state_;
+      ShowInsertState(s_, state_);
+    }
+    return code;
+  }
+
+ private:
+  bool Editor() const { return line_ != nullptr; }
+  bool HasMark() const { return Editor() && line_->lineEnd == kParagraphEnd; }
+  int Slot() const {
+    return static_cast<unsigned char>(desc_[kDescriptorSlot]);
+  }
+
+  // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
+  // field's capacity; false when the field is not to be filled so.
+  bool FillFromAutoInput() {
+    AutoInput& a = s_.autoInput;
+    if (options_[10] != 'M' || a.active != 'Y') return false;
+    if (Editor()) {
+      cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
+      state_ = desc_[kDescriptorInsertState];
+    }
+    len_ = 0;
+    while (a.position < a.length && a.buffer[a.position] != 0 &&
+           a.buffer[a.position] != kKeyCtrlZ) {
+      if (len_ <= last_) buf_[len_++] = static_cast<char>(a.buffer[a.position]);
+      ++a.position;
+    }
+    buf_[len_] = 0;
+    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
+      a.active = 'N';
+    }
+    return true;
+  }
+
+  // Sets the field up, then handles keys until one ends it.
+  int Edit() {
+    if (options_[1] == 'N') buf_[0] = 0;
+    len_ = TextLength(buf_, last_ + 1);
+    int col;
+    GetCursor(s_, &row_, &col);
+    if (Editor()) {
+      state_ = desc_[kDescriptorInsertState];
+      ShowInsertState(s_, state_);
+      cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
+      ShowColumn();
+    } else {
+      for (int i = 0; i < len_; ++i) PutChar(s_, buf_[i]);
+      SetCursor(s_, row_, col);
+    }
+    startCol_ = col - cur_;
+    buf_[last_ + 1] = 0;
+    for (;;) {
+      int code = HandleKey(GetKey(s_));
+      if (!Editor() && state_ == 'E') state_ = 'O';
+      if (code != kGoOn) return code;
+    }
+  }
+
+  int HandleKey(int key) {
+    if (key == 0) return HandleExtended(GetKey(s_));
+    if (key >= kKeySpace) return Printable(static_cast<char>(key));
+    switch (key) {
+      case kKeyBackspace:
+        return Backspace();
+      case kKeyEnter:
+        return Enter();
+      case kKeyEsc:
+        return kKeyEsc;
+      case kKeyTab:
+        return options_[6] == 'D' ? kKeyTab : kGoOn;
+      default:
+        return kGoOn;
+    }
+  }
+
+  int HandleExtended(int scan) {
+    bool form = options_[6] == 'D';
+    switch (scan) {
+      case kScanLeft:
+        if (cur_ > 0) cur_ = cur_ > len_ ? len_ : cur_ - 1;
+        return CursorMoved(false);
+      case kScanRight:
+        if (cur_ < last_) {
+          CursorRight(s_);
+          ++cur_;
+        }
+        return CursorMoved(false);
+      case kScanHome:
+        cur_ = 0;
+        return CursorMoved(true);
+      case kScanEnd:
+        while (cur_ < len_ && cur_ < last_) ++cur_;
+        return CursorMoved(true);
+      case kScanIns:
+        return ToggleInsert();
+      case kScanDel:
+        return Delete();
+      case kScanUp:
+      case kScanDown:
+        if (Editor() && state_ == 'I') state_ = 'E';
+        return Editor() || form ? scan : kGoOn;
+      case kScanPgUp:
+      case kScanPgDn:
+        if (Editor()) state_ = 'E';
+        return Editor() || form ? scan : kGoOn;
+      case kScanCtrlPgUp:
+        if (!Editor()) return kGoOn;
+        state_ = 'E';
+        return kEndCtrlPgUp;
+      case kScanCtrlPgDn:
+        if (!Editor()) return kGoOn;
+        state_ = 'E';
+        return kScanCtrlPgDn;
+      case kScanShiftTab:
+        return form ? kScanShiftTab : kGoOn;
+      case kScanF3:
+        return options_[13] == 'Y' ? kScanF3 : kGoOn;
+      case kScanF4:
+        return options_[14] == 'Y' ? kScanF4 : kGoOn;
+      default:
+        return kGoOn;
+    }
+  }
+
+  int Printable(char ch) {
+    bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
+    if (desc_[4] == 'I' && !digitOrBlank) {
+      PutChar(s_, 7);
+      return kGoOn;
+    }
+    MoveBackToText();
+    if (state_ == 'I') return Insert(ch);
+    if (HasMark() && cur_ == len_) {
+      state_ = 'I';
+      ShowInsertState(s_, state_);
+      return Insert(ch);
+    }
+    // A column beyond the last can come in from the editor.
+    if (Editor() && cur_ >= last_) return Overflow(ch, 79);
+    PutChar(s_, ch);
+    if (cur_ == len_) {
+      ++len_;
+      buf_[cur_ + 1] = 0;
+      if (Editor()) ShowCharCount(s_, Slot(), +1);
+    }
+    buf_[cur_] = ch;
+    if (cur_ < last_) ++cur_;
+    PlaceCursor();
+    if (Editor()) ShowColumn();
+    return kGoOn;
+  }
+
+  int Insert(char ch) {
+    if (len_ >= last_) {
+      if (!Editor()) return kGoOn;
+      return Overflow(ch, cur_ >= last_ ? 79 : 73);
+    }
+    std::memmove(buf_ + cur_ + 1, buf_ + cur_, len_ - cur_ + 1);
+    buf_[cur_] = ch;
+    ++len_;
+    if (Editor()) ShowCharCount(s_, Slot(), +1);
+    DrawText(cur_);
+    PutChar(s_, HasMark() ? kParagraphMark : ' ');
+    ++cur_;
+    PlaceCursor();
+    if (Editor()) ShowColumn();
+    return kGoOn;
+  }
+
+  int Overflow(char ch, int code) {
+    desc_[kDescriptorOverflow] = ch;
+    return code;
+  }
+
+  int Backspace() {
+    MoveBackToText();
+    if (cur_ > 0) {
+      if (Editor()) ShowCharCount(s_, Slot(), -1);
+      state_ = 'E';
+      if (cur_ == last_ && len_ > last_) {
+        buf_[last_] = 0;
+        len_ = last_;
+        PutChar(s_, fill_);
+      } else {
+        --cur_;
+        std::memmove(buf_ + cur_, buf_ + cur_ + 1, len_ - cur_);
+        --len_;
+        PlaceCursor();
+        DrawText(cur_);
+        if (HasMark()) PutChar(s_, kParagraphMark);
+        // The fill goes where the last character (or the mark) stood.
+        PutChar(s_, fill_);
+      }
+      PlaceCursor();
+    }
+    if (!Editor()) return kGoOn;
+    ShowColumn();
+    return PullUp();
+  }
+
+  int Delete() {
+    MoveBackToText();
+    state_ = 'E';
+    if (cur_ == len_) {
+      if (!Editor()) return kGoOn;
+      line_->lineEnd = 0;
+      WriteChars(s_, 1, ' ');
+      return 83;
+    }
+    if (Editor()) ShowCharCount(s_, Slot(), -1);
+    std::memmove(buf_ + cur_, buf_ + cur_ + 1, len_ - cur_);
+    --len_;
+    DrawText(cur_);
+    if (HasMark()) PutChar(s_, kParagraphMark);
+    PutChar(s_, ' ');
+    PlaceCursor();
+    return Editor() ? PullUp() : kGoOn;
+  }
+
+  // Ends an editor line without paragraph mark with 83 when the first word
+  // of the next line fits in the room left on this one.
+  int PullUp() const {
+    if (HasMark()) return kGoOn;
+    int room = last_ - len_;
+    const char* next = line_[1].text;
+    int w = 0;
+    while (w <= room && next[w] != 0 && next[w] != ' ') ++w;
+    return w < room ? 83 : kGoOn;
+  }
+
+  int Enter() {
+    if (Editor()) {
+      MoveBackToText();
+      if (state_ == 'O' && cur_ == len_) {
+        DrawMark();
+        line_->lineEnd = kParagraphEnd;
+      } else if (state_ == 'I') {
+        // The rest of the text stays behind the new length for the editor
+        // to move to a line of its own.
+        len_ = cur_;
+        DrawMark();
+      }
+    }
+    return kKeyEnter;
+  }
+
+  int ToggleInsert() {
+    state_ = state_ == 'I' ? 'E' : 'I';
+    if (!Editor()) return kGoOn;
+    desc_[kDescriptorInsertState] = state_;
+    ShowInsertState(s_, state_);
+    return state_ == 'E' ? 69 : kGoOn;
+  }
+
+  // What follows every cursor key; `always` ends insert from any state.
+  int CursorMoved(bool always) {
+    PlaceCursor();
+    if (!Editor()) {
+      state_ = 'O';
+      return kGoOn;
+    }
+    if (always || state_ == 'I') state_ = 'E';
+    ShowColumn();
+    ShowInsertState(s_, 'O');
+    return kGoOn;
+  }
+
+  void MoveBackToText() {
+    if (cur_ <= len_) return;
+    cur_ = len_;
+    PlaceCursor();
+  }
+
+  void PlaceCursor() { SetCursor(s_, row_, startCol_ + cur_); }
+
+  // Writes the text from `from` to its end at the field's columns.
+  void DrawText(int from) {
+    SetCursor(s_, row_, startCol_ + from);
+    for (int i = from; i < len_; ++i) PutChar(s_, buf_[i]);
+  }
+
+  void DrawMark() {
+    PutChar(s_, kParagraphMark);
+    PlaceCursor();
+  }
+
+  // Shows cursor column + 1 on the status row; the cursor stays.
+  void ShowColumn() {
+    int row, col;
+    GetCursor(s_, &row, &col);
+    SetCursor(s_, kStatusRow, 76);
+    PrintText(s_, "%2d", cur_ + 1);
+    SetCursor(s_, row, col);
+  }
+
+  // Right-justifies a full 'I' or 'R' field that ends in blanks.
+  void RightJustify() {
+    char kind = desc_[4];
+    if (kind != 'I' && kind != 'R') return;
+    if (TextLength(buf_, last_ + 1) <= last_ || buf_[last_] != ' ') return;
+    int p = last_;
+    while (p >= 0 && buf_[p] == ' ') --p;
+    if (p < 0) return;
+    int shift = last_ - p;
+    std::memmove(buf_ + shift, buf_, p + 1);
+    std::memset(buf_, ' ', shift);
+  }
+
+  Session& s_;
+  char* desc_;
+  char options_[kOptionCount];
+  char* buf_;
+  EditorLine* line_;
+  int last_;
+  char fill_;
+  int cur_ = 0;
+  int len_ = 0;
+  char state_ = 'O';
+  int row_ = 0;
+  // The screen column of the field's column 0.
+  int startCol_ = 0;
+};
+
+}  // namespace
+
+int InputField(Session& s, int lastPos, char* descriptor, char* buffer) {
+  return FieldRun(s, lastPos, descriptor, buffer, nullptr).Run();
+}
+
+int InputField(Session& s, int lastPos, char* descriptor, EditorLine* line) {
+  return FieldRun(s, lastPos, descriptor, line->text, line).Run();
+}
+
+void ShowCharCount(Session& s, int slot, int delta) {
+  int& count = s.fieldInput.charCount;
+  if (delta == -1 && count > 0) --count;
+  if (delta == 1) ++count;
+  int row, col;
+  GetCursor(s, &row, &col);
+  SetCursor(s, kStatusRow, 50);
+  bool over = slot >= 0 && slot < kSlotTableSize &&
+              count > s.storage.slots[slot].recordLength;
+  PrintText(s, "%4d%c", count, over ? '*' : ' ');
+  SetCursor(s, row, col);
+}
+
+void ShowInsertState(Session& s, char state) {
+  if (state == s.fieldInput.lastInsertShown) return;
+  int row, col;
+  GetCursor(s, &row, &col);
+  SetCursor(s, kStatusRow, 0);
+  PrintText(s, "%s", state == 'I' ? "Insert" : "      ");
+  s.fieldInput.lastInsertShown = state;
+  SetCursor(s, row, col);
+}
+
+void CursorRight(Session& s) {
+  int row, col;
+  GetCursor(s, &row, &col);
+  SetCursor(s, row, col + 1);
+}
+
+}  // namespace fich

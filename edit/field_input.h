@@ -1,0 +1,70 @@
+// Field input: the one line editor of the program. Every prompt reads its
+// answer with it, and the record editor edits each of its lines with it.
+//
+// A field descriptor is an option string read by position (at least 21
+// characters, 28 for editor lines):
+//   0  'T' editor line, 'C' plain field; any other letter takes the default
+//      options "SNMBT     NNNN" for positions 0-13
+//   1  'N' the field starts empty; anything else keeps and shows the text
+//   3  fill shown where Backspace vacated a position: 'D' '.', 'L' '_',
+//      anything else a blank
+//   4  'I' digits and blanks only, right-justified on exit; 'R' text
+//      right-justified on exit (always read from the caller's string)
+//   6  'D' Tab, Shift-Tab, Up, Down, PgUp and PgDn end the field
+//   8  editor lines: the slot (as the byte value 0, 1 or 2) whose record
+//      length bounds the character count
+//   10 'M' the field may be filled from the start-up auto-input
+//   13 'Y' F3 ends the field; 14 'Y' F4 ends the field
+//   25 editor lines, in and out: the cursor column (as a byte value)
+//   26 editor lines, out: the character that did not fit (codes 79 and 73)
+//   27 editor lines, in and out: the insert state, 'O' overtype, 'I'
+//      insert, 'E' insert just ended by a key
+// The first 21 positions are copied on entry; positions 4, 8 and 25-27 are
+// read and written in the caller's string itself.
+#pragma once
+
+#include "edit/editor_line.h"
+#include "shell/session.h"
+
+namespace fich {
+
+// Editor-line positions of a field descriptor.
+constexpr int kDescriptorSlot = 8;
+constexpr int kDescriptorColumn = 25;
+constexpr int kDescriptorOverflow = 26;
+constexpr int kDescriptorInsertState = 27;
+
+// Edits the plain field `buffer` (room for lastPos+2 bytes; the field holds
+// at most lastPos+1 characters) from the screen cursor, which the caller
+// has put on the field's first column, and returns the code of the key or
+// event that ended it: 13 Enter (or the field was filled from auto-input),
+// 27 Esc, 9, 15, 72, 80, 73, 81 form keys, 61 F3, 62 F4. A descriptor
+// beginning with 'T' is taken as a plain field here as well.
+int InputField(Session& s, int lastPos, char* descriptor, char* buffer);
+
+// Edits the editor line `line` (descriptor[0] 'T'; line + 1 must be the
+// following line of the same array, read to see whether its first word
+// would fit on this one) with the screen cursor on the column given in
+// descriptor position 25. Besides the codes above it ends with 72, 80, 73,
+// 81 (cursor keys), 132 Ctrl-PgUp, 118 Ctrl-PgDn, 69 (insert turned off),
+// 79 and 73 (a character that did not fit, left in position 26) and 83
+// (Del at the end of the line, or the next line's first word fits). On
+// return the cursor column and insert state are in positions 25 and 27,
+// and the line's cursorColumn and length are set. With any other letter at
+// position 0 the line's text is edited as a plain field.
+int InputField(Session& s, int lastPos, char* descriptor, EditorLine* line);
+
+// Changes the editor's character count by delta (+1, or -1 down to 0; any
+// other delta changes nothing) and shows it with "%4d" at row 22 column 50,
+// followed by '*' when it exceeds the record length of `slot`, else a blank.
+// The cursor is put back.
+void ShowCharCount(Session& s, int slot, int delta);
+
+// Shows "Insert" (state 'I') or six blanks at row 22 column 0 when `state`
+// differs from the state shown last; the cursor is put back.
+void ShowInsertState(Session& s, char state);
+
+// Moves the screen cursor one column right on its row.
+void CursorRight(Session& s);
+
+}  // namespace fich

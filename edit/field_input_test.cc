@@ -1,0 +1,554 @@
+#include "edit/field_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "testing/doubles.h"
+
+namespace fich {
+namespace {
+
+using testing::NullDisplay;
+using testing::RecordingPrinter;
+using testing::ScriptedKeys;
+using testing::TestHost;
+
+std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+const std::string kLeft = Ext(75);
+const std::string kRight = Ext(77);
+const std::string kHome = Ext(71);
+const std::string kEnd = Ext(79);
+const std::string kUp = Ext(72);
+const std::string kDown = Ext(80);
+const std::string kPgUp = Ext(73);
+const std::string kPgDn = Ext(81);
+const std::string kIns = Ext(82);
+const std::string kDel = Ext(83);
+const std::string kF3 = Ext(61);
+const std::string kF4 = Ext(62);
+const std::string kShiftTab = Ext(15);
+const std::string kCtrlPgUp = Ext(4);
+const std::string kCtrlPgDn = Ext(118);
+
+std::string Repeat(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+// The editor's line descriptor, as the editor keeps it.
+constexpr char kLineDescriptor[] = "TOMBT     MYYYYYY";
+
+// Plain fields start at row 1 column 10; editor lines run at row 4 from
+// column 1, as in the top window.
+constexpr int kFieldRow = 1;
+constexpr int kFieldCol = 10;
+constexpr int kLineRow = 4;
+constexpr int kLineCol = 1;
+
+class FieldInputTest : public ::testing::Test {
+ protected:
+  // A descriptor padded with blanks to the length of the editor's.
+  static std::string Descriptor(const char* head) {
+    std::string d(head);
+    d.resize(48, ' ');
+    return d;
+  }
+
+  std::string Cells(int row, int col, int count) {
+    std::string text;
+    for (int c = col; c < col + count; ++c) {
+      text += static_cast<char>(session.screen.cell(row, c).ch);
+    }
+    return text;
+  }
+
+  // Fills a row with '#' so that every cell a field writes shows.
+  void MarkRow(int row) {
+    SetCursor(session, row, 0);
+    WriteChars(session, 80, '#');
+  }
+
+  // Runs a plain field on `buffer` with `keys` queued.
+  int RunPlain(const char* head, int lastPos, const char* initial,
+               const std::string& keyBytes, char* buffer) {
+    std::string d = Descriptor(head);
+    std::strcpy(buffer, initial);
+    keys.Add(keyBytes);
+    SetCursor(session, kFieldRow, kFieldCol);
+    return InputField(session, lastPos, d.data(), buffer);
+  }
+
+  // Sets up line 0 (drawn on the screen with its mark) and line 1, and runs
+  // line 0 with the cursor at `column` in `state`.
+  int RunLine(const char* text, bool mark, const char* next, int lastPos,
+              int column, char state, const std::string& keyBytes) {
+    for (EditorLine& l : lines) l = EditorLine{};
+    std::strcpy(lines[0].text, text);
+    lines[0].lineEnd = mark ? 13 : 0;
+    std::strcpy(lines[1].text, next);
+    SetCursor(session, kLineRow, kLineCol);
+    for (const char* p = text; *p; ++p) PutChar(session, *p);
+    if (mark) PutChar(session, 17);
+    line = Descriptor(kLineDescriptor);
+    line[kDescriptorSlot] = static_cast<char>(lineSlot);
+    line[kDescriptorColumn] = static_cast<char>(column);
+    line[kDescriptorInsertState] = state;
+    keys.Add(keyBytes);
+    SetCursor(session, kLineRow, kLineCol + column);
+    return InputField(session, lastPos, line.data(), &lines[0]);
+  }
+
+  ScriptedKeys keys;
+  NullDisplay display;
+  RecordingPrinter printer;
+  TestHost host;
+  Session session{Devices{&display, &keys, &printer, nullptr, &host}};
+  EditorLine lines[3];
+  // The editor line descriptor of the last RunLine, and its slot.
+  std::string line;
+  int lineSlot = 0;
+};
+
+struct PlainCase {
+  const char* name;
+  const char* descriptor;
+  int lastPos;
+  const char* initial;
+  std::string keys;
+  const char* text;
+  int code;
+  int column;  // of the screen cursor on return
+};
+
+TEST_F(FieldInputTest, PlainFieldEditsAndEnds) {
+  const std::string kForm = "CNMBT D";
+  const PlainCase cases[] = {
+      {"typed text ends with Enter", "S", 9, "", "abc\r", "abc", 13, 13},
+      {"the default descriptor starts empty", "S", 9, "old", "x\r", "x", 13,
+       11},
+      {"kept text is overwritten from its start", "COMBT", 9, "abc", "X\r",
+       "Xbc", 13, 11},
+      {"a T descriptor without a line is a plain field", "TOMBT", 9, "abc",
+       "X\r", "Xbc", 13, 11},
+      {"lastPos 0 replaces its one character", "S", 0, "", "abc\r", "c", 13,
+       10},
+      {"overtype takes lastPos+1 and keeps overwriting the last", "S", 2, "",
+       "abcd\r", "abd", 13, 12},
+      {"insert takes only lastPos characters", "S", 2, "", kIns + "abcd\r",
+       "ab", 13, 12},
+      {"insert in the middle", "COMBT", 9, "ac", kRight + kIns + "b\r", "abc",
+       13, 12},
+      {"Right passes the text; overtype appends at its end", "COMBT", 5, "ab",
+       Repeat(kRight, 4) + "x\r", "abx", 13, 13},
+      {"Right passes the text; insert appends at its end", "COMBT", 5, "ab",
+       Repeat(kRight, 4) + kIns + "x\r", "abx", 13, 13},
+      {"Right stops on the last position", "COMBT", 2, "ab",
+       Repeat(kRight, 5) + "x\r", "abx", 13, 12},
+      {"Left from beyond the text goes to its end", "COMBT", 5, "ab",
+       Repeat(kRight, 4) + kLeft + kLeft + "x\r", "ax", 13, 12},
+      {"Home", "COMBT", 9, "abc", kEnd + kHome + "X\r", "Xbc", 13, 11},
+      {"End stops at the end of the text", "COMBT", 9, "abc", kEnd + "d\r",
+       "abcd", 13, 14},
+      {"Backspace at column 0 changes nothing", "COMBT", 9, "ab", "\b\r", "ab",
+       13, 10},
+      {"Backspace removes the character before the cursor", "COMBT", 9, "abc",
+       kRight + "\b\r", "bc", 13, 10},
+      {"Backspace on a filled last position removes it in place", "S", 2, "",
+       "abc\b\r", "ab", 13, 12},
+      {"a second Backspace there moves left", "S", 2, "", "abc\b\bx\r", "ax",
+       13, 12},
+      {"Del removes the character under the cursor", "COMBT", 9, "abc",
+       kDel + "\r", "bc", 13, 10},
+      {"Del at the end does nothing", "COMBT", 9, "abc", kEnd + kDel + "\r",
+       "abc", 13, 13},
+      {"Esc ends and keeps what was typed", "S", 9, "", "ab\x1b", "ab", 27, 12},
+      {"keys without meaning are ignored", "S", 9, "",
+       "\t" + kUp + kPgDn + kCtrlPgUp + kCtrlPgDn + kF3 + kShiftTab + "\x01" +
+           Ext(59) + "a\r",
+       "a", 13, 11},
+      {"F3 ends when position 13 is Y", "CNMBT     MYYYY", 9, "", "a" + kF3,
+       "a", 61, 11},
+      {"F4 ends when position 14 is Y", "CNMBT     MYYYY", 9, "", "a" + kF4,
+       "a", 62, 11},
+      {"F3 and F4 are ignored when N", "COMBT     MNNNNNNNNNN", 9, "",
+       kF3 + kF4 + "\r", "", 13, 10},
+      {"the default replaces position 13 but keeps 14", "S             Y", 9,
+       "", kF3 + kF4, "", 62, 10},
+      {"form: Tab", kForm.c_str(), 9, "", "\t", "", 9, 10},
+      {"form: Shift-Tab", kForm.c_str(), 9, "", kShiftTab, "", 15, 10},
+      {"form: Up", kForm.c_str(), 9, "", kUp, "", 72, 10},
+      {"form: Down", kForm.c_str(), 9, "", kDown, "", 80, 10},
+      {"form: PgUp", kForm.c_str(), 9, "", kPgUp, "", 73, 10},
+      {"form: PgDn", kForm.c_str(), 9, "", kPgDn, "", 81, 10},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buffer[82];
+    EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer),
+              c.code);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(session.screen.cursorRow(), kFieldRow);
+    EXPECT_EQ(session.screen.cursorCol(), c.column);
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
+struct EchoCase {
+  const char* name;
+  const char* descriptor;
+  int lastPos;
+  const char* initial;
+  std::string keys;
+  const char* shown;  // the cells from the field's first column
+};
+
+TEST_F(FieldInputTest, PlainFieldShowsItsText) {
+  const EchoCase cases[] = {
+      {"kept text is shown", "COMBT", 5, "abc", "\r", "abc###"},
+      {"an emptied field shows nothing", "S", 5, "old", "\r", "######"},
+      {"typed text", "S", 5, "", "ab\r", "ab####"},
+      {"Backspace leaves a blank fill", "S", 5, "", "abc\b\r", "ab ###"},
+      {"Backspace leaves a dot fill", "CNMDT", 5, "", "abc\b\r", "ab.###"},
+      {"Backspace leaves a line fill", "CNMLT", 5, "", "abc\b\r", "ab_###"},
+      {"Backspace in the middle redraws the rest", "COMLT", 5, "abc",
+       kRight + "\b\r", "bc_###"},
+      {"Backspace on the last position fills it", "CNMDT", 2, "", "abc\b\r",
+       "ab.###"},
+      {"Del leaves a blank whatever the fill", "COMDT", 5, "abc", kDel + "\r",
+       "bc ###"},
+      {"insert redraws the rest", "COMBT", 5, "ac", kRight + kIns + "b\r",
+       "abc ##"},
+      {"a refused key shows nothing", "CNMBI", 5, "", "1x\r", "1#####"},
+  };
+  for (const EchoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkRow(kFieldRow);
+    char buffer[82];
+    RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);
+    EXPECT_EQ(Cells(kFieldRow, kFieldCol, 6), c.shown);
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
+TEST_F(FieldInputTest, IntegerFieldRefusesOtherKeysWithTheBell) {
+  struct Case {
+    const char* name;
+    const char* descriptor;
+  } cases[] = {
+      {"integer field", "CNMBI"},
+      {"position 4 is read from the caller's string", "S   I"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t bells = session.screen.bellCount();
+    char buffer[82];
+    EXPECT_EQ(RunPlain(c.descriptor, 9, "", "1a2 -3\r", buffer), 13);
+    EXPECT_STREQ(buffer, "12 3");
+    EXPECT_EQ(session.screen.bellCount() - bells, 2u);
+  }
+}
+
+TEST_F(FieldInputTest, RightJustifiesOnExit) {
+  struct Case {
+    const char* name;
+    const char* descriptor;
+    int lastPos;
+    const char* initial;
+    std::string keys;
+    const char* text;
+  } cases[] = {
+      {"text field R", "COMBR", 4, "ab   ", "\r", "   ab"},
+      {"integer field I", "COMBI", 4, "12   ", "\r", "   12"},
+      {"typed up to a blank in the last position", "CNMBI", 3, "", "12  \r",
+       "  12"},
+      {"ended by Esc as well", "COMBR", 4, "ab   ", "\x1b", "   ab"},
+      {"a character in the last position", "COMBR", 4, "a   b", "\r",
+       "a   b"},
+      {"the terminator in the last position", "COMBR", 4, "ab  ", "\r",
+       "ab  "},
+      {"all blank", "COMBR", 4, "     ", "\r", "     "},
+      {"a plain text field", "COMBT", 4, "ab   ", "\r", "ab   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buffer[82];
+    RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);
+    EXPECT_STREQ(buffer, c.text);
+  }
+}
+
+TEST_F(FieldInputTest, AutoInputFillsTheField) {
+  struct Case {
+    const char* name;
+    const char* descriptor;
+    int lastPos;
+    std::string script;
+    int start;
+    std::string keys;  // none: the field must not read a key
+    const char* text;
+    int position;
+    char active;
+  } cases[] = {
+      {"up to the NUL, which stays unread", "CNMBT     M", 9,
+       std::string("FOCARDS\0X", 9), 2, "", "CARDS", 7, 'Y'},
+      {"old text is replaced", "COMBT     M", 9, std::string("AB\0", 3), 0, "",
+       "AB", 2, 'Y'},
+      {"a NUL at the position gives an empty field", "CNMBT     M", 9,
+       std::string("\0AB", 3), 0, "", "", 0, 'Y'},
+      {"Ctrl-Z ends auto-input", "CNMBT     M", 9, "AB\x1a" "CD", 0, "", "AB",
+       2, 'N'},
+      {"the end of the bytes read ends auto-input", "CNMBT     M", 9, "ABC", 0,
+       "", "ABC", 3, 'N'},
+      {"text longer than the field is cut", "CNMBT     M", 2,
+       std::string("ABCDEF\0", 7), 0, "", "ABC", 6, 'Y'},
+      {"a field without M reads keys", "CNMBT     N", 9,
+       std::string("AB\0", 3), 0, "x\r", "x", 0, 'Y'},
+      {"the default descriptor reads keys", "S         M", 9,
+       std::string("AB\0", 3), 0, "x\r", "x", 0, 'Y'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoInput& a = session.autoInput;
+    std::memcpy(a.buffer, c.script.data(), c.script.size());
+    a.length = static_cast<int>(c.script.size());
+    a.position = c.start;
+    a.active = 'Y';
+    MarkRow(kFieldRow);
+    char buffer[82];
+    EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, "old", c.keys, buffer), 13);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(a.position, c.position);
+    EXPECT_EQ(a.active, c.active);
+    EXPECT_EQ(keys.remaining(), 0u);
+    if (c.keys.empty()) {
+      EXPECT_EQ(Cells(kFieldRow, kFieldCol, 5), "#####");
+    }
+  }
+}
+
+TEST_F(FieldInputTest, InactiveAutoInputIsNotRead) {
+  AutoInput& a = session.autoInput;
+  std::memcpy(a.buffer, "AB", 3);
+  a.length = 3;
+  a.active = 'N';
+  char buffer[82];
+  EXPECT_EQ(RunPlain("CNMBT     M", 9, "", "x\r", buffer), 13);
+  EXPECT_STREQ(buffer, "x");
+  EXPECT_EQ(a.position, 0);
+}
+
+struct LineCase {
+  const char* name;
+  const char* text;
+  bool mark;
+  const char* next;
+  int lastPos;
+  int column;
+  char state;
+  std::string keys;
+  int code;
+  const char* result;
+  int resultColumn;
+  char resultState;
+  bool resultMark;
+  int length;
+  char overflow;  // expected in position 26, or 0 for none
+};
+
+TEST_F(FieldInputTest, EditorLineEvents) {
+  const LineCase cases[] = {
+      {"overtype appends at the end", "ab", false, "", 9, 2, 'O', "c" + kDown,
+       80, "abc", 3, 'O', false, 3, 0},
+      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown,
+       80, "Xbc", 1, 'O', false, 3, 0},
+      {"insert moves the rest right", "ac", false, "", 9, 1, 'I', "b" + kDown,
+       80, "abc", 2, 'E', false, 3, 0},
+      {"Up ends insert", "ab", false, "", 9, 1, 'I', kUp, 72, "ab", 1, 'E',
+       false, 2, 0},
+      {"Down keeps overtype", "ab", false, "", 9, 1, 'O', kDown, 80, "ab", 1,
+       'O', false, 2, 0},
+      {"PgUp", "ab", false, "", 9, 1, 'O', kPgUp, 73, "ab", 1, 'E', false, 2,
+       0},
+      {"PgDn", "ab", false, "", 9, 1, 'O', kPgDn, 81, "ab", 1, 'E', false, 2,
+       0},
+      {"Ctrl-PgUp arrives as 0, 4", "ab", false, "", 9, 1, 'O', kCtrlPgUp, 132,
+       "ab", 1, 'E', false, 2, 0},
+      {"Ctrl-PgDn", "ab", false, "", 9, 1, 'O', kCtrlPgDn, 118, "ab", 1, 'E',
+       false, 2, 0},
+      {"F3 with position 13 Y", "ab", false, "", 9, 1, 'O', kF3, 61, "ab", 1,
+       'O', false, 2, 0},
+      {"a full line in overtype ends with 79", "abcd", false, "", 3, 3, 'O',
+       "x", 79, "abcd", 3, 'O', false, 4, 'x'},
+      {"a column past the last position ends with 79", "abcd", false, "", 3, 4,
+       'O', "x", 79, "abcd", 4, 'O', false, 4, 'x'},
+      {"insert on a full line before the last ends with 73", "abc", false, "",
+       3, 1, 'I', "x", 73, "abc", 1, 'I', false, 3, 'x'},
+      {"insert at the last position ends with 79", "abc", false, "", 3, 3, 'I',
+       "x", 79, "abc", 3, 'I', false, 3, 'x'},
+      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9,
+       2, 'O', "c\x1b", 27, "abc", 3, 'I', true, 3, 0},
+      {"Ins turns insert on", "ab", false, "", 9, 1, 'O', kIns + "\x1b", 27,
+       "ab", 1, 'I', false, 2, 0},
+      {"Ins in insert ends with 69", "ab", false, "", 9, 1, 'I', kIns, 69, "ab",
+       1, 'E', false, 2, 0},
+      {"Del at the end clears the mark and joins", "ab", true, "", 9, 2, 'O',
+       kDel, 83, "ab", 2, 'E', false, 2, 0},
+      {"Del pulls up a next word that fits", "abc", false, "de fg", 5, 0, 'O',
+       kDel, 83, "bc", 0, 'E', false, 2, 0},
+      {"Del pulls up a word that fills the room exactly", "abcd", false,
+       "xy z", 5, 0, 'O', kDel, 83, "bcd", 0, 'E', false, 3, 0},
+      {"a word one longer than the room stays", "abcd", false, "xyz q", 5, 0,
+       'O', kDel + "\x1b", 27, "bcd", 0, 'E', false, 3, 0},
+      {"no pull-up on a paragraph's last line", "abc", true, "", 9, 0, 'O',
+       kDel + "\x1b", 27, "bc", 0, 'E', true, 2, 0},
+      {"Backspace on an empty line before an empty line", "", false, "", 9, 0,
+       'O', "\b", 83, "", 0, 'O', false, 0, 0},
+      {"Backspace at column 0 before a long word goes on", "abc", false,
+       "longword", 5, 0, 'O', "\b\x1b", 27, "abc", 0, 'O', false, 3, 0},
+      {"Backspace deletes, then pulls up", "abc", false, "d", 5, 3, 'O', "\b",
+       83, "ab", 2, 'E', false, 2, 0},
+      {"Enter at the end sets the paragraph mark", "ab", false, "", 9, 2, 'O',
+       "\r", 13, "ab", 2, 'O', true, 2, 0},
+      {"Enter beyond the text moves back to its end", "ab", false, "", 9, 5,
+       'O', "\r", 13, "ab", 2, 'O', true, 2, 0},
+      {"Enter in the middle in overtype sets no mark", "abc", false, "", 9, 1,
+       'O', "\r", 13, "abc", 1, 'O', false, 3, 0},
+      {"Enter in insert ends the length at the cursor", "abcd", false, "", 9, 2,
+       'I', "\r", 13, "abcd", 2, 'I', false, 2, 0},
+      {"Enter in state E does nothing more", "ab", false, "", 9, 2, 'E', "\r",
+       13, "ab", 2, 'E', false, 2, 0},
+      {"Right passes the end, Left returns to it", "ab", false, "", 9, 2, 'I',
+       kRight + kRight + kLeft + kUp, 72, "ab", 2, 'E', false, 2, 0},
+      {"Right stops on the last position", "ab", false, "", 3, 2, 'O',
+       Repeat(kRight, 3) + kUp, 72, "ab", 3, 'O', false, 2, 0},
+      {"Home ends insert from any state", "abc", false, "", 9, 2, 'O',
+       kHome + kUp, 72, "abc", 0, 'E', false, 3, 0},
+      {"End", "abc", false, "", 9, 0, 'O', kEnd + kDown, 80, "abc", 3, 'E',
+       false, 3, 0},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state,
+                       c.keys);
+    EXPECT_EQ(code, c.code);
+    EXPECT_STREQ(lines[0].text, c.result);
+    EXPECT_EQ(line[kDescriptorColumn], c.resultColumn);
+    EXPECT_EQ(lines[0].cursorColumn, c.resultColumn);
+    EXPECT_EQ(session.screen.cursorRow(), kLineRow);
+    EXPECT_EQ(session.screen.cursorCol(), kLineCol + c.resultColumn);
+    EXPECT_EQ(line[kDescriptorInsertState], c.resultState);
+    EXPECT_EQ(lines[0].lineEnd, c.resultMark ? 13 : 0);
+    EXPECT_EQ(lines[0].length, c.length);
+    if (c.overflow != 0) {
+      EXPECT_EQ(line[kDescriptorOverflow], c.overflow);
+    }
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
+TEST_F(FieldInputTest, EditorLineShowsItsText) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool mark;
+    int column;
+    char state;
+    std::string keys;
+    const char* shown;  // the cells from the line's first column
+  } cases[] = {
+      {"overtype echoes", "ab", false, 0, 'O', "X" + kDown, "Xb####"},
+      {"insert shows the end as a blank", "ac", false, 1, 'I', "b" + kDown,
+       "abc ##"},
+      {"insert moves the mark behind the text", "ac", true, 1, 'I',
+       "b" + kDown, "abc\x11##"},
+      {"Backspace moves the mark left and fills behind it", "abc", true, 3,
+       'O', "\b\x1b", "ab\x11 ##"},
+      {"Del redraws the mark with a blank after it", "abc", true, 0, 'O',
+       kDel + "\x1b", "bc\x11 ##"},
+      {"Del at the end blanks the mark", "ab", true, 2, 'O', kDel, "ab ###"},
+      {"Enter at the end draws the mark", "ab", false, 2, 'O', "\r",
+       "ab\x11###"},
+      {"Enter in insert draws the mark at the cursor", "abcd", false, 2, 'I',
+       "\r", "ab\x11" "d##"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkRow(kLineRow);
+    RunLine(c.text, c.mark, "", 9, c.column, c.state, c.keys);
+    EXPECT_EQ(Cells(kLineRow, kLineCol, 6), c.shown);
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
+TEST_F(FieldInputTest, EditorLineKeepsTheStatusRow) {
+  lineSlot = 1;
+  session.storage.slots[0].recordLength = 100;
+  session.storage.slots[1].recordLength = 3;
+  session.fieldInput.charCount = 3;
+  EXPECT_EQ(RunLine("abc", false, "", 9, 3, 'O', kIns + "d\x1b"), 27);
+  EXPECT_EQ(Cells(22, 0, 6), "Insert");
+  EXPECT_EQ(Cells(22, 50, 5), "   4*");
+  EXPECT_EQ(Cells(22, 76, 2), " 5");
+  EXPECT_EQ(session.screen.cursorRow(), kLineRow);
+  EXPECT_EQ(session.screen.cursorCol(), kLineCol + 4);
+
+  // The next line comes in insert; a Backspace and Up end it.
+  EXPECT_EQ(RunLine("abcd", true, "", 9, 4, 'I', "\b" + kUp), 72);
+  EXPECT_EQ(Cells(22, 0, 6), "      ");
+  EXPECT_EQ(Cells(22, 50, 5), "   3 ");
+  EXPECT_EQ(Cells(22, 76, 2), " 4");
+  EXPECT_EQ(session.fieldInput.lastInsertShown, 'E');
+}
+
+TEST_F(FieldInputTest, ShowCharCountCountsAndMarksExcess) {
+  struct Case {
+    int count;
+    int delta;
+    int after;
+    const char* shown;
+  } cases[] = {
+      {0, -1, 0, "   0 "},  {3, -1, 2, "   2 "},  {3, 1, 4, "   4 "},
+      {3, 0, 3, "   3 "},   {3, 5, 3, "   3 "},   {10, 0, 10, "  10 "},
+      {10, 1, 11, "  11*"}, {1234, 0, 1234, "1234*"},
+  };
+  // Slot 1 bounds the count; slot 0 would mark every count.
+  session.storage.slots[1].recordLength = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count * 10 + c.delta);
+    session.fieldInput.charCount = c.count;
+    SetCursor(session, 5, 7);
+    ShowCharCount(session, 1, c.delta);
+    EXPECT_EQ(session.fieldInput.charCount, c.after);
+    EXPECT_EQ(Cells(22, 50, 5), c.shown);
+    EXPECT_EQ(session.screen.cursorRow(), 5);
+    EXPECT_EQ(session.screen.cursorCol(), 7);
+  }
+}
+
+TEST_F(FieldInputTest, ShowInsertStateWritesOnlyChanges) {
+  struct Step {
+    char state;
+    const char* shown;
+  } steps[] = {
+      {'O', "######"}, {'I', "Insert"}, {'I', "######"},
+      {'E', "      "}, {'O', "      "}, {'I', "Insert"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.state);
+    MarkRow(22);
+    SetCursor(session, 5, 7);
+    ShowInsertState(session, step.state);
+    EXPECT_EQ(Cells(22, 0, 6), step.shown);
+    EXPECT_EQ(session.fieldInput.lastInsertShown, step.state);
+    EXPECT_EQ(session.screen.cursorRow(), 5);
+    EXPECT_EQ(session.screen.cursorCol(), 7);
+  }
+}
+
+}  // namespace
+}  // namespace fich

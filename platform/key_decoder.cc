@@ -1,0 +1,290 @@
+#include "platform/key_decoder.h"
+
+// Key code constants only; no curses call is made here.
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <vector>
+
+#include "console/console.h"
+
+namespace fich {
+namespace {
+
+// Scan codes the program does not name but a PC keyboard gives.
+constexpr uint8_t kScanCtrlAt = 3;  // Ctrl-@ / Ctrl-Space, byte 0
+constexpr uint8_t kScanF1 = 59;
+constexpr uint8_t kScanF6 = 64;
+
+// The numbers of a sequence's parameters ("5;3" gives 5, 3); an empty
+// parameter reads as 1, the default of every parameter used here.
+std::vector<int> Numbers(const std::string& params) {
+  std::vector<int> numbers(1, 0);
+  bool digits = false;
+  for (char c : params) {
+    if (c == ';') {
+      if (!digits) numbers.back() = 1;
+      numbers.push_back(0);
+      digits = false;
+    } else if (c >= '0' && c <= '9' && numbers.back() < 10000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+      digits = true;
+    }
+  }
+  if (!digits) numbers.back() = 1;
+  return numbers;
+}
+
+// True for the xterm modifier values that hold Alt or Ctrl (3-8); Shift
+// alone (2) leaves a key as it is, as on the PC.
+bool AltOrCtrl(int modifier) { return modifier >= 3 && modifier <= 8; }
+
+// The scan code for the cursor keys and F1-F4 named by a final letter
+// (ESC [ A, ESC O R, ...), or 0.
+uint8_t LetterKey(uint8_t final) {
+  switch (final) {
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': return kScanF1;
+    case 'Q': return kScanF1 + 1;
+    case 'R': return kScanF3;
+    case 'S': return kScanF4;
+    default: return 0;
+  }
+}
+
+// The scan code for ESC [ number ~ (the VT220 editing and function
+// keys), or 0.
+uint8_t TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return kScanHome;
+    case 4: case 8: return kScanEnd;
+    case 2: return kScanIns;
+    case 3: return kScanDel;
+    case 5: return kScanPgUp;
+    case 6: return kScanPgDn;
+    default: break;
+  }
+  if (number >= 11 && number <= 15) return kScanF1 + (number - 11);
+  if (number >= 17 && number <= 21) return kScanF6 + (number - 17);
+  return 0;
+}
+
+// PgUp and PgDn with Alt or Ctrl are Ctrl-PgUp and Ctrl-PgDn; other keys
+// with Alt or Ctrl mean nothing here (0).
+uint8_t WithAltOrCtrl(uint8_t scan) {
+  if (scan == kScanPgUp || scan == kScanCtrlPgUp) return kScanCtrlPgUp;
+  if (scan == kScanPgDn || scan == kScanCtrlPgDn) return kScanCtrlPgDn;
+  return 0;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder() {
+  const struct {
+    int code;
+    uint8_t scan;
+  } standard[] = {
+      {KEY_UP, kScanUp},         {KEY_DOWN, kScanDown},
+      {KEY_LEFT, kScanLeft},     {KEY_RIGHT, kScanRight},
+      {KEY_HOME, kScanHome},     {KEY_END, kScanEnd},
+      {KEY_PPAGE, kScanPgUp},    {KEY_NPAGE, kScanPgDn},
+      {KEY_IC, kScanIns},        {KEY_DC, kScanDel},
+      {KEY_BTAB, kScanShiftTab},
+      // The keypad corners, as the keypad's own Home, PgUp, End, PgDn.
+      {KEY_A1, kScanHome},       {KEY_A3, kScanPgUp},
+      {KEY_C1, kScanEnd},        {KEY_C3, kScanPgDn},
+      // Shifted keys give the plain key, as on the PC.
+      {KEY_SR, kScanUp},         {KEY_SF, kScanDown},
+      {KEY_SLEFT, kScanLeft},    {KEY_SRIGHT, kScanRight},
+      {KEY_SHOME, kScanHome},    {KEY_SEND, kScanEnd},
+      {KEY_SPREVIOUS, kScanPgUp}, {KEY_SNEXT, kScanPgDn},
+      {KEY_SIC, kScanIns},       {KEY_SDC, kScanDel},
+  };
+  for (const auto& entry : standard) scanOf_[entry.code] = entry.scan;
+  for (int n = 1; n <= 5; ++n) scanOf_[KEY_F(n)] = kScanF1 + (n - 1);
+  for (int n = 6; n <= 10; ++n) scanOf_[KEY_F(n)] = kScanF6 + (n - 6);
+}
+
+void KeyDecoder::BindKeyCode(int code, uint8_t scan) { scanOf_[code] = scan; }
+
+uint8_t KeyDecoder::NextByte() {
+  uint8_t byte = pending_.front();
+  pending_.pop_front();
+  return byte;
+}
+
+void KeyDecoder::Clear() {
+  pending_.clear();
+  state_ = State::kGround;
+  params_.clear();
+}
+
+void KeyDecoder::Extended(uint8_t scan) {
+  pending_.push_back(0);
+  pending_.push_back(scan & 0x7F);
+}
+
+void KeyDecoder::Ground(uint32_t ch) {
+  if (ch == 27) {
+    state_ = State::kEscape;
+  } else if (ch == 127 || ch == 8) {
+    pending_.push_back(kKeyBackspace);
+  } else if (ch == 0) {
+    Extended(kScanCtrlAt);
+  } else if (ch < 127) {
+    pending_.push_back(static_cast<uint8_t>(ch));
+  }
+  // Characters outside ASCII have no PC key: dropped.
+}
+
+void KeyDecoder::FeedChar(uint32_t ch) {
+  switch (state_) {
+    case State::kGround:
+      Ground(ch);
+      return;
+    case State::kEscape:
+      state_ = State::kGround;
+      if (ch == 27) {
+        // Esc, Esc: the first was a key of its own.
+        pending_.push_back(kKeyEsc);
+        state_ = State::kEscape;
+      } else if (ch == '[') {
+        state_ = State::kCsi;
+        params_.clear();
+      } else if (ch == 'O') {
+        state_ = State::kSs3;
+        params_.clear();
+      }
+      // Any other character after Esc is an Alt key: swallowed with it.
+      return;
+    case State::kCsi:
+      if (ch == '[' && params_.empty()) {
+        state_ = State::kCsiLinux;
+        return;
+      }
+      [[fallthrough]];
+    case State::kSs3:
+      if (ch >= 0x20 && ch <= 0x3F) {
+        // Parameters and intermediates; an overlong run stays bounded.
+        if (params_.size() < 32) params_ += static_cast<char>(ch);
+        return;
+      }
+      if (ch >= 0x40 && ch <= 0x7E) {
+        if (state_ == State::kCsi) {
+          FinishCsi(static_cast<uint8_t>(ch));
+        } else {
+          FinishSs3(static_cast<uint8_t>(ch));
+        }
+        state_ = State::kGround;
+        return;
+      }
+      // Not part of a sequence: the sequence is dropped, the character kept.
+      state_ = State::kGround;
+      Ground(ch);
+      return;
+    case State::kCsiLinux:
+      // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+      state_ = State::kGround;
+      if (ch >= 'A' && ch <= 'E') {
+        Extended(static_cast<uint8_t>(kScanF1 + (ch - 'A')));
+      } else if (ch < 0x20 || ch > 0x7E) {
+        Ground(ch);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::FeedKeyCode(int code) {
+  auto found = scanOf_.find(code);
+  uint8_t scan = found == scanOf_.end() ? 0 : found->second;
+  if (state_ == State::kEscape) {
+    // Esc before a decoded key: the key with Alt (a terminal that prefixes
+    // Alt keys with Esc).
+    state_ = State::kGround;
+    uint8_t alt = WithAltOrCtrl(scan);
+    if (alt != 0) Extended(alt);
+    return;
+  }
+  state_ = State::kGround;
+  if (code == KEY_BACKSPACE) {
+    pending_.push_back(kKeyBackspace);
+  } else if (code == KEY_ENTER) {
+    pending_.push_back(kKeyEnter);
+  } else if (code == KEY_SUSPEND) {
+    // Some descriptions (linux) name Ctrl-Z the suspend key.
+    pending_.push_back(kKeyCtrlZ);
+  } else if (scan != 0) {
+    Extended(scan);
+  }
+}
+
+void KeyDecoder::FeedIdle() {
+  if (state_ == State::kEscape) pending_.push_back(kKeyEsc);
+  state_ = State::kGround;
+}
+
+void KeyDecoder::FinishCsi(uint8_t final) {
+  // Private sequences (ESC [ ? ..., ESC [ < ... mouse reports) and those
+  // with intermediate bytes name no key.
+  for (char c : params_) {
+    if (!((c >= '0' && c <= '9') || c == ';')) return;
+  }
+  std::vector<int> numbers = Numbers(params_);
+  int modifier = numbers.size() > 1 ? numbers[1] : 1;
+  uint8_t scan = 0;
+  switch (final) {
+    case '~':
+      scan = TildeKey(numbers[0]);
+      break;
+    case '$':  // rxvt: Shift with an editing key
+      scan = TildeKey(numbers[0]);
+      modifier = 2;
+      break;
+    case '^':  // rxvt: Ctrl with an editing key
+    case '@':  // rxvt: Ctrl-Shift
+      scan = TildeKey(numbers[0]);
+      modifier = 5;
+      break;
+    case 'Z':
+      if (numbers.size() == 1) scan = kScanShiftTab;
+      break;
+    default:
+      scan = LetterKey(final);
+      break;
+  }
+  if (scan == 0) return;
+  if (AltOrCtrl(modifier)) scan = WithAltOrCtrl(scan);
+  if (scan != 0) Extended(scan);
+}
+
+void KeyDecoder::FinishSs3(uint8_t final) {
+  for (char c : params_) {
+    if (!((c >= '0' && c <= '9') || c == ';')) return;
+  }
+  // The application keypad: Enter, operators and digits.
+  if (params_.empty()) {
+    if (final == 'M') {
+      pending_.push_back(kKeyEnter);
+      return;
+    }
+    static constexpr char kKeypad[] = "*+,-./0123456789";
+    if (final >= 'j' && final <= 'y') {
+      pending_.push_back(static_cast<uint8_t>(kKeypad[final - 'j']));
+      return;
+    }
+  }
+  std::vector<int> numbers = Numbers(params_);
+  // ESC O 5 A and ESC O 1 ; 5 A both carry the modifier last.
+  int modifier = params_.empty() ? 1 : numbers.back();
+  uint8_t scan = LetterKey(final);
+  if (scan == 0) return;
+  if (AltOrCtrl(modifier)) scan = WithAltOrCtrl(scan);
+  if (scan != 0) Extended(scan);
+}
+
+}  // namespace fich

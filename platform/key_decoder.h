@@ -1,0 +1,61 @@
+// Turns terminal input, as curses reports it, into the key bytes a PC
+// keyboard gives through DOS: plain keys as one byte, extended keys as 0
+// and their scan code. Escape sequences that curses leaves undecoded are
+// parsed here; those that mean nothing are swallowed whole.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace fich {
+
+class KeyDecoder {
+ public:
+  // Knows the standard curses key codes (KEY_UP, KEY_F(3), ...).
+  KeyDecoder();
+
+  // Makes the curses key `code` (an extended capability such as kPRV5, or
+  // one defined with define_key) deliver 0 and `scan`.
+  void BindKeyCode(int code, uint8_t scan);
+
+  // One character as curses read it (a byte, or a wide character).
+  void FeedChar(uint32_t ch);
+  // One decoded curses key code (KEY_CODE_YES from get_wch).
+  void FeedKeyCode(int code);
+  // No input came at once: a pending Esc is a lone Esc, and an escape
+  // sequence cut short is dropped.
+  void FeedIdle();
+  // Forgets pending bytes and any open escape sequence.
+  void Clear();
+
+  bool HasByte() const { return !pending_.empty(); }
+  // The next key byte; only when HasByte().
+  uint8_t NextByte();
+
+  // True right after an Esc: the caller looks whether more input follows
+  // at once and feeds it, or FeedIdle when none does.
+  bool AwaitsEscapeFollower() const { return state_ == State::kEscape; }
+  // True inside an escape sequence past its Esc.
+  bool InSequence() const {
+    return state_ != State::kGround && state_ != State::kEscape;
+  }
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3 };
+
+  void Ground(uint32_t ch);
+  void Extended(uint8_t scan);
+  // Decodes the finished sequence ESC [ params `final`.
+  void FinishCsi(uint8_t final);
+  // Decodes the finished sequence ESC O params `final`.
+  void FinishSs3(uint8_t final);
+
+  State state_ = State::kGround;
+  std::string params_;  // parameter and intermediate bytes of a sequence
+  std::unordered_map<int, uint8_t> scanOf_;  // curses key code -> scan code
+  std::deque<uint8_t> pending_;
+};
+
+}  // namespace fich

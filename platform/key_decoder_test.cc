@@ -1,0 +1,161 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <string>
+#include <vector>
+
+namespace fich {
+namespace {
+
+// One piece of terminal input: raw characters, a curses key code, or a
+// moment in which nothing followed.
+struct Input {
+  enum Kind { kChars, kCode, kIdle } kind;
+  std::u32string chars;
+  int code = 0;
+};
+
+Input Chars(const std::string& bytes) {
+  std::u32string chars;
+  for (char c : bytes) chars += static_cast<char32_t>(static_cast<unsigned char>(c));
+  return Input{Input::kChars, chars, 0};
+}
+Input Wide(char32_t ch) { return Input{Input::kChars, std::u32string(1, ch), 0}; }
+Input Code(int code) { return Input{Input::kCode, {}, code}; }
+Input Idle() { return Input{Input::kIdle, {}, 0}; }
+
+std::vector<int> Decode(KeyDecoder& decoder, const std::vector<Input>& inputs) {
+  for (const Input& input : inputs) {
+    switch (input.kind) {
+      case Input::kChars:
+        for (char32_t ch : input.chars) decoder.FeedChar(ch);
+        break;
+      case Input::kCode:
+        decoder.FeedKeyCode(input.code);
+        break;
+      case Input::kIdle:
+        decoder.FeedIdle();
+        break;
+    }
+  }
+  std::vector<int> bytes;
+  while (decoder.HasByte()) bytes.push_back(decoder.NextByte());
+  return bytes;
+}
+
+struct Case {
+  const char* name;
+  std::vector<Input> inputs;
+  std::vector<int> expected;
+};
+
+class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderTable, DeliversPcBytes) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Decode(decoder, GetParam().inputs), GetParam().expected);
+  EXPECT_FALSE(decoder.AwaitsEscapeFollower());
+  EXPECT_FALSE(decoder.InSequence());
+}
+
+const Case kCases[] = {
+    // Plain keys and the control keys the program reads.
+    {"Typed", {Chars("aZ9 !~")}, {'a', 'Z', '9', ' ', '!', '~'}},
+    {"EnterTab", {Chars("\r\t")}, {13, 9}},
+    {"CtrlCAndCtrlZ", {Chars("\x03\x1a")}, {3, 26}},
+    {"BackspaceAsDel", {Chars("\x7f")}, {8}},
+    {"BackspaceAsCtrlH", {Chars("\x08")}, {8}},
+    {"BackspaceKeyCode", {Code(KEY_BACKSPACE)}, {8}},
+    {"KeypadEnterCode", {Code(KEY_ENTER)}, {13}},
+    {"SuspendCodeIsCtrlZ", {Code(KEY_SUSPEND)}, {26}},
+    {"NulIsCtrlAt", {Chars(std::string(1, '\0'))}, {0, 3}},
+    {"LoneEsc", {Chars("\033"), Idle()}, {27}},
+    {"EscEsc", {Chars("\033\033"), Idle()}, {27, 27}},
+    // Key codes curses decoded.
+    {"CursesArrows",
+     {Code(KEY_UP), Code(KEY_DOWN), Code(KEY_LEFT), Code(KEY_RIGHT)},
+     {0, 72, 0, 80, 0, 75, 0, 77}},
+    {"CursesEditing",
+     {Code(KEY_HOME), Code(KEY_END), Code(KEY_PPAGE), Code(KEY_NPAGE),
+      Code(KEY_IC), Code(KEY_DC)},
+     {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+    {"CursesFunctionKeys",
+     {Code(KEY_F(3)), Code(KEY_F(4)), Code(KEY_BTAB)},
+     {0, 61, 0, 62, 0, 15}},
+    {"ShiftedCodesArePlain", {Code(KEY_SR), Code(KEY_SNEXT)}, {0, 72, 0, 81}},
+    {"UnknownCodeDropped", {Code(KEY_MOUSE), Chars("a")}, {'a'}},
+    {"AltPgUpAsEscPrefix", {Chars("\033"), Code(KEY_PPAGE)}, {0, 4}},
+    {"AltPgDnAsEscPrefix", {Chars("\033"), Code(KEY_NPAGE)}, {0, 118}},
+    {"AltArrowSwallowed", {Chars("\033"), Code(KEY_UP), Chars("x")}, {'x'}},
+    // Raw sequences curses left undecoded.
+    {"CsiArrows", {Chars("\033[A\033[B\033[D\033[C")}, {0, 72, 0, 80, 0, 75, 0, 77}},
+    {"Ss3Arrows", {Chars("\033OA\033OB\033OD\033OC")}, {0, 72, 0, 80, 0, 75, 0, 77}},
+    {"HomeEndForms",
+     {Chars("\033[H\033[F\033OH\033OF\033[1~\033[4~\033[7~\033[8~")},
+     {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
+    {"InsDelPages", {Chars("\033[2~\033[3~\033[5~\033[6~")},
+     {0, 82, 0, 83, 0, 73, 0, 81}},
+    {"F3F4Forms", {Chars("\033OR\033OS\033[13~\033[14~\033[[C\033[[D")},
+     {0, 61, 0, 62, 0, 61, 0, 62, 0, 61, 0, 62}},
+    {"ShiftTab", {Chars("\033[Z")}, {0, 15}},
+    {"CtrlPages", {Chars("\033[5;5~\033[6;5~")}, {0, 4, 0, 118}},
+    {"AltPages", {Chars("\033[5;3~\033[6;3~")}, {0, 4, 0, 118}},
+    {"RxvtCtrlPages", {Chars("\033[5^\033[6^")}, {0, 4, 0, 118}},
+    {"ShiftModifierIsPlain", {Chars("\033[1;2A\033[3;2~")}, {0, 72, 0, 83}},
+    {"KeypadApplicationMode", {Chars("\033OM\033Op\033Oy\033Ok")}, {13, '0', '9', '+'}},
+    // Sequences that mean nothing are swallowed whole.
+    {"UnknownTilde", {Chars("\033[99~x")}, {'x'}},
+    {"CtrlArrow", {Chars("\033[1;5Ax")}, {'x'}},
+    {"AltLetter", {Chars("\033x"), Chars("y")}, {'y'}},
+    {"MouseReport", {Chars("\033[<0;12;5Mz")}, {'z'}},
+    {"PrivateReply", {Chars("\033[?1;2c")}, {}},
+    {"Overlong", {Chars("\033[" + std::string(200, '1') + "~q")}, {'q'}},
+    {"CutShortByIdle", {Chars("\033["), Idle(), Chars("A")}, {'A'}},
+    {"CutShortByControl", {Chars("\033[1\r")}, {13}},
+    {"CutShortByKeyCode", {Chars("\033[1"), Code(KEY_UP)}, {0, 72}},
+    // Characters outside ASCII have no key, and are never masked into one.
+    {"WideDropped", {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x1F600), Chars("b")},
+     {'a', 'b'}},
+    {"HighByteDropped", {Chars("\xc1" "c")}, {'c'}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyDecoder, ReportsOpenSequenceSoTheCallerCanWait) {
+  KeyDecoder decoder;
+  decoder.FeedChar(27);
+  EXPECT_TRUE(decoder.AwaitsEscapeFollower());
+  EXPECT_FALSE(decoder.HasByte());
+  decoder.FeedChar('[');
+  EXPECT_FALSE(decoder.AwaitsEscapeFollower());
+  EXPECT_TRUE(decoder.InSequence());
+  decoder.FeedChar('5');
+  EXPECT_TRUE(decoder.InSequence());
+  decoder.FeedChar('~');
+  EXPECT_FALSE(decoder.InSequence());
+  EXPECT_EQ(Decode(decoder, {}), (std::vector<int>{0, 73}));
+}
+
+TEST(KeyDecoder, BoundCodesAndClear) {
+  KeyDecoder decoder;
+  decoder.BindKeyCode(KEY_MAX + 1000, 4);
+  decoder.BindKeyCode(KEY_MAX + 1001, 118);
+  EXPECT_EQ(Decode(decoder, {Code(KEY_MAX + 1000), Code(KEY_MAX + 1001)}),
+            (std::vector<int>{0, 4, 0, 118}));
+
+  decoder.FeedChar('a');
+  decoder.FeedChar(27);
+  decoder.FeedChar('[');
+  decoder.Clear();
+  EXPECT_FALSE(decoder.HasByte());
+  EXPECT_FALSE(decoder.InSequence());
+  EXPECT_EQ(Decode(decoder, {Chars("A")}), (std::vector<int>{'A'}));
+}
+
+}  // namespace
+}  // namespace fich

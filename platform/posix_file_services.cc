@@ -1,0 +1,241 @@
+#include "platform/posix_file_services.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace fich {
+namespace {
+
+static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
+
+// The reason a system call gave, in the program's terms.
+FileError ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return FileError::kNoPermission;
+    case ENAMETOOLONG:
+    case EILSEQ:
+      return FileError::kBadName;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kNoSpace;
+    case EIO:
+      return FileError::kIo;
+    default:
+      return FileError::kOther;
+  }
+}
+
+// The entry of `folder` that is called `name` without regard to case: the
+// exact spelling when it is there, else the first in byte order; `name`
+// itself when none matches or the folder cannot be read.
+std::string MatchFolderEntry(const std::string& folder, const char* name) {
+  std::string match = name;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return match;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name) != 0) continue;
+    if (std::strcmp(entry->d_name, name) == 0) {
+      match = name;
+      break;
+    }
+    if (!found || std::strcmp(entry->d_name, match.c_str()) < 0) {
+      match = entry->d_name;
+      found = true;
+    }
+  }
+  closedir(dir);
+  return match;
+}
+
+}  // namespace
+
+PosixFileServices::PosixFileServices()
+    : PosixFileServices([](const char* variable) -> const char* {
+        return std::getenv(variable);
+      }) {}
+
+PosixFileServices::PosixFileServices(const Lookup& lookup) {
+  char variable[] = "FICH_DRIVE_A";
+  for (int drive = 0; drive < kDriveCount; ++drive) {
+    variable[sizeof variable - 2] = static_cast<char>('A' + drive);
+    const char* folder = lookup(variable);
+    if (folder != nullptr) driveFolders_[drive] = folder;
+  }
+}
+
+PosixFileServices::~PosixFileServices() {
+  for (const auto& open : positions_) close(open.first);
+}
+
+bool PosixFileServices::Resolve(const char* name, Resolved* out) {
+  if (name == nullptr || name[0] == 0) {
+    lastError_ = FileError::kBadName;
+    return false;
+  }
+  out->folder = ".";
+  if (name[1] == ':') {
+    int drive = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
+    if (drive < 0 || drive >= kDriveCount || driveFolders_[drive].empty()) {
+      lastError_ = FileError::kNoDrive;
+      return false;
+    }
+    out->folder = driveFolders_[drive];
+    name += 2;
+  }
+  // One file name only: a folder path is not a name a user can type here.
+  if (name[0] == 0 || std::strpbrk(name, "/\\") != nullptr) {
+    lastError_ = FileError::kBadName;
+    return false;
+  }
+  out->path = out->folder + "/" + MatchFolderEntry(out->folder, name);
+  return true;
+}
+
+FileHandle PosixFileServices::OpenResolved(const char* name, int flags) {
+  Resolved resolved;
+  if (!Resolve(name, &resolved)) return kNoHandle;
+  int fd;
+  do {
+    fd = open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return kNoHandle;
+  }
+  positions_[fd] = 0;
+  return fd;
+}
+
+FileHandle PosixFileServices::Open(const char* name) {
+  return OpenResolved(name, O_RDWR);
+}
+
+FileHandle PosixFileServices::Create(const char* name) {
+  return OpenResolved(name, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+int64_t* PosixFileServices::PositionOf(FileHandle h) {
+  auto open = positions_.find(h);
+  if (open == positions_.end()) {
+    lastError_ = FileError::kOther;
+    return nullptr;
+  }
+  return &open->second;
+}
+
+int64_t PosixFileServices::Seek(FileHandle h, int64_t offset,
+                                SeekOrigin origin) {
+  int64_t* position = PositionOf(h);
+  if (position == nullptr) return -1;
+  int64_t base = 0;
+  if (origin == SeekOrigin::kEnd) {
+    struct stat info;
+    if (fstat(h, &info) != 0) {
+      lastError_ = ErrorFromErrno(errno);
+      return -1;
+    }
+    base = info.st_size;
+  }
+  if (offset > std::numeric_limits<int64_t>::max() - base ||
+      base + offset < 0) {
+    lastError_ = FileError::kOther;
+    return -1;
+  }
+  *position = base + offset;
+  return *position;
+}
+
+int64_t PosixFileServices::Read(FileHandle h, void* buffer, int64_t count) {
+  int64_t* position = PositionOf(h);
+  if (position == nullptr) return -1;
+  if (count < 0) {
+    lastError_ = FileError::kOther;
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = pread(h, buffer, static_cast<size_t>(count), *position);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return -1;
+  }
+  *position += n;
+  return n;
+}
+
+int64_t PosixFileServices::Write(FileHandle h, const void* buffer,
+                                 int64_t count) {
+  int64_t* position = PositionOf(h);
+  if (position == nullptr) return -1;
+  if (count < 0) {
+    lastError_ = FileError::kOther;
+    return -1;
+  }
+  if (count == 0) return 0;
+  // An interrupted call has written nothing, so it may be repeated.
+  ssize_t n;
+  do {
+    n = pwrite(h, buffer, static_cast<size_t>(count), *position);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return -1;
+  }
+  *position += n;
+  if (n < count) {
+    lastError_ = FileError::kShortWrite;
+    return -1;
+  }
+  return n;
+}
+
+void PosixFileServices::Close(FileHandle h) {
+  if (positions_.erase(h) == 0) return;
+  // The descriptor is gone after close even when it reports a failure.
+  close(h);
+}
+
+bool PosixFileServices::Flush(FileHandle h) {
+  if (PositionOf(h) == nullptr) return false;
+  if (fdatasync(h) != 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixFileServices::FlushFolderOf(const char* name) {
+  Resolved resolved;
+  if (!Resolve(name, &resolved)) return false;
+  int fd = open(resolved.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  bool synced = fsync(fd) == 0;
+  if (!synced) lastError_ = ErrorFromErrno(errno);
+  close(fd);
+  return synced;
+}
+
+}  // namespace fich

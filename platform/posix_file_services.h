@@ -1,0 +1,66 @@
+// The DOS-like file operations over POSIX files. A name is "d:NAME" or
+// "NAME": the drive letter a to j (either case) stands for the host folder
+// named by FICH_DRIVE_A ... FICH_DRIVE_J, no drive for the current folder.
+// An existing file whose name matches without regard to case is used; a new
+// one is created with the letters as typed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "storage/file_services.h"
+
+namespace fich {
+
+class PosixFileServices : public FileServices {
+ public:
+  // Gives the value of an environment variable, or null when it is unset.
+  using Lookup = std::function<const char*(const char*)>;
+
+  // Takes the drive folders from the process environment.
+  PosixFileServices();
+  // Takes the drive folders from `lookup`, once, here.
+  explicit PosixFileServices(const Lookup& lookup);
+  // Closes every handle still open.
+  ~PosixFileServices() override;
+  PosixFileServices(const PosixFileServices&) = delete;
+  PosixFileServices& operator=(const PosixFileServices&) = delete;
+
+  FileHandle Open(const char* name) override;
+  FileHandle Create(const char* name) override;
+  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
+  // One system call per transfer; only an interrupted one is repeated.
+  int64_t Read(FileHandle h, void* buffer, int64_t count) override;
+  // One system call; fewer bytes written than asked fail with kShortWrite,
+  // the position still advancing by what was written.
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
+  void Close(FileHandle h) override;
+  bool Flush(FileHandle h) override;
+  bool FlushFolderOf(const char* name) override;
+  FileError LastError() const override { return lastError_; }
+
+ private:
+  static constexpr int kDriveCount = 10;  // a to j
+
+  // Where a name leads: the folder and the full path of the file in it.
+  struct Resolved {
+    std::string folder;
+    std::string path;
+  };
+
+  // Splits off the drive and finds the folder entry; false with lastError_
+  // set when the name cannot be used.
+  bool Resolve(const char* name, Resolved* out);
+  FileHandle OpenResolved(const char* name, int flags);
+  // The position of an open handle, or null with lastError_ set.
+  int64_t* PositionOf(FileHandle h);
+
+  std::array<std::string, kDriveCount> driveFolders_;  // empty: unmapped
+  std::unordered_map<FileHandle, int64_t> positions_;  // the open handles
+  FileError lastError_ = FileError::kNone;
+};
+
+}  // namespace fich

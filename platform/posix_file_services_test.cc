@@ -1,0 +1,242 @@
+#include "platform/posix_file_services.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fich {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+
+class PosixFileServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fich-files-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    env_["FICH_DRIVE_B"] = dir_.string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // File services seeing the drives of env_ as they are now.
+  PosixFileServices Files() {
+    return PosixFileServices([this](const char* name) -> const char* {
+      auto found = env_.find(name);
+      return found == env_.end() ? nullptr : found->second.c_str();
+    });
+  }
+  void PutFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string FileContents(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in the temporary folder.
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string ReadAll(PosixFileServices& files, FileHandle h) {
+    char buffer[256];
+    int64_t n = files.Read(h, buffer, sizeof buffer);
+    return n < 0 ? "<failed>" : std::string(buffer, n);
+  }
+
+  fs::path dir_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(PosixFileServicesTest, OpenMatchesNamesWithoutRegardToCase) {
+  PutFile("CARDS.FIC", "cards");
+  PosixFileServices files = Files();
+  for (const char* name : {"b:CARDS.FIC", "B:cards.fic", "b:Cards.Fic"}) {
+    SCOPED_TRACE(name);
+    FileHandle h = files.Open(name);
+    ASSERT_NE(h, kNoHandle);
+    EXPECT_EQ(ReadAll(files, h), "cards");
+    files.Close(h);
+  }
+}
+
+TEST_F(PosixFileServicesTest, ExactSpellingWinsOverOtherCase) {
+  PutFile("notes.txt", "lower");
+  PutFile("NOTES.TXT", "upper");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:NOTES.TXT");
+  EXPECT_EQ(ReadAll(files, h), "upper");
+  files.Close(h);
+}
+
+TEST_F(PosixFileServicesTest, CreateEmptiesTheMatchingFileOrUsesTypedName) {
+  PutFile("Notes.TXT", "old contents");
+  PosixFileServices files = Files();
+  FileHandle h = files.Create("b:NOTES.txt");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 0);
+  EXPECT_EQ(files.Write(h, "new", 3), 3);
+  files.Close(h);
+  h = files.Create("B:New.Fic");
+  ASSERT_NE(h, kNoHandle);
+  files.Close(h);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"New.Fic", "Notes.TXT"}));
+  EXPECT_EQ(FileContents("Notes.TXT"), "new");
+}
+
+TEST_F(PosixFileServicesTest, NamesThatCannotBeUsed) {
+  PutFile("here.fic", "x");
+  env_["FICH_DRIVE_D"] = "";
+  env_["FICH_DRIVE_E"] = (dir_ / "missing").string();
+  struct Case {
+    const char* name;
+    FileError open;
+    FileError create;
+  };
+  const Case cases[] = {
+      {"c:here.fic", FileError::kNoDrive, FileError::kNoDrive},  // unmapped
+      {"d:here.fic", FileError::kNoDrive, FileError::kNoDrive},  // empty
+      {"k:here.fic", FileError::kNoDrive, FileError::kNoDrive},  // beyond j
+      {"1:here.fic", FileError::kNoDrive, FileError::kNoDrive},
+      {"b:", FileError::kBadName, FileError::kBadName},
+      {"", FileError::kBadName, FileError::kBadName},
+      {"b:../here.fic", FileError::kBadName, FileError::kBadName},
+      {"b:\\here.fic", FileError::kBadName, FileError::kBadName},
+      {"e:here.fic", FileError::kNotFound, FileError::kNotFound},
+      {"b:absent.fic", FileError::kNotFound, FileError::kNone},
+  };
+  PosixFileServices files = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.Open(c.name), kNoHandle);
+    EXPECT_EQ(files.LastError(), c.open);
+    FileHandle h = files.Create(c.name);
+    if (c.create == FileError::kNone) {
+      EXPECT_NE(h, kNoHandle);
+      files.Close(h);
+    } else {
+      EXPECT_EQ(h, kNoHandle);
+      EXPECT_EQ(files.LastError(), c.create);
+    }
+  }
+}
+
+TEST_F(PosixFileServicesTest, NameWithoutDriveIsInTheCurrentFolder) {
+  PutFile("Start.Txt", "script");
+  fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("START.TXT");
+  fs::current_path(previous);
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(ReadAll(files, h), "script");
+}
+
+TEST_F(PosixFileServicesTest, DrivesComeFromTheEnvironment) {
+  PutFile("env.fic", "mapped");
+  setenv("FICH_DRIVE_J", dir_.c_str(), 1);
+  PosixFileServices files;
+  unsetenv("FICH_DRIVE_J");
+  FileHandle h = files.Open("J:ENV.FIC");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(ReadAll(files, h), "mapped");
+}
+
+TEST_F(PosixFileServicesTest, SeekAndShortReads) {
+  PutFile("data", "0123456789");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:data");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 10);
+  EXPECT_EQ(files.Seek(h, 4, SeekOrigin::kStart), 4);
+  EXPECT_EQ(ReadAll(files, h), "456789");  // fewer than asked, no error
+  EXPECT_EQ(ReadAll(files, h), "");        // at the end
+  EXPECT_EQ(files.Seek(h, -3, SeekOrigin::kEnd), 7);
+  EXPECT_EQ(ReadAll(files, h), "789");
+  EXPECT_EQ(files.Seek(h, -11, SeekOrigin::kEnd), -1);
+  EXPECT_EQ(files.Seek(h, 20, SeekOrigin::kStart), 20);
+  EXPECT_EQ(ReadAll(files, h), "");
+}
+
+TEST_F(PosixFileServicesTest, WritesAtThePositionAndAdvanceIt) {
+  PutFile("data", "abcdef");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:data");
+  ASSERT_EQ(files.Seek(h, 2, SeekOrigin::kStart), 2);
+  EXPECT_EQ(files.Write(h, "XY", 2), 2);
+  EXPECT_EQ(ReadAll(files, h), "ef");
+  EXPECT_EQ(files.Write(h, "!", 1), 1);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 7);
+  EXPECT_TRUE(files.Flush(h));
+  files.Close(h);
+  EXPECT_EQ(FileContents("data"), "abXYef!");
+}
+
+TEST_F(PosixFileServicesTest, OffsetsBeyondFourGigabytes) {
+  PutFile("big", "");
+  fs::resize_file(dir_ / "big", 5 * kGiB);  // sparse: takes no disk space
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:BIG");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 5 * kGiB);
+  const int64_t at = 4 * kGiB + 7;
+  ASSERT_EQ(files.Seek(h, at, SeekOrigin::kStart), at);
+  EXPECT_EQ(files.Write(h, "abc", 3), 3);
+  ASSERT_EQ(files.Seek(h, at - 1, SeekOrigin::kStart), at - 1);
+  char buffer[5] = {};
+  EXPECT_EQ(files.Read(h, buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), std::string("\0abc\0", 5));
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 5 * kGiB);
+  ASSERT_EQ(files.Seek(h, 1, SeekOrigin::kEnd), 5 * kGiB + 1);
+  EXPECT_EQ(files.Write(h, "z", 1), 1);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 5 * kGiB + 2);
+}
+
+TEST_F(PosixFileServicesTest, FullDiskFailsTheWrite) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  env_["FICH_DRIVE_A"] = "/dev";
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("a:FULL");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Write(h, "x", 1), -1);
+  EXPECT_EQ(files.LastError(), FileError::kNoSpace);
+}
+
+TEST_F(PosixFileServicesTest, ClosedHandleFails) {
+  PutFile("data", "abc");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:data");
+  files.Close(h);
+  files.Close(h);
+  char byte;
+  EXPECT_EQ(files.Read(h, &byte, 1), -1);
+  EXPECT_EQ(files.Write(h, "x", 1), -1);
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), -1);
+  EXPECT_FALSE(files.Flush(h));
+  EXPECT_EQ(files.LastError(), FileError::kOther);
+}
+
+TEST_F(PosixFileServicesTest, FlushFolderOfFollowsTheDrive) {
+  PosixFileServices files = Files();
+  EXPECT_TRUE(files.FlushFolderOf("b:NEW.FIC"));
+  EXPECT_TRUE(files.FlushFolderOf("NEW.FIC"));
+  EXPECT_FALSE(files.FlushFolderOf("c:NEW.FIC"));
+  EXPECT_EQ(files.LastError(), FileError::kNoDrive);
+}
+
+}  // namespace
+}  // namespace fich

@@ -1,0 +1,211 @@
+#include "testing/memory_file_services.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace fich::testing {
+namespace {
+
+// The key a name is filed under: its letters in lower case.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
+  std::shared_ptr<File>& file = files_[Folded(name)];
+  if (file == nullptr) file = std::make_shared<File>(File{name, ""});
+  file->bytes = std::move(bytes);
+}
+
+std::string MemoryFileServices::FileContents(const std::string& name) const {
+  auto found = files_.find(Folded(name));
+  return found == files_.end() ? std::string() : found->second->bytes;
+}
+
+bool MemoryFileServices::Exists(const std::string& name) const {
+  return files_.count(Folded(name)) != 0;
+}
+
+void MemoryFileServices::Remove(const std::string& name) {
+  files_.erase(Folded(name));
+}
+
+std::vector<std::string> MemoryFileServices::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : files_) names.push_back(entry.second->name);
+  return names;
+}
+
+std::vector<FileHandle> MemoryFileServices::OpenHandles() const {
+  std::vector<FileHandle> handles;
+  for (const auto& entry : open_) handles.push_back(entry.first);
+  return handles;
+}
+
+std::string MemoryFileServices::HandleName(FileHandle h) const {
+  auto found = open_.find(h);
+  return found == open_.end() ? std::string() : found->second.file->name;
+}
+
+int MemoryFileServices::Calls(FileOp op) const {
+  return calls_[static_cast<int>(op)];
+}
+
+void MemoryFileServices::FailAfter(FileOp op, int count, FileError error,
+                                   int times) {
+  if (times == 0) return;
+  faults_.push_back(Fault{op, count, error, times, -1});
+}
+
+void MemoryFileServices::ShortWriteAfter(int count, int64_t written) {
+  faults_.push_back(Fault{FileOp::kWrite, count, FileError::kShortWrite, 1,
+                          std::max<int64_t>(written, 0)});
+}
+
+// Every fault on `op` or on any operation counts the call; of those that
+// fire together the one set first gives the failure.
+bool MemoryFileServices::Faulted(FileOp op, Fault* fired) {
+  ++calls_[static_cast<int>(op)];
+  ++calls_[static_cast<int>(FileOp::kAny)];
+  bool failed = false;
+  for (Fault& fault : faults_) {
+    if (fault.op != op && fault.op != FileOp::kAny) continue;
+    if (fault.countdown > 0) {
+      --fault.countdown;
+      continue;
+    }
+    if (!failed) *fired = fault;
+    failed = true;
+    if (fault.times > 0) --fault.times;
+  }
+  std::erase_if(faults_, [](const Fault& fault) { return fault.times == 0; });
+  return failed;
+}
+
+int MemoryFileServices::Fail(FileError error) {
+  lastError_ = error;
+  return -1;
+}
+
+MemoryFileServices::OpenFile* MemoryFileServices::Find(FileHandle h) {
+  auto found = open_.find(h);
+  if (found == open_.end()) {
+    Fail(FileError::kOther);
+    return nullptr;
+  }
+  return &found->second;
+}
+
+FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file) {
+  FileHandle h = nextHandle_++;
+  open_[h] = OpenFile{std::move(file), 0};
+  return h;
+}
+
+FileHandle MemoryFileServices::Open(const char* name) {
+  Fault fired = {};
+  if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
+  if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  auto found = files_.find(Folded(name));
+  if (found == files_.end()) return Fail(FileError::kNotFound);
+  return OpenOn(found->second);
+}
+
+FileHandle MemoryFileServices::Create(const char* name) {
+  Fault fired = {};
+  if (Faulted(FileOp::kCreate, &fired)) return Fail(fired.error);
+  if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  std::shared_ptr<File>& file = files_[Folded(name)];
+  if (file == nullptr) file = std::make_shared<File>(File{name, ""});
+  file->bytes.clear();
+  return OpenOn(file);
+}
+
+int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset,
+                                 SeekOrigin origin) {
+  Fault fired = {};
+  if (Faulted(FileOp::kSeek, &fired)) return Fail(fired.error);
+  OpenFile* open = Find(h);
+  if (open == nullptr) return -1;
+  int64_t base = origin == SeekOrigin::kEnd
+                     ? static_cast<int64_t>(open->file->bytes.size())
+                     : 0;
+  if (offset > std::numeric_limits<int64_t>::max() - base ||
+      base + offset < 0) {
+    return Fail(FileError::kOther);
+  }
+  open->position = base + offset;
+  return open->position;
+}
+
+int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
+  Fault fired = {};
+  if (Faulted(FileOp::kRead, &fired)) return Fail(fired.error);
+  OpenFile* open = Find(h);
+  if (open == nullptr) return -1;
+  if (count < 0) return Fail(FileError::kOther);
+  const std::string& bytes = open->file->bytes;
+  int64_t size = static_cast<int64_t>(bytes.size());
+  int64_t n = open->position >= size
+                  ? 0
+                  : std::min(count, size - open->position);
+  if (n > 0) std::memcpy(buffer, bytes.data() + open->position, n);
+  open->position += n;
+  return n;
+}
+
+int64_t MemoryFileServices::Write(FileHandle h, const void* buffer,
+                                  int64_t count) {
+  Fault fired = {};
+  bool faulted = Faulted(FileOp::kWrite, &fired);
+  if (faulted && fired.written < 0) return Fail(fired.error);
+  OpenFile* open = Find(h);
+  if (open == nullptr) return -1;
+  if (count < 0) return Fail(FileError::kOther);
+  // A short write keeps fewer bytes than asked, as a filling disk does.
+  int64_t n = faulted ? std::min(fired.written, std::max<int64_t>(count - 1, 0))
+                      : count;
+  std::string& bytes = open->file->bytes;
+  if (n > 0) {
+    size_t end = static_cast<size_t>(open->position + n);
+    if (bytes.size() < end) bytes.resize(end, '\0');
+    std::memcpy(bytes.data() + open->position, buffer, n);
+  }
+  open->position += n;
+  if (faulted) return Fail(fired.error);
+  return count;
+}
+
+void MemoryFileServices::Close(FileHandle h) { open_.erase(h); }
+
+bool MemoryFileServices::Flush(FileHandle h) {
+  Fault fired = {};
+  if (Faulted(FileOp::kFlush, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  return Find(h) != nullptr;
+}
+
+bool MemoryFileServices::FlushFolderOf(const char* name) {
+  Fault fired = {};
+  if (Faulted(FileOp::kFlushFolder, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  if (name == nullptr || name[0] == 0) {
+    Fail(FileError::kBadName);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fich::testing

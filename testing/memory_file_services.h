@@ -1,0 +1,98 @@
+// File services over files held in memory, for tests: names match without
+// regard to case (a drive prefix such as "b:" is simply part of the name),
+// and any operation can be made to fail on a countdown.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/file_services.h"
+
+namespace fich::testing {
+
+// The operations a fault can be set on; kAny counts every call of the others.
+enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kFlush,
+                    kFlushFolder, kAny };
+
+class MemoryFileServices : public FileServices {
+ public:
+  // For FailAfter: fail every call from the chosen one on.
+  static constexpr int kEveryCall = -1;
+
+  // Makes `name` hold `bytes`, creating it if needed; handles open on it
+  // see the new contents.
+  void PutFile(const std::string& name, std::string bytes);
+  // The contents of `name`; empty when there is no such file.
+  std::string FileContents(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Removes `name`; handles still open on it keep working on its bytes.
+  void Remove(const std::string& name);
+  // The names of all files, as first given, in order of their folded names.
+  std::vector<std::string> FileNames() const;
+
+  // The handles now open, in ascending order.
+  std::vector<FileHandle> OpenHandles() const;
+  // The name of the file `h` is open on; empty for no open handle.
+  std::string HandleName(FileHandle h) const;
+  // How many calls of `op` were made (kAny: of all of them).
+  int Calls(FileOp op) const;
+
+  // After `count` more calls of `op` succeed (or fail for other reasons),
+  // the next `times` calls fail with `error` (kEveryCall: all later ones).
+  // A failed call changes nothing. Several faults may be set at once.
+  void FailAfter(FileOp op, int count, FileError error, int times = 1);
+  // After `count` more writes, the next write stores only its first
+  // `written` bytes (fewer than asked) and fails with kShortWrite.
+  void ShortWriteAfter(int count, int64_t written);
+  // Removes every fault that has not fired yet.
+  void ClearFaults() { faults_.clear(); }
+
+  FileHandle Open(const char* name) override;
+  FileHandle Create(const char* name) override;
+  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
+  int64_t Read(FileHandle h, void* buffer, int64_t count) override;
+  // Writing past the end fills the gap with zero bytes.
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
+  void Close(FileHandle h) override;
+  bool Flush(FileHandle h) override;
+  bool FlushFolderOf(const char* name) override;
+  FileError LastError() const override { return lastError_; }
+
+ private:
+  struct File {
+    std::string name;   // as first given
+    std::string bytes;
+  };
+  struct OpenFile {
+    std::shared_ptr<File> file;
+    int64_t position = 0;
+  };
+  struct Fault {
+    FileOp op;
+    int countdown;      // calls still to pass
+    FileError error;
+    int times;          // failures still to come; kEveryCall for no end
+    int64_t written;    // for a short write, the bytes kept; else -1
+  };
+
+  // Counts a call of `op` against the faults; true when one of them makes
+  // it fail, which is then copied to `fired`.
+  bool Faulted(FileOp op, Fault* fired);
+  // Records `error` as the last failure; returns -1, what a failed call of
+  // the handle and byte-count operations returns.
+  int Fail(FileError error);
+  OpenFile* Find(FileHandle h);
+  FileHandle OpenOn(std::shared_ptr<File> file);
+
+  std::map<std::string, std::shared_ptr<File>> files_;  // by folded name
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle nextHandle_ = 5;  // handles 0-4 belong to the standard devices
+  std::vector<Fault> faults_;
+  int calls_[static_cast<int>(FileOp::kAny) + 1] = {};
+  FileError lastError_ = FileError::kNone;
+};
+
+}  // namespace fich::testing

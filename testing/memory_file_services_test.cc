@@ -1,0 +1,190 @@
+#include "testing/memory_file_services.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fich::testing {
+namespace {
+
+std::string ReadAll(MemoryFileServices& files, FileHandle h) {
+  char buffer[64];
+  int64_t n = files.Read(h, buffer, sizeof buffer);
+  return n < 0 ? "<failed>" : std::string(buffer, n);
+}
+
+TEST(MemoryFileServicesTest, NamesMatchWithoutRegardToCase) {
+  MemoryFileServices files;
+  files.PutFile("B:Cards.Fic", "cards");
+  FileHandle h = files.Open("b:CARDS.FIC");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(ReadAll(files, h), "cards");
+  EXPECT_EQ(files.HandleName(h), "B:Cards.Fic");
+  // The drive is part of the name.
+  EXPECT_EQ(files.Open("cards.fic"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  // Create empties the file and keeps its first spelling.
+  files.Close(files.Create("b:cards.FIC"));
+  EXPECT_TRUE(files.Exists("B:CARDS.FIC"));
+  EXPECT_EQ(files.FileContents("b:cards.fic"), "");
+  files.Close(files.Create("New.Out"));
+  EXPECT_EQ(files.FileNames(),
+            (std::vector<std::string>{"B:Cards.Fic", "New.Out"}));
+}
+
+TEST(MemoryFileServicesTest, SeekReadAndWrite) {
+  MemoryFileServices files;
+  files.PutFile("data", "0123456789");
+  FileHandle h = files.Open("data");
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 10);
+  EXPECT_EQ(files.Seek(h, -4, SeekOrigin::kEnd), 6);
+  EXPECT_EQ(ReadAll(files, h), "6789");
+  EXPECT_EQ(ReadAll(files, h), "");
+  EXPECT_EQ(files.Seek(h, -1, SeekOrigin::kStart), -1);
+  // Writing past the end leaves zero bytes in the gap.
+  EXPECT_EQ(files.Seek(h, 12, SeekOrigin::kStart), 12);
+  EXPECT_EQ(files.Write(h, "ab", 2), 2);
+  EXPECT_EQ(files.FileContents("data"), std::string("0123456789\0\0ab", 14));
+  EXPECT_EQ(files.Seek(h, 1, SeekOrigin::kStart), 1);
+  EXPECT_EQ(files.Write(h, "X", 1), 1);
+  EXPECT_EQ(ReadAll(files, h), std::string("23456789\0\0ab", 12));
+}
+
+TEST(MemoryFileServicesTest, HandlesAndRemovedFiles) {
+  MemoryFileServices files;
+  files.PutFile("a", "first");
+  files.PutFile("b", "second");
+  FileHandle a = files.Open("a");
+  FileHandle b = files.Open("B");
+  EXPECT_EQ(files.OpenHandles(), (std::vector<FileHandle>{a, b}));
+  files.Remove("b");
+  EXPECT_FALSE(files.Exists("b"));
+  EXPECT_EQ(ReadAll(files, b), "second");
+  files.Close(a);
+  files.Close(b);
+  EXPECT_TRUE(files.OpenHandles().empty());
+  EXPECT_EQ(files.Read(a, nullptr, 0), -1);
+  EXPECT_EQ(files.LastError(), FileError::kOther);
+}
+
+// Each operation with a fault after one call: the first call works, the
+// second fails with the fault's error and changes nothing, the third works.
+TEST(MemoryFileServicesTest, FaultFiresOnTheCallAfterTheCountdown) {
+  struct Case {
+    const char* label;
+    FileOp op;
+    std::function<bool(MemoryFileServices&, FileHandle)> call;
+  };
+  const Case cases[] = {
+      {"open", FileOp::kOpen,
+       [](MemoryFileServices& f, FileHandle) {
+         return f.Open("data") != kNoHandle;
+       }},
+      {"create", FileOp::kCreate,
+       [](MemoryFileServices& f, FileHandle) {
+         return f.Create("other") != kNoHandle;
+       }},
+      {"seek", FileOp::kSeek,
+       [](MemoryFileServices& f, FileHandle h) {
+         return f.Seek(h, 0, SeekOrigin::kEnd) == 4;
+       }},
+      {"read", FileOp::kRead,
+       [](MemoryFileServices& f, FileHandle h) {
+         char byte;
+         f.Seek(h, 0, SeekOrigin::kStart);
+         return f.Read(h, &byte, 1) == 1;
+       }},
+      {"write", FileOp::kWrite,
+       [](MemoryFileServices& f, FileHandle h) {
+         f.Seek(h, 0, SeekOrigin::kStart);
+         return f.Write(h, "W", 1) == 1;
+       }},
+      {"flush", FileOp::kFlush,
+       [](MemoryFileServices& f, FileHandle h) { return f.Flush(h); }},
+      {"flush folder", FileOp::kFlushFolder,
+       [](MemoryFileServices& f, FileHandle) {
+         return f.FlushFolderOf("data");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryFileServices files;
+    files.PutFile("data", "abcd");
+    FileHandle h = files.Open("data");
+    files.FailAfter(c.op, 1, FileError::kIo);
+    EXPECT_TRUE(c.call(files, h));
+    std::string before = files.FileContents("data");
+    EXPECT_FALSE(c.call(files, h));
+    EXPECT_EQ(files.LastError(), FileError::kIo);
+    EXPECT_EQ(files.FileContents("data"), before);
+    EXPECT_TRUE(c.call(files, h));
+  }
+}
+
+TEST(MemoryFileServicesTest, FailedOpenAndCreateLeaveNoHandleOrFile) {
+  MemoryFileServices files;
+  files.PutFile("data", "abcd");
+  files.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace);
+  EXPECT_EQ(files.Create("new"), kNoHandle);
+  EXPECT_FALSE(files.Exists("new"));
+  files.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace);
+  EXPECT_EQ(files.Create("data"), kNoHandle);
+  EXPECT_EQ(files.FileContents("data"), "abcd");
+  files.FailAfter(FileOp::kOpen, 0, FileError::kNoPermission);
+  EXPECT_EQ(files.Open("data"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kNoPermission);
+  EXPECT_TRUE(files.OpenHandles().empty());
+}
+
+TEST(MemoryFileServicesTest, AnyCountsEveryOperation) {
+  MemoryFileServices files;
+  files.PutFile("data", "abcd");
+  files.FailAfter(FileOp::kAny, 2, FileError::kIo);
+  FileHandle h = files.Open("data");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Seek(h, 1, SeekOrigin::kStart), 1);
+  char byte;
+  EXPECT_EQ(files.Read(h, &byte, 1), -1);
+  EXPECT_EQ(files.Read(h, &byte, 1), 1);
+  EXPECT_EQ(byte, 'b');
+  EXPECT_EQ(files.Calls(FileOp::kRead), 2);
+  EXPECT_EQ(files.Calls(FileOp::kAny), 4);
+}
+
+TEST(MemoryFileServicesTest, FaultsThatRepeat) {
+  MemoryFileServices files;
+  files.PutFile("data", "");
+  FileHandle h = files.Open("data");
+  files.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, 2);
+  files.FailAfter(FileOp::kFlush, 0, FileError::kIo,
+                  MemoryFileServices::kEveryCall);
+  std::vector<int64_t> results;
+  for (int i = 0; i < 4; ++i) results.push_back(files.Write(h, "x", 1));
+  EXPECT_EQ(results, (std::vector<int64_t>{1, -1, -1, 1}));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(files.Flush(h));
+  files.ClearFaults();
+  EXPECT_TRUE(files.Flush(h));
+  EXPECT_EQ(files.FileContents("data"), "xx");
+}
+
+TEST(MemoryFileServicesTest, ShortWriteKeepsPartAndFails) {
+  MemoryFileServices files;
+  files.PutFile("data", "");
+  FileHandle h = files.Open("data");
+  files.ShortWriteAfter(1, 3);
+  EXPECT_EQ(files.Write(h, "head", 4), 4);
+  EXPECT_EQ(files.Write(h, "abcdef", 6), -1);
+  EXPECT_EQ(files.LastError(), FileError::kShortWrite);
+  EXPECT_EQ(files.FileContents("data"), "headabc");
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 7);
+  // Never the whole request, even when asked to keep more.
+  files.ShortWriteAfter(0, 10);
+  EXPECT_EQ(files.Write(h, "xy", 2), -1);
+  EXPECT_EQ(files.FileContents("data"), "headabcx");
+  EXPECT_EQ(files.Write(h, "z", 1), 1);
+}
+
+}  // namespace
+}  // namespace fich::testing
