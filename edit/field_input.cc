@@ -40,6 +40,7 @@ class FieldRun {
     fill_ = options_[3] == 'D' ? '.' : options_[3] == 'L' ? '_' : ' ';
   }
 
+  // Fills or edits the field, then finishes it; returns the ending code.
   int Run() {
     int code = FillFromAutoInput() ? kKeyEnter : Edit();
     RightJustify();
@@ -106,6 +107,7 @@ class FieldRun {
     }
   }
 
+  // Each handler returns an ending code, or kGoOn.
   int HandleKey(int key) {
     if (key == 0) return HandleExtended(GetKey(s_));
     if (key >= kKeySpace) return Printable(static_cast<char>(key));
@@ -172,6 +174,8 @@ class FieldRun {
     }
   }
 
+  // A character key: inserted or typed over, or handed back when it does
+  // not fit on an editor line.
   int Printable(char ch) {
     bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
     if (desc_[4] == 'I' && !digitOrBlank) {
@@ -200,6 +204,7 @@ class FieldRun {
     return kGoOn;
   }
 
+  // Inserts at the cursor while the field has room.
   int Insert(char ch) {
     if (len_ >= last_) {
       if (!Editor()) return kGoOn;
@@ -217,11 +222,13 @@ class FieldRun {
     return kGoOn;
   }
 
+  // Leaves a character that did not fit for the editor.
   int Overflow(char ch, int code) {
     desc_[kDescriptorOverflow] = ch;
     return code;
   }
 
+  // Deletes the character before the cursor.
   int Backspace() {
     MoveBackToText();
     if (cur_ > 0) {
@@ -248,6 +255,8 @@ class FieldRun {
     return PullUp();
   }
 
+  // Deletes the character under the cursor; at the end of an editor line
+  // it asks the editor to join the next line.
   int Delete() {
     MoveBackToText();
     state_ = 'E';
@@ -275,9 +284,10 @@ class FieldRun {
     const char* next = line_[1].text;
     int w = 0;
     while (w <= room && next[w] != 0 && next[w] != ' ') ++w;
-    return w < room ? 83 : kGoOn;
+    return w <= room ? 83 : kGoOn;
   }
 
+  // Ends the field; an editor line first settles its paragraph mark.
   int Enter() {
     if (Editor()) {
       MoveBackToText();
@@ -294,6 +304,7 @@ class FieldRun {
     return kKeyEnter;
   }
 
+  // Turns insert on or off; off ends an editor line.
   int ToggleInsert() {
     state_ = state_ == 'I' ? 'E' : 'I';
     if (!Editor()) return kGoOn;
@@ -315,12 +326,14 @@ class FieldRun {
     return kGoOn;
   }
 
+  // Brings a cursor that stands beyond the text back to its end.
   void MoveBackToText() {
     if (cur_ <= len_) return;
     cur_ = len_;
     PlaceCursor();
   }
 
+  // Puts the screen cursor on the field's column cur_.
   void PlaceCursor() { SetCursor(s_, row_, startCol_ + cur_); }
 
   // Writes the text from `from` to its end at the field's columns.
@@ -329,6 +342,7 @@ class FieldRun {
     for (int i = from; i < len_; ++i) PutChar(s_, buf_[i]);
   }
 
+  // Draws the paragraph mark at the cursor, which stays.
   void DrawMark() {
     PutChar(s_, kParagraphMark);
     PlaceCursor();

@@ -16,7 +16,10 @@ using testing::RecordingPrinter;
 using testing::ScriptedKeys;
 using testing::TestHost;
 
-std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+// The two bytes of an extended key.
+std::string Ext(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
 
 const std::string kLeft = Ext(75);
 const std::string kRight = Ext(77);
@@ -267,10 +270,8 @@ TEST_F(FieldInputTest, RightJustifiesOnExit) {
       {"typed up to a blank in the last position", "CNMBI", 3, "", "12  \r",
        "  12"},
       {"ended by Esc as well", "COMBR", 4, "ab   ", "\x1b", "   ab"},
-      {"a character in the last position", "COMBR", 4, "a   b", "\r",
-       "a   b"},
-      {"the terminator in the last position", "COMBR", 4, "ab  ", "\r",
-       "ab  "},
+      {"a character in the last position", "COMBR", 4, "a   b", "\r", "a   b"},
+      {"the terminator in the last position", "COMBR", 4, "ab  ", "\r", "ab  "},
       {"all blank", "COMBR", 4, "     ", "\r", "     "},
       {"a plain text field", "COMBT", 4, "ab   ", "\r", "ab   "},
   };
@@ -300,14 +301,14 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
        "AB", 2, 'Y'},
       {"a NUL at the position gives an empty field", "CNMBT     M", 9,
        std::string("\0AB", 3), 0, "", "", 0, 'Y'},
-      {"Ctrl-Z ends auto-input", "CNMBT     M", 9, "AB\x1a" "CD", 0, "", "AB",
-       2, 'N'},
+      {"Ctrl-Z ends auto-input", "CNMBT     M", 9, "AB\032CD", 0, "", "AB", 2,
+       'N'},
       {"the end of the bytes read ends auto-input", "CNMBT     M", 9, "ABC", 0,
        "", "ABC", 3, 'N'},
       {"text longer than the field is cut", "CNMBT     M", 2,
        std::string("ABCDEF\0", 7), 0, "", "ABC", 6, 'Y'},
-      {"a field without M reads keys", "CNMBT     N", 9,
-       std::string("AB\0", 3), 0, "x\r", "x", 0, 'Y'},
+      {"a field without M reads keys", "CNMBT     N", 9, std::string("AB\0", 3),
+       0, "x\r", "x", 0, 'Y'},
       {"the default descriptor reads keys", "S         M", 9,
        std::string("AB\0", 3), 0, "x\r", "x", 0, 'Y'},
   };
@@ -364,8 +365,8 @@ TEST_F(FieldInputTest, EditorLineEvents) {
   const LineCase cases[] = {
       {"overtype appends at the end", "ab", false, "", 9, 2, 'O', "c" + kDown,
        80, "abc", 3, 'O', false, 3, 0},
-      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown,
-       80, "Xbc", 1, 'O', false, 3, 0},
+      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown, 80,
+       "Xbc", 1, 'O', false, 3, 0},
       {"insert moves the rest right", "ac", false, "", 9, 1, 'I', "b" + kDown,
        80, "abc", 2, 'E', false, 3, 0},
       {"Up ends insert", "ab", false, "", 9, 1, 'I', kUp, 72, "ab", 1, 'E',
@@ -390,8 +391,8 @@ TEST_F(FieldInputTest, EditorLineEvents) {
        3, 1, 'I', "x", 73, "abc", 1, 'I', false, 3, 'x'},
       {"insert at the last position ends with 79", "abc", false, "", 3, 3, 'I',
        "x", 79, "abc", 3, 'I', false, 3, 'x'},
-      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9,
-       2, 'O', "c\x1b", 27, "abc", 3, 'I', true, 3, 0},
+      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9, 2,
+       'O', "c\x1b", 27, "abc", 3, 'I', true, 3, 0},
       {"Ins turns insert on", "ab", false, "", 9, 1, 'O', kIns + "\x1b", 27,
        "ab", 1, 'I', false, 2, 0},
       {"Ins in insert ends with 69", "ab", false, "", 9, 1, 'I', kIns, 69, "ab",
@@ -400,8 +401,8 @@ TEST_F(FieldInputTest, EditorLineEvents) {
        kDel, 83, "ab", 2, 'E', false, 2, 0},
       {"Del pulls up a next word that fits", "abc", false, "de fg", 5, 0, 'O',
        kDel, 83, "bc", 0, 'E', false, 2, 0},
-      {"Del pulls up a word that fills the room exactly", "abcd", false,
-       "xy z", 5, 0, 'O', kDel, 83, "bcd", 0, 'E', false, 3, 0},
+      {"Del pulls up a word that fills the room exactly", "abcd", false, "xy z",
+       5, 0, 'O', kDel, 83, "bcd", 0, 'E', false, 3, 0},
       {"a word one longer than the room stays", "abcd", false, "xyz q", 5, 0,
        'O', kDel + "\x1b", 27, "bcd", 0, 'E', false, 3, 0},
       {"no pull-up on a paragraph's last line", "abc", true, "", 9, 0, 'O',
@@ -433,8 +434,8 @@ TEST_F(FieldInputTest, EditorLineEvents) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    int code = RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state,
-                       c.keys);
+    int code =
+        RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state, c.keys);
     EXPECT_EQ(code, c.code);
     EXPECT_STREQ(lines[0].text, c.result);
     EXPECT_EQ(line[kDescriptorColumn], c.resultColumn);
@@ -464,17 +465,17 @@ TEST_F(FieldInputTest, EditorLineShowsItsText) {
       {"overtype echoes", "ab", false, 0, 'O', "X" + kDown, "Xb####"},
       {"insert shows the end as a blank", "ac", false, 1, 'I', "b" + kDown,
        "abc ##"},
-      {"insert moves the mark behind the text", "ac", true, 1, 'I',
-       "b" + kDown, "abc\x11##"},
-      {"Backspace moves the mark left and fills behind it", "abc", true, 3,
-       'O', "\b\x1b", "ab\x11 ##"},
+      {"insert moves the mark behind the text", "ac", true, 1, 'I', "b" + kDown,
+       "abc\x11##"},
+      {"Backspace moves the mark left and fills behind it", "abc", true, 3, 'O',
+       "\b\x1b", "ab\x11 ##"},
       {"Del redraws the mark with a blank after it", "abc", true, 0, 'O',
        kDel + "\x1b", "bc\x11 ##"},
       {"Del at the end blanks the mark", "ab", true, 2, 'O', kDel, "ab ###"},
       {"Enter at the end draws the mark", "ab", false, 2, 'O', "\r",
        "ab\x11###"},
       {"Enter in insert draws the mark at the cursor", "abcd", false, 2, 'I',
-       "\r", "ab\x11" "d##"},
+       "\r", "ab\021d##"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,8 +513,8 @@ TEST_F(FieldInputTest, ShowCharCountCountsAndMarksExcess) {
     int after;
     const char* shown;
   } cases[] = {
-      {0, -1, 0, "   0 "},  {3, -1, 2, "   2 "},  {3, 1, 4, "   4 "},
-      {3, 0, 3, "   3 "},   {3, 5, 3, "   3 "},   {10, 0, 10, "  10 "},
+      {0, -1, 0, "   0 "},  {3, -1, 2, "   2 "},      {3, 1, 4, "   4 "},
+      {3, 0, 3, "   3 "},   {3, 5, 3, "   3 "},       {10, 0, 10, "  10 "},
       {10, 1, 11, "  11*"}, {1234, 0, 1234, "1234*"},
   };
   // Slot 1 bounds the count; slot 0 would mark every count.

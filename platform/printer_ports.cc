@@ -49,10 +49,13 @@ bool WriteByte(int fd, uint8_t byte) {
   return n == 1;
 }
 
-// True when a file could be appended to at `path`: the file is writable,
-// or it is missing and its folder lets it be created.
+// True when a file could be appended to at `path`: it is a writable file
+// or device, or it is missing and its folder lets it be created.
 bool PathWritable(const std::string& path) {
-  if (access(path.c_str(), W_OK) == 0) return true;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    return !S_ISDIR(info.st_mode) && access(path.c_str(), W_OK) == 0;
+  }
   if (errno != ENOENT) return false;
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "."

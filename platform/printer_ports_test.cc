@@ -1,6 +1,7 @@
 #include "platform/printer_ports.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,9 +132,13 @@ TEST_F(HostPrinterPortsTest, CommandErrorOutputIsThrownAway) {
   EXPECT_EQ(Contents(out), "text");
 }
 
-// SIGPIPE keeps its default action here, so this also shows that a closed
-// pipe never raises it in the program.
+// With SIGPIPE at its default action this also shows that a closed pipe
+// never raises it in the program.
 TEST_F(HostPrinterPortsTest, CommandThatExitsAtOnceMakesThePortNotReady) {
+  struct sigaction fatal = {};
+  fatal.sa_handler = SIG_DFL;
+  struct sigaction saved;
+  sigaction(SIGPIPE, &fatal, &saved);
   env_["FICH_PRINTER"] = "|true";
   HostPrinterPorts ports = Ports();
   EXPECT_EQ(ports.Init(0), kPrinterReady);
@@ -147,6 +152,7 @@ TEST_F(HostPrinterPortsTest, CommandThatExitsAtOnceMakesThePortNotReady) {
   EXPECT_EQ(status, kPrinterNotReady);
   EXPECT_EQ(ports.Write(0, 'x'), kPrinterNotReady);
   ports.Flush();
+  sigaction(SIGPIPE, &saved, nullptr);
 }
 
 TEST_F(HostPrinterPortsTest, FirstPortFallsBackOnLpFromPath) {

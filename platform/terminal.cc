@@ -130,7 +130,7 @@ bool Terminal::Start(std::string* error) {
   std::setlocale(LC_ALL, "");
   const char* type = std::getenv("TERM");
   if (type == nullptr || type[0] == 0) {
-    *error = "fich: TERM is not set, so the terminal cannot be used";
+    *error = "TERM is not set, so the terminal cannot be used";
     return false;
   }
   FILE* out = stdout;
@@ -138,20 +138,20 @@ bool Terminal::Start(std::string* error) {
     // The screen goes to the terminal even when standard output does not.
     output_ = std::fopen("/dev/tty", "w");
     if (output_ == nullptr) {
-      *error = "fich: standard output is not a terminal";
+      *error = "standard output is not a terminal";
       return false;
     }
     out = output_;
   }
   int found = 0;
   if (setupterm(type, fileno(out), &found) != OK) {
-    *error = std::string("fich: the terminal type \"") + type + "\" is unknown";
+    *error = std::string("the terminal type \"") + type + "\" is unknown";
     return false;
   }
   bool addressable = IsString(tigetstr("cup"));
   del_curterm(cur_term);
   if (!addressable) {
-    *error = std::string("fich: the terminal type \"") + type +
+    *error = std::string("the terminal type \"") + type +
              "\" cannot position the cursor";
     return false;
   }
@@ -166,7 +166,7 @@ bool Terminal::Start(std::string* error) {
   SCREEN* screen = newterm(type, out, stdin);
   for (int i = 0; i < 4; ++i) sigaction(kept[i], &saved[i], nullptr);
   if (screen == nullptr) {
-    *error = std::string("fich: cannot start the terminal \"") + type + "\"";
+    *error = std::string("cannot start the terminal \"") + type + "\"";
     return false;
   }
   screen_ = screen;

@@ -1,0 +1,62 @@
+#include "shell/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit/field_input.h"
+#include "shell/menus.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::TestSession;
+
+class StartupScriptTest : public ::testing::Test {
+ protected:
+  StartupScriptTest() { InitialiseState(t.session); }
+
+  int Menu(Menu& m) { return SelectMenu(t.session, m.line, 0, 1, 0, m.help); }
+
+  TestSession t;
+};
+
+TEST_F(StartupScriptTest, AnswersMenusAndFieldsInTurn) {
+  t.files.PutFile("AUTOFICH", std::string("FOCARDS\0x\x1a", 10));
+  ReadStartupScript(t.session);
+  ASSERT_EQ(t.session.autoInput.active, 'Y');
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 'F');
+  EXPECT_EQ(Menu(t.session.menus.files), 'O');
+  char descriptor[] = "CNMBT     MYYYY                      ";
+  char name[16] = "OLD";
+  EXPECT_EQ(InputField(t.session, 13, descriptor, name), 13);
+  EXPECT_STREQ(name, "CARDS");
+  // The field leaves its terminator for the next question.
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 0);
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 'x');
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  // No file handle is left open.
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+}
+
+TEST_F(StartupScriptTest, OnlyTheFirst80BytesCount) {
+  t.files.PutFile("AUTOFICH", std::string(100, 'q'));
+  ReadStartupScript(t.session);
+  EXPECT_EQ(t.session.autoInput.length, 80);
+}
+
+TEST_F(StartupScriptTest, AMissingOrUnreadableScriptIsIgnoredSilently) {
+  ReadStartupScript(t.session);
+  EXPECT_EQ(t.session.autoInput.active, 'N');
+
+  t.files.PutFile("AUTOFICH", "FO");
+  t.files.FailAfter(testing::FileOp::kRead, 0, FileError::kIo);
+  ReadStartupScript(t.session);
+  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+  EXPECT_EQ(t.Row(2), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace fich
