@@ -1,0 +1,231 @@
+// Runs the fich program on a real terminal: a detached tmux pane of 80x25,
+// driven with send-keys and read back with capture-pane.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the program may take to show what a test waits for, and how
+// often the pane is looked at meanwhile.
+constexpr auto kDeadline = std::chrono::seconds(5);
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs tmux with `args` outside any tmux the tests themselves run in;
+// returns its exit status and standard output.
+Result RunTmux(const std::vector<std::string>& args) {
+  Result result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    unsetenv("TMUX");
+    std::vector<char*> argv{const_cast<char*>("tmux")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp("tmux", argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Single-quotes `text` for the shell that tmux runs the pane's command in.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+  std::string text;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += std::to_string(i) + ": " + rows[i] + "\n";
+  }
+  return text;
+}
+
+class TmuxTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (RunTmux({"-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/fich-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    static int counter = 0;
+    socket_ = "fich-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) RunTmux({"-L", socket_, "kill-server"});
+    if (!dir_.empty()) {
+      std::string command = "rm -rf " + Quoted(dir_);
+      EXPECT_EQ(system(command.c_str()), 0);
+    }
+  }
+
+  // Starts fich in a detached pane of `cols` x `rows` with TERM `term`;
+  // the pane writes the program's exit status to the file "status".
+  void Start(const std::string& term, int cols = 80, int rows = 25) {
+    std::string command = "cd " + Quoted(dir_) + " && TERM=" + term +
+                          " LC_ALL=C.UTF-8 FICH_PRINTER=printer.txt " +
+                          Quoted(FICH_BINARY) +
+                          " 2>stderr.txt; echo EXIT=$? > status";
+    Result started = RunTmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d",
+                              "-x", std::to_string(cols), "-y", std::to_string(rows),
+                              command});
+    ASSERT_EQ(started.status, 0) << "tmux new-session failed";
+  }
+
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"-L", socket_, "send-keys"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ASSERT_EQ(RunTmux(args).status, 0);
+  }
+
+  std::vector<std::string> Capture() {
+    std::vector<std::string> rows;
+    std::stringstream text(RunTmux({"-L", socket_, "capture-pane", "-p"}).output);
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    return rows;
+  }
+
+  // Polls the pane until `shown` holds for its rows; false at the deadline,
+  // with the last rows left in *last.
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& shown,
+               std::vector<std::string>* last) {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    for (;;) {
+      *last = Capture();
+      if (shown(*last)) return true;
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+
+  // Waits until row `row` shows `text` from column `col`.
+  void ExpectText(int row, int col, const std::string& text) {
+    std::vector<std::string> rows;
+    bool shown = WaitFor(
+        [&](const std::vector<std::string>& r) {
+          return static_cast<int>(r.size()) > row &&
+                 r[row].compare(col, text.size(), text) == 0;
+        },
+        &rows);
+    EXPECT_TRUE(shown) << "row " << row << " column " << col << " never showed \""
+                       << text << "\"; the pane:\n" << Joined(rows);
+  }
+
+  // Waits for the pane's exit status; -1 when it never came.
+  int ExitStatus() {
+    Clock::time_point deadline = Clock::now() + kDeadline;
+    for (;;) {
+      std::string status = ReadFile(dir_ + "/status");
+      if (status.rfind("EXIT=", 0) == 0 && status.back() == '\n') {
+        return std::atoi(status.c_str() + 5);
+      }
+      if (Clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+// Banner, main bar, a walk along the bar with the arrow keys, Exit: under
+// each terminal type the keys arrive as the program expects them.
+TEST_P(TmuxTest, WalksTheMainBarAndExits) {
+  Start(GetParam());
+  ExpectText(7, 38, "Fich");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  ExpectText(0, 0, "Files: ");
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  ExpectText(2, 0, "Open  Info  Dir  Path  Copy  Move");
+  Keys({"Left", "Left"});
+  ExpectText(2, 0, "Clear  Set  Direct  Format");
+  Keys({"Right", "Right", "Right"});
+  ExpectText(2, 0, "Print  Set");
+  Keys({"Right"});
+  ExpectText(2, 0, "Exit to DOS");
+  Keys({"E"});
+  ExpectText(1, 0, "No  Yes");
+  Keys({"Y"});
+  EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest,
+                         ::testing::Values("xterm-256color", "tmux-256color",
+                                           "screen-256color", "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+class TmuxSizeTest : public TmuxTest {};
+
+// A pane too small for the screen shows a note and takes no keys; grown
+// to size, it shows the screen as it stands.
+TEST_F(TmuxSizeTest, WaitsForTheTerminalToBeLargeEnough) {
+  Start("xterm-256color", 60, 20);
+  ExpectText(0, 0, "Fich needs a terminal of 80 columns");
+  Keys({"x"});
+  ASSERT_EQ(RunTmux({"-L", socket_, "resize-window", "-x", "80", "-y", "25"}).status, 0);
+  // The key typed while too small was swallowed: the banner still waits.
+  ExpectText(7, 38, "Fich");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  Keys({"E", "Y"});
+  EXPECT_EQ(ExitStatus(), 0);
+}
+
+// A terminal type that cannot place the cursor is refused with one line.
+TEST_F(TmuxSizeTest, RefusesATerminalWithoutCursorAddressing) {
+  Start("dumb");
+  EXPECT_EQ(ExitStatus(), 1);
+  std::string errors = ReadFile(dir_ + "/stderr.txt");
+  EXPECT_NE(errors.find("cannot position the cursor"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+}
+
+}  // namespace
