@@ -13,7 +13,7 @@ run: release
 test:
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DFICH_SANITIZE=ON
 	cmake --build build-check -j $(JOBS)
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=OFF
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
 	cmake --build build -j $(JOBS)
 	cd build-check && ctest --output-on-failure -j $(JOBS)
 

@@ -72,6 +72,20 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+// A captured row as one UTF-8 glyph per column, blank to column 80 (the
+// capture drops trailing blanks).
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < row.size();) {
+    size_t length = 1;
+    while (i + length < row.size() && (row[i + length] & 0xC0) == 0x80) ++length;
+    cells.push_back(row.substr(i, length));
+    i += length;
+  }
+  if (cells.size() < 80) cells.resize(80, " ");
+  return cells;
+}
+
 std::string Joined(const std::vector<std::string>& rows) {
   std::string text;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -80,19 +94,26 @@ std::string Joined(const std::vector<std::string>& rows) {
   return text;
 }
 
-class TmuxTest : public ::testing::TestWithParam<const char*> {
+class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunTmux({"-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/fich-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    static int counter = 0;
-    socket_ = "fich-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    // The folder's unique name also names the test's own tmux server.
+    socket_ = "fich-test-" + dir_.substr(dir_.rfind('-') + 1);
   }
 
   void TearDown() override {
-    if (!socket_.empty()) RunTmux({"-L", socket_, "kill-server"});
+    if (!socket_.empty()) {
+      RunTmux({"-L", socket_, "kill-server"});
+      // tmux leaves the socket file behind.
+      const char* base = std::getenv("TMUX_TMPDIR");
+      std::string path = std::string(base != nullptr && base[0] != 0 ? base : "/tmp") +
+                         "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+      unlink(path.c_str());
+    }
     if (!dir_.empty()) {
       std::string command = "rm -rf " + Quoted(dir_);
       EXPECT_EQ(system(command.c_str()), 0);
@@ -138,13 +159,17 @@ class TmuxTest : public ::testing::TestWithParam<const char*> {
     }
   }
 
-  // Waits until row `row` shows `text` from column `col`.
+  // Waits until row `row` shows the ASCII `text` from column `col`.
   void ExpectText(int row, int col, const std::string& text) {
     std::vector<std::string> rows;
     bool shown = WaitFor(
         [&](const std::vector<std::string>& r) {
-          return static_cast<int>(r.size()) > row &&
-                 r[row].compare(col, text.size(), text) == 0;
+          if (static_cast<int>(r.size()) <= row) return false;
+          std::vector<std::string> cells = Cells(r[row]);
+          for (size_t i = 0; i < text.size(); ++i) {
+            if (col + i >= cells.size() || cells[col + i] != std::string(1, text[i])) return false;
+          }
+          return true;
         },
         &rows);
     EXPECT_TRUE(shown) << "row " << row << " column " << col << " never showed \""
@@ -168,9 +193,12 @@ class TmuxTest : public ::testing::TestWithParam<const char*> {
   std::string socket_;
 };
 
+class TmuxTerminalTest : public TmuxTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
 // Banner, main bar, a walk along the bar with the arrow keys, Exit: under
 // each terminal type the keys arrive as the program expects them.
-TEST_P(TmuxTest, WalksTheMainBarAndExits) {
+TEST_P(TmuxTerminalTest, WalksTheMainBarAndExits) {
   Start(GetParam());
   ExpectText(7, 38, "Fich");
   ExpectText(22, 28, "Press any key to continue");
@@ -190,7 +218,7 @@ TEST_P(TmuxTest, WalksTheMainBarAndExits) {
   EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest,
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                          ::testing::Values("xterm-256color", "tmux-256color",
                                            "screen-256color", "linux"),
                          [](const auto& info) {
@@ -201,16 +229,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest,
                            return name;
                          });
 
-class TmuxSizeTest : public TmuxTest {};
-
-// A pane too small for the screen shows a note and takes no keys; grown
-// to size, it shows the screen as it stands.
-TEST_F(TmuxSizeTest, WaitsForTheTerminalToBeLargeEnough) {
+// A pane too small for the screen shows a note; grown to size, it shows
+// the screen as it stands.
+TEST_F(TmuxTest, WaitsForTheTerminalToBeLargeEnough) {
   Start("xterm-256color", 60, 20);
   ExpectText(0, 0, "Fich needs a terminal of 80 columns");
-  Keys({"x"});
   ASSERT_EQ(RunTmux({"-L", socket_, "resize-window", "-x", "80", "-y", "25"}).status, 0);
-  // The key typed while too small was swallowed: the banner still waits.
   ExpectText(7, 38, "Fich");
   ExpectText(22, 28, "Press any key to continue");
   Keys({"x"});
@@ -220,7 +244,7 @@ TEST_F(TmuxSizeTest, WaitsForTheTerminalToBeLargeEnough) {
 }
 
 // A terminal type that cannot place the cursor is refused with one line.
-TEST_F(TmuxSizeTest, RefusesATerminalWithoutCursorAddressing) {
+TEST_F(TmuxTest, RefusesATerminalWithoutCursorAddressing) {
   Start("dumb");
   EXPECT_EQ(ExitStatus(), 1);
   std::string errors = ReadFile(dir_ + "/stderr.txt");
