@@ -91,7 +91,7 @@ bool PosixFileServices::Resolve(const char* name, Resolved* out) {
     lastError_ = FileError::kBadName;
     return false;
   }
-  out->folder = ".";
+  out->folder.assign(1, '.');
   if (name[1] == ':') {
     int drive = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
     if (drive < 0 || drive >= kDriveCount || driveFolders_[drive].empty()) {

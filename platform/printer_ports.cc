@@ -136,7 +136,12 @@ HostPrinterPorts::HostPrinterPorts(const Lookup& lookup) {
   if (!firstSet) {
     const char* path = lookup("PATH");
     std::string lp = FindOnPath(path != nullptr ? path : "/usr/bin:/bin", "lp");
-    if (!lp.empty()) ports_[0].sink = "|" + ShellQuoted(lp) + " -s";
+    if (!lp.empty()) {
+      std::string& sink = ports_[0].sink;
+      sink.assign(1, '|');
+      sink += ShellQuoted(lp);
+      sink += " -s";
+    }
   }
 }
 

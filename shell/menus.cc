@@ -20,7 +20,8 @@ void SetMenu(Menu& menu, const char* text, std::initializer_list<int> starts,
   int i = 0;
   for (int start : starts) menu.line.bytes[i++] = static_cast<char>(start);
   menu.line.bytes[9] = static_cast<char>(i - 1);
-  std::strncpy(MenuText(menu.line), text, kMenuTextSize - 1);
+  // The line was zeroed, so the text stays terminated.
+  std::memcpy(MenuText(menu.line), text, strnlen(text, kMenuTextSize - 1));
   i = 0;
   for (const char* h : help) menu.help[i++] = h;
 }
