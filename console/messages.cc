@@ -33,6 +33,18 @@ void ShowNoFileOpen(Session& s) { ShowRowTwoMessage(s, "No Fich file opened!  ")
 
 void ShowFileNotOpened(Session& s) { ShowRowTwoMessage(s, "File not opened!  "); }
 
+int ReadYesNo(Session& s) {
+  for (;;) {
+    int key = GetKey(s);
+    if (key == 0) {
+      GetKey(s);
+      continue;
+    }
+    if (key == 'y' || key == 'Y') return 'Y';
+    if (key == 'n' || key == 'N') return 'N';
+  }
+}
+
 void PrintSlotTag(Session& s, int slot) {
   PutChar(s, static_cast<uint8_t>(SlotLetter(slot)));
   PutChar(s, '[');

@@ -13,6 +13,9 @@ void WaitForEnter(Session& s);
 void ShowNoFileOpen(Session& s);
 // The same with "File not opened!  ".
 void ShowFileNotOpened(Session& s);
+// Reads keys without echo until Y or N (either case) and returns 'Y' or
+// 'N'; other keys, extended keys whole, are ignored.
+int ReadYesNo(Session& s);
 // Writes the slot tag at the cursor, such as P[CARDS.FIC].
 void PrintSlotTag(Session& s, int slot);
 

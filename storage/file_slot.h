@@ -47,6 +47,9 @@ struct StorageState {
   int storageError = 0;
   char outputName[kFileNameSize] = {};
   char drivePrefix = 0;  // 'a'..'j', or 0 for none
+  // What each control character of a text file becomes, per text kind
+  // (rows 1-3); 1 means it is dropped.
+  uint8_t controlTranslation[4][33] = {};
 };
 
 }  // namespace fich

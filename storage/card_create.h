@@ -1,0 +1,22 @@
+// Building a new, empty card file: its two questions, the source and index
+// files and their headers.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Offers to build the file named by the slot's fileName, asks its record
+// length and right margin, creates both files with their headers, puts them
+// on disk and closes them. 1 when built; 27 when the user declined or gave
+// up (status 'C', fileName empty); 0 when a file or header could not be
+// made (status 0). `image` (kHeaderImageSize bytes) is the work area.
+int CreateCardFile(Session& s, int slot, uint8_t* image);
+
+// Creates (or empties) the slot's source file as sourceHandle. 1 on
+// success; 0 after the message, with status 0 and storageError 2.
+int CreateSourceFile(Session& s, int slot);
+
+}  // namespace fich

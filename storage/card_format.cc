@@ -1,0 +1,185 @@
+#include "storage/card_format.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+
+namespace fich {
+namespace {
+
+const char kSourceMagic[] = "Fich Source V1.0";
+const char kIndexMagic[] = "Fich Index  V1.0";
+constexpr int kMagicSize = 16;
+
+// A header message on row 2 with the Enter wait.
+void ShowHeaderMessage(Session& s, const char* text) {
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  PrintText(s, "%s", text);
+  WaitForEnter(s);
+}
+
+// Reads `count` header bytes from offset 0 of `h` into the record buffer;
+// bytes past the end of the file read as zero. False when the read failed.
+bool ReadHeaderBytes(Session& s, FileHandle h, int count) {
+  uint8_t* b = reinterpret_cast<uint8_t*>(s.storage.recordBuffer);
+  std::memset(b, 0, count);
+  FileServices& files = *s.dev.files;
+  return files.Seek(h, 0, SeekOrigin::kStart) == 0 && files.Read(h, b, count) >= 0;
+}
+
+bool WriteHeaderBytes(Session& s, FileHandle h, const uint8_t* image, int count) {
+  FileServices& files = *s.dev.files;
+  return files.Seek(h, 0, SeekOrigin::kStart) == 0 && files.Write(h, image, count) == count;
+}
+
+// The record length text of a header: "%5d" read from bytes 30-34; -1 when
+// they hold no number.
+int ParseRecordLength(const uint8_t* header) {
+  char text[6];
+  std::memcpy(text, header + 30, 5);
+  text[5] = 0;
+  int value;
+  return std::sscanf(text, "%5d", &value) == 1 ? value : -1;
+}
+
+void SetMapBit(uint8_t* sector, int word, uint16_t mask) {
+  sector[2 * word] |= static_cast<uint8_t>(mask & 0xFF);
+  sector[2 * word + 1] |= static_cast<uint8_t>(mask >> 8);
+}
+
+}  // namespace
+
+uint8_t MapTrigramByte(uint8_t c) {
+  if (c <= 32) return 0;
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return c + 32;
+  return c;
+}
+
+void MakeIndexFileName(const char* sourceName, char* indexName) {
+  int i = 0;
+  for (; i < 11 && sourceName[i] != 0 && sourceName[i] != '.'; ++i) {
+    indexName[i] = sourceName[i];
+  }
+  std::memcpy(indexName + i, ".map", 5);
+}
+
+int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
+  const FileSlot& f = s.storage.slots[slot];
+  std::memset(image, 0, kHeaderImageSize);
+  std::memcpy(image + 80, f.fileName, strnlen(f.fileName, 15));
+  char length[12];
+  std::snprintf(length, sizeof length, "%5d", f.recordLength);
+  std::memcpy(image + 30, length, 5);
+  image[50] = 'M';
+  image[51] = 0;
+  image[52] = static_cast<uint8_t>(f.rightMargin);
+  if (f.fileType == 'F') {
+    image[25] = static_cast<uint8_t>('0' + f.textKind);
+    image[26] = static_cast<uint8_t>(f.blockEnd);
+  }
+  if (which == 'S' || which == 'B') {
+    std::memcpy(image, kSourceMagic, kMagicSize);
+    std::memcpy(image + 20, "Text", 4);
+    if (!WriteHeaderBytes(s, f.sourceHandle, image, kSourceHeaderSize)) {
+      ShowHeaderMessage(s, "ERROR in storing source file header!  ");
+      s.storage.storageError = 5;
+      return 0;
+    }
+  }
+  if (which == 'M' || which == 'B') {
+    std::memcpy(image, kIndexMagic, kMagicSize);
+    if (!WriteHeaderBytes(s, f.indexHandle, image, kIndexHeaderSize)) {
+      ShowHeaderMessage(s, "ERROR in storing index file header!  ");
+      s.storage.storageError = 5;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int ReadHeaders(Session& s, int slot, char which) {
+  FileSlot& f = s.storage.slots[slot];
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
+  s.storage.storageError = 0;
+  if (which != 'S') {
+    if (!ReadHeaderBytes(s, f.indexHandle, kSourceHeaderSize)) {
+      ShowHeaderMessage(s, "Error reading index header.  ");
+      s.storage.storageError = 3;
+      return 0;
+    }
+    if (f.fileType == 'F') {
+      // A kind digit that is not 1-3 is read as plain ASCII, so that the
+      // translation table is never indexed out of its rows.
+      int kind = b[25] - '0';
+      f.textKind = static_cast<int16_t>(kind >= 1 && kind <= 3 ? kind : 1);
+      f.blockEnd = static_cast<int16_t>(b[26] & 0x7F);
+    }
+    if (b[13] != '1' || b[15] != '0') {
+      ShowHeaderMessage(s, "Not a version 1.0 Index file.  ");
+      s.storage.storageError = 4;
+      return 0;
+    }
+  }
+  if (which != 'I') {
+    if (!ReadHeaderBytes(s, f.sourceHandle, kSourceHeaderSize)) {
+      ShowHeaderMessage(s, "Error reading source header.  ");
+      s.storage.storageError = 3;
+      return 0;
+    }
+    f.fileType = std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<char>(b[20]) : 'F';
+    int length = ParseRecordLength(b);
+    if (f.fileType == 'F') {
+      f.recordLength = kTextBlockSize;
+    } else if (length < kMinRecordLength || length > kMaxRecordLength) {
+      // No division or buffer may ever see such a length.
+      ShowHeaderMessage(s, "Invalid record length in source header!  ");
+      s.storage.storageError = kBadRecordLength;
+      return 0;
+    } else {
+      f.recordLength = static_cast<int16_t>(length);
+    }
+    f.rightMargin = 76;
+    if (b[50] == 'M' && b[52] >= 1 && b[52] <= 76) f.rightMargin = b[52];
+    f.workMargin = f.rightMargin;
+  }
+  return 1;
+}
+
+void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text,
+                        uint8_t* sector) {
+  const FileSlot& f = s.storage.slots[slot];
+  const bool textFile = f.fileType == 'F';
+  const int limit = textFile ? kTextReadSize : 1024;
+  const uint16_t mask = mapBitMask[j];
+  int p2 = 0;
+  int p1 = 0;
+  for (int i = 0; i < limit; ++i) {
+    uint8_t c = text[i];
+    if (textFile) {
+      // An end-of-block character within the block's first 257 bytes is
+      // an ordinary byte: the piece runs on into the next block.
+      if (c == f.blockEnd && i > kTextBlockSize) break;
+    } else if (c == 0) {
+      break;
+    }
+    int m = MapTrigramByte(c);
+    if (m != 0 && p1 != 0 && p2 != 0) SetMapBit(sector, (p2 + p1 + m) % kTrigramWords, mask);
+    p2 = 10 * p1;
+    p1 = 10 * m;
+  }
+}
+
+void ClearRecordBits(int j, uint8_t* sector) {
+  const uint16_t mask = mapBitMask[j];
+  for (int word = 0; word < kMapSectorSize / 2; ++word) {
+    sector[2 * word] &= static_cast<uint8_t>(~mask & 0xFF);
+    sector[2 * word + 1] &= static_cast<uint8_t>(~mask >> 8);
+  }
+}
+
+}  // namespace fich

@@ -1,0 +1,63 @@
+// The card file formats: the source and index headers, the index file name
+// rule and the trigram map of a record.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/session.h"
+
+namespace fich {
+
+constexpr int kSourceHeaderSize = 256;
+constexpr int kIndexHeaderSize = 512;
+constexpr int kMapSectorSize = 512;
+constexpr int kRecordsPerSector = 16;
+// Trigram hashes run from 0 to 250: one map word each.
+constexpr int kTrigramWords = 251;
+constexpr int kMinRecordLength = 32;
+// A text file's records are its 256-byte blocks, read two at a time.
+constexpr int kTextBlockSize = 256;
+constexpr int kTextReadSize = 512;
+// A header image: the source header, then the index header's second half.
+constexpr int kHeaderImageSize = 1024;
+
+// storageError codes besides those of the slot table: a source header whose
+// record length is no number from 32 to 4800, and a file that exists but
+// cannot be opened.
+constexpr int kBadRecordLength = 6;
+constexpr int kUnreadableFile = 7;
+
+// The bit of record r (by r mod 16) in each map word.
+inline constexpr uint16_t mapBitMask[kRecordsPerSector] = {
+    0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000,
+    0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080};
+
+// A byte of record text as the trigram hash sees it: 0 for a separator
+// (32 or less), upper-case letters (also with the high bit) folded.
+uint8_t MapTrigramByte(uint8_t c);
+
+// The index file name of source file `sourceName`: its characters up to the
+// first '.', at most 11, then ".map". `indexName` holds 16 bytes.
+void MakeIndexFileName(const char* sourceName, char* indexName);
+
+// Writes the source header ('S'), the index header ('M') or both ('B',
+// source first) of `slot` using `image` (kHeaderImageSize bytes) as work
+// area. 1 on success; 0 after the message, with storageError 5.
+int WriteHeaders(Session& s, char which, int slot, uint8_t* image);
+
+// Reads the source header ('S'), the index header ('I') or both (any other
+// letter: index, then source) of `slot` into the record buffer and sets the
+// slot's fileType, recordLength, margins and, for a text file, textKind and
+// blockEnd. 1 on success; 0 after the message, with storageError 3 (a read
+// failed), 4 (not a version 1.0 index) or kBadRecordLength.
+int ReadHeaders(Session& s, int slot, char which);
+
+// Sets bit mapBitMask[j] in the words of `sector` (256 little-endian words)
+// for every trigram of `text`, scanned as the slot's file kind requires.
+void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text,
+                        uint8_t* sector);
+
+// Clears bit mapBitMask[j] in all 256 words of `sector`.
+void ClearRecordBits(int j, uint8_t* sector);
+
+}  // namespace fich

@@ -1,0 +1,289 @@
+#include "storage/card_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/start_up.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::FileOp;
+using testing::TestSession;
+
+// The words of a map sector whose bit `mask` is set.
+std::vector<int> WordsWithBit(const uint8_t* sector, uint16_t mask) {
+  std::vector<int> words;
+  for (int w = 0; w < 256; ++w) {
+    uint16_t value = static_cast<uint16_t>(sector[2 * w] | sector[2 * w + 1] << 8);
+    if (value & mask) words.push_back(w);
+  }
+  return words;
+}
+
+class CardFormatTest : public ::testing::Test {
+ protected:
+  CardFormatTest() { InitialiseState(t.session); }
+
+  FileSlot& Slot() { return t.session.storage.slots[0]; }
+
+  // Slot 0 holds a card file CARDS.fic with both files created and empty.
+  void MakeCardSlot(int recordLength = 256, int rightMargin = 76) {
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "CARDS.fic");
+    f.recordLength = static_cast<int16_t>(recordLength);
+    f.rightMargin = static_cast<int16_t>(rightMargin);
+    f.fileType = 'T';
+    f.sourceHandle = t.files.Create("CARDS.fic");
+    f.indexHandle = t.files.Create("CARDS.map");
+  }
+
+  std::string Header(const std::string& magic) {
+    std::string h(256, '\0');
+    h.replace(0, magic.size(), magic);
+    return h;
+  }
+
+  uint8_t image[kHeaderImageSize];
+  TestSession t;
+};
+
+TEST_F(CardFormatTest, TrigramBytesFoldAndSeparate) {
+  const struct {
+    uint8_t in, out;
+  } cases[] = {{0, 0}, {9, 0}, {32, 0}, {'!', '!'}, {'A', 'a'}, {'Z', 'z'},
+               {'a', 'a'}, {0xC1, 0xE1}, {0xDA, 0xFA}, {0xC0, 0xC0}, {0xDB, 0xDB}};
+  for (const auto& c : cases) EXPECT_EQ(MapTrigramByte(c.in), c.out) << int(c.in);
+}
+
+TEST_F(CardFormatTest, IndexFileNames) {
+  const struct {
+    const char* source;
+    const char* index;
+  } cases[] = {{"b:LETTERS", "b:LETTERS.map"},
+               {"a:NOTES.TXT", "a:NOTES.map"},
+               {"a:ABCDEFGHIJKL", "a:ABCDEFGHI.map"},
+               {"CARDS.fic", "CARDS.map"}};
+  for (const auto& c : cases) {
+    char name[16];
+    MakeIndexFileName(c.source, name);
+    EXPECT_STREQ(name, c.index);
+  }
+}
+
+TEST_F(CardFormatTest, TheCatSetsTwoWords) {
+  MakeCardSlot();
+  uint8_t sector[512] = {};
+  MarkRecordTrigrams(t.session, 0, 5, reinterpret_cast<const uint8_t*>("The cat"), sector);
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[5]), (std::vector<int>{191, 193}));
+  EXPECT_EQ(WordsWithBit(sector, 0xFFFF ^ mapBitMask[5]), std::vector<int>{});
+  // Record 16 mod 16 = 0 lies at 0x0100: byte 2h+1, bit 0.
+  std::memset(sector, 0, sizeof sector);
+  MarkRecordTrigrams(t.session, 0, 0, reinterpret_cast<const uint8_t*>("cat"), sector);
+  EXPECT_EQ(sector[2 * 193 + 1], 0x01);
+  EXPECT_EQ(sector[2 * 193], 0x00);
+  ClearRecordBits(0, sector);
+  EXPECT_EQ(WordsWithBit(sector, 0xFFFF), std::vector<int>{});
+}
+
+TEST_F(CardFormatTest, OnlyTheFirst1024CharactersOfACardAreMapped) {
+  MakeCardSlot();
+  std::string text(1022, 'x');
+  text[1020] = ' ';
+  text[1021] = ' ';
+  text += "cat";  // its last letter at position 1024
+  uint8_t sector[512] = {};
+  MarkRecordTrigrams(t.session, 0, 3, reinterpret_cast<const uint8_t*>(text.c_str()), sector);
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[3]), std::vector<int>{(100 * 'x' + 10 * 'x' + 'x') % 251});
+}
+
+TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
+  MakeCardSlot();
+  Slot().fileType = 'F';
+  Slot().blockEnd = '~';
+  // A '~' within the first 257 bytes is text; the next one ends the scan.
+  std::string text(512, ' ');
+  text.replace(10, 4, "a~b~");
+  text.replace(300, 3, "dog");
+  text.replace(400, 5, "~ cat");
+  uint8_t sector[512] = {};
+  MarkRecordTrigrams(t.session, 0, 1, reinterpret_cast<const uint8_t*>(text.data()), sector);
+  std::vector<int> expected{(100 * 'a' + 10 * '~' + 'b') % 251, (100 * '~' + 10 * 'b' + '~') % 251,
+                            (100 * 'd' + 10 * 'o' + 'g') % 251};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[1]), expected);
+}
+
+TEST_F(CardFormatTest, HeadersOfANewCardFile) {
+  MakeCardSlot(256, 76);
+  ASSERT_EQ(WriteHeaders(t.session, 'B', 0, image), 1);
+  std::string expected = Header("Fich Source V1.0");
+  expected.replace(20, 4, "Text");
+  expected.replace(30, 5, "  256");
+  expected[50] = 'M';
+  expected[52] = 76;
+  expected.replace(80, 9, "CARDS.fic");
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), expected);
+  std::string index = expected + std::string(256, '\0');
+  index.replace(0, 16, "Fich Index  V1.0");
+  EXPECT_EQ(t.files.FileContents("CARDS.map"), index);
+
+  // The index header alone has no "Text"; a text file's has its kind and
+  // end-of-block character.
+  Slot().fileType = 'F';
+  Slot().textKind = 3;
+  Slot().blockEnd = 10;
+  Slot().recordLength = 4800;
+  ASSERT_EQ(WriteHeaders(t.session, 'M', 0, image), 1);
+  std::string alone = t.files.FileContents("CARDS.map");
+  EXPECT_EQ(alone.substr(20, 4), std::string(4, '\0'));
+  EXPECT_EQ(alone.substr(25, 2), "3\n");
+  EXPECT_EQ(alone.substr(30, 6), std::string(" 4800\0", 6));
+}
+
+TEST_F(CardFormatTest, HeaderWriteFailuresAreReported) {
+  struct Case {
+    FileOp op;
+    int passes;
+    bool shortWrite;
+    const char* message;
+    size_t indexSize;
+  };
+  const Case cases[] = {
+      {FileOp::kWrite, 0, false, "ERROR in storing source file header!  ", 0},
+      {FileOp::kWrite, 0, true, "ERROR in storing source file header!  ", 0},
+      {FileOp::kWrite, 1, false, "ERROR in storing index file header!  ", 0},
+      {FileOp::kSeek, 1, false, "ERROR in storing index file header!  ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    FileSlot& f = fresh.session.storage.slots[0];
+    std::strcpy(f.fileName, "X.fic");
+    f.recordLength = 100;
+    f.sourceHandle = fresh.files.Create("X.fic");
+    f.indexHandle = fresh.files.Create("X.map");
+    if (c.shortWrite) {
+      fresh.files.ShortWriteAfter(c.passes, 10);
+    } else {
+      fresh.files.FailAfter(c.op, c.passes, FileError::kIo);
+    }
+    fresh.keys.Add("\r");
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(WriteHeaders(fresh.session, 'B', 0, image), 0);
+    EXPECT_EQ(fresh.session.storage.storageError, 5);
+    EXPECT_EQ(testing::DumpRow(fresh.keys.screens()[0], 2).substr(0, strlen(c.message)), c.message);
+    EXPECT_EQ(fresh.files.FileContents("X.map").size(), c.indexSize);
+  }
+}
+
+TEST_F(CardFormatTest, ReadingHeadersBack) {
+  struct Case {
+    const char* name;
+    std::string source;
+    char fileType;
+    int recordLength;
+    int rightMargin;
+  };
+  auto card = [this](const char* length, int marginMark, int margin, char kind = 'T') {
+    std::string h = Header("Fich Source V1.0");
+    h[20] = kind;
+    h.replace(30, 5, length);
+    h[50] = static_cast<char>(marginMark);
+    h[52] = static_cast<char>(margin);
+    return h;
+  };
+  const Case cases[] = {
+      {"margin kept", card("  256", 'M', 40), 'T', 256, 40},
+      {"margin 0", card("  256", 'M', 0), 'T', 256, 76},
+      {"margin 77", card("  256", 'M', 77), 'T', 256, 76},
+      {"no margin mark", card("   32", 'X', 40), 'T', 32, 76},
+      {"data card file", card(" 4800", 'M', 10, 'D'), 'D', 4800, 10},
+      {"a text file", std::string("Dear John,\r\n"), 'F', 256, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.files.PutFile("H.fic", c.source);
+    Slot().fileType = 0;
+    Slot().sourceHandle = t.files.Open("H.fic");
+    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 1);
+    EXPECT_EQ(Slot().fileType, c.fileType);
+    EXPECT_EQ(Slot().recordLength, c.recordLength);
+    EXPECT_EQ(Slot().rightMargin, c.rightMargin);
+    EXPECT_EQ(Slot().workMargin, c.rightMargin);
+    t.files.Close(Slot().sourceHandle);
+  }
+}
+
+TEST_F(CardFormatTest, CardFilesWithoutAUsableRecordLengthAreRefused) {
+  for (const char* length : {"abc  ", "   31", " 4801", "     ", "    0", "-4800"}) {
+    SCOPED_TRACE(length);
+    std::string h = Header("Fich Source V1.0");
+    h[20] = 'T';
+    h.replace(30, 5, length);
+    t.files.PutFile("H.fic", h);
+    Slot().sourceHandle = t.files.Open("H.fic");
+    t.keys.Add("\r");
+    t.keys.RecordScreens(true);
+    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 0);
+    EXPECT_EQ(t.session.storage.storageError, kBadRecordLength);
+    EXPECT_EQ(testing::DumpRow(t.keys.screens().back(), 2),
+              "Invalid record length in source header!  Press <enter> to continue " +
+                  std::string(13, ' '));
+    t.files.Close(Slot().sourceHandle);
+  }
+}
+
+TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
+  struct Case {
+    const char* name;
+    std::string index;
+    int result;
+    int storageError;
+  };
+  std::string good = Header("Fich Index  V1.0");
+  good[25] = '2';
+  good[26] = '~';
+  std::string odd(256, 'z');
+  odd[13] = '1';
+  odd[15] = '0';
+  std::string v2 = good;
+  v2[13] = '2';
+  const Case cases[] = {
+      {"version 1.0", good, 1, 0},
+      {"any bytes with 1 and 0 in place", odd, 1, 0},
+      {"version 2.0", v2, 0, 4},
+      {"empty", std::string(), 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.files.PutFile("H.map", c.index);
+    Slot().fileType = 'F';
+    Slot().indexHandle = t.files.Open("H.map");
+    if (c.result == 0) t.keys.Add("\r");
+    EXPECT_EQ(ReadHeaders(t.session, 0, 'I'), c.result);
+    EXPECT_EQ(t.session.storage.storageError, c.storageError);
+    if (c.name == std::string("version 1.0")) {
+      EXPECT_EQ(Slot().textKind, 2);
+      EXPECT_EQ(Slot().blockEnd, '~');
+    }
+    t.files.Close(Slot().indexHandle);
+  }
+
+  // A failed read is not a wrong version.
+  t.files.PutFile("H.map", good);
+  Slot().indexHandle = t.files.Open("H.map");
+  t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
+  t.keys.Add("\r");
+  EXPECT_EQ(ReadHeaders(t.session, 0, 'B'), 0);
+  EXPECT_EQ(t.session.storage.storageError, 3);
+}
+
+}  // namespace
+}  // namespace fich

@@ -1,0 +1,22 @@
+// Files, Open for one slot: the name, the source file and its kind, the
+// index file, and the offers to build or index what is missing.
+#pragma once
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Puts a file into `slot`. 1 when a file is open there; 27 when the user
+// gave up (the slot is closed); 0 when building a new file failed.
+int OpenSlotFile(Session& s, int slot);
+
+// Asks the file name and completes it (drive prefix, ".fic"). 1 with the
+// slot's fileName set; 27 for Esc or an empty name.
+int PromptFileName(Session& s, int slot);
+
+// Opens the slot's source file. 1 when it is open and not empty; 0 with
+// storageError 2 when it does not exist or is empty (reported), or
+// kUnreadableFile when it exists but cannot be opened (reported).
+int OpenSourceFile(Session& s, int slot);
+
+}  // namespace fich

@@ -1,0 +1,219 @@
+#include "storage/record_access.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "storage/card_format.h"
+
+namespace fich {
+namespace {
+
+void ClearRowTwo(Session& s) {
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  SetCursor(s, 2, 0);
+}
+
+// Bytes a record read transfers: a text file's block and the one after it.
+int ReadSize(const FileSlot& f) {
+  return f.fileType == 'F' ? kTextReadSize : f.recordLength;
+}
+
+}  // namespace
+
+void ReportFileFailure(Session& s, const char* what) {
+  ClearRowTwo(s);
+  PrintText(s, "%s: %s  ", what, FileErrorText(s.dev.files->LastError()));
+  WaitForEnter(s);
+  ClearRowTwo(s);
+}
+
+int OpenIndexFile(Session& s, char mode, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = 0;
+  if (f.indexHandle != kNoHandle) files.Close(f.indexHandle);
+  char name[16];
+  MakeIndexFileName(f.fileName, name);
+  f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
+  if (f.indexHandle == kNoHandle) {
+    ClearRowTwo(s);
+    PrintText(s, "Unable to open index file!  ");
+    s.storage.storageError = 1;
+    WaitForEnter(s);
+    ClearRowTwo(s);
+    return 0;
+  }
+  if (mode != 'B') {
+    int64_t sectors = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd) / kMapSectorSize - 1;
+    if (sectors < 0) {
+      files.Close(f.indexHandle);
+      f.indexHandle = kNoHandle;
+      SetCursor(s, 2, 0);
+      PrintText(s, "Index file is empty!! ");
+      WaitForEnter(s);
+      s.storage.storageError = 1;
+      return 0;
+    }
+    f.mapSectorCount = static_cast<int32_t>(
+        sectors > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                       : sectors);
+  }
+  f.mapBase = kIndexHeaderSize;
+  return 1;
+}
+
+int32_t RecordCount(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  int64_t size = s.dev.files->Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+  int64_t count = 0;
+  if (f.fileType == 'F') {
+    // The last block counts even when it is not full.
+    if (size > 0) count = (size + kTextBlockSize - 1) / kTextBlockSize;
+  } else if (size > kSourceHeaderSize && f.recordLength > 0) {
+    count = (size - kSourceHeaderSize) / f.recordLength;
+  }
+  return static_cast<int32_t>(
+      count > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : count);
+}
+
+int64_t RecordPosition(const FileSlot& f, int32_t record) {
+  return f.recordBase + static_cast<int64_t>(record - 1) * f.recordLength;
+}
+
+int ReadRecord(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  char* buffer = s.storage.recordBuffer;
+  const int size = ReadSize(f);
+  s.storage.storageError = 0;
+  int64_t got = -1;
+  if (f.currentRecord >= 1 &&
+      files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) >= 0) {
+    got = files.Read(f.sourceHandle, buffer, size);
+  }
+  // Nothing of an earlier record stays behind a short or failed read.
+  std::memset(buffer + (got > 0 ? got : 0), 0, size + 1 - (got > 0 ? got : 0));
+  if (got < 0) {
+    s.storage.storageError = 3;
+    ReportFileFailure(s, "Error reading record");
+    return 0;
+  }
+  return 1;
+}
+
+int WriteRecord(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = 0;
+  if (f.currentRecord < 1 ||
+      files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) < 0 ||
+      files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) != f.recordLength) {
+    s.storage.storageError = 3;
+    ReportFileFailure(s, "Error writing record");
+    return 0;
+  }
+  return 1;
+}
+
+int ReadSourceByte(Session& s, int64_t position, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = 0;
+  uint8_t byte;
+  int64_t got = -1;
+  if (position < 0 || files.Seek(f.sourceHandle, position, SeekOrigin::kStart) >= 0) {
+    got = files.Read(f.sourceHandle, &byte, 1);
+  }
+  if (got < 0) {
+    s.storage.storageError = 3;
+    return -1;
+  }
+  return got == 0 ? -1 : byte;
+}
+
+int UpdateRecordMap(Session& s, int slot, int32_t record) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  uint8_t* sector = s.storage.mapSectorBuffer;
+  const int64_t group = record / kRecordsPerSector;
+  const int j = record % kRecordsPerSector;
+  const int64_t offset = f.mapBase + kMapSectorSize * group;
+  const int64_t size = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd);
+  // A sector cut short at the end of the file keeps the bits it holds.
+  const bool exists = size > offset;
+  const bool failed = size < 0;
+  std::memset(sector, 0, kMapSectorSize);
+  if (!failed && size < offset + kMapSectorSize) {
+    SetCursor(s, 23, 0);
+    PrintText(s, "Extending index file \n");
+  }
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  int ok = 0;
+  if (failed) {
+    ReportFileFailure(s, "Error reading index file");
+  } else if (exists && (files.Seek(f.indexHandle, offset, SeekOrigin::kStart) < 0 ||
+                        files.Read(f.indexHandle, sector, kMapSectorSize) < 0)) {
+    // Writing this sector back would wipe the bits of its other records.
+    ReportFileFailure(s, "Error reading index file");
+  } else {
+    ClearRecordBits(j, sector);
+    MarkRecordTrigrams(s, slot, j, reinterpret_cast<const uint8_t*>(s.storage.recordBuffer),
+                       sector);
+    if (files.Seek(f.indexHandle, offset, SeekOrigin::kStart) < 0 ||
+        files.Write(f.indexHandle, sector, kMapSectorSize) != kMapSectorSize) {
+      ReportFileFailure(s, "Error writing index file");
+    } else {
+      ok = 1;
+    }
+  }
+  SetCursor(s, 22, 0);
+  return ok;
+}
+
+int ReadMapSector(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  uint8_t* sector = s.storage.mapSectorBuffer;
+  s.storage.storageError = 0;
+  std::memset(sector, 0, kMapSectorSize);
+  if (files.Seek(f.indexHandle, static_cast<int64_t>(kMapSectorSize) * f.mapSector,
+                 SeekOrigin::kStart) < 0 ||
+      files.Read(f.indexHandle, sector, kMapSectorSize) < 0) {
+    std::memset(sector, 0, kMapSectorSize);
+    s.storage.storageError = 2;
+    ReportFileFailure(s, "Error reading index file");
+    return 0;
+  }
+  return 1;
+}
+
+void ShowRecordCount(Session& s, int row, int col, int slot) {
+  SetCursor(s, row, col);
+  WriteCells(s, kScreenCols, ' ', s.highlightAttr);
+  SetCursor(s, row, col);
+  PrintText(s, "Records in file ");
+  PrintSlotTag(s, slot);
+  PrintText(s, ":  %ld", static_cast<long>(RecordCount(s, slot)));
+}
+
+void ClearBuffer(int count, char* buffer) { std::memset(buffer, 0, count); }
+
+int CommitSlotWrites(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  for (FileHandle h : {f.sourceHandle, f.indexHandle}) {
+    if (h != kNoHandle && !files.Flush(h)) {
+      ReportFileFailure(s, "Error saving to disk");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace fich

@@ -1,0 +1,66 @@
+// Record access: a slot's index file, its records and map sectors, and the
+// map update that keeps a written record findable. Every record or sector
+// transfer is one positioned read or write; nothing is cached.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Opens ('O') or creates ('B') the index file of `slot`. 1 on success; 0
+// with storageError 1 after "Unable to open index file!  " or (mode 'O')
+// "Index file is empty!! ".
+int OpenIndexFile(Session& s, char mode, int slot);
+
+// The records of `slot`: (size - 256) / recordLength for a card file, and
+// every 256-byte block, the last partial one included, for a text file.
+int32_t RecordCount(Session& s, int slot);
+
+// Offset of record `record` in the slot's source file.
+int64_t RecordPosition(const FileSlot& f, int32_t record);
+
+// Reads record currentRecord of `slot` into the record buffer (512 bytes
+// for a text file); bytes past the end of the file read as zero and the
+// record is followed by a zero byte. 1 on success; 0 after a message, with
+// storageError 3.
+int ReadRecord(Session& s, int slot);
+
+// Writes recordLength bytes of the record buffer as record currentRecord;
+// record RecordCount + 1 appends. 1 on success; 0 after a message, with
+// storageError 3 (a short write is a failure).
+int WriteRecord(Session& s, int slot);
+
+// The byte at `position` of the slot's source file (a negative position
+// reads on from the file position), or -1 at the end of the file or on a
+// failure (storageError 3).
+int ReadSourceByte(Session& s, int64_t position, int slot);
+
+// Makes record `record`'s bits in its map sector match the text now in the
+// record buffer, appending the sector when it does not exist yet. Clears
+// rows 22-24 and leaves the cursor at (22, 0). 1 on success; 0 after a
+// message when a transfer failed (a sector that could not be read is never
+// written back).
+int UpdateRecordMap(Session& s, int slot, int32_t record);
+
+// Reads map sector mapSector of `slot` into the map sector buffer (bytes
+// past the end read as zero). 1 on success; 0 after a message, with
+// storageError 2.
+int ReadMapSector(Session& s, int slot);
+
+// "Records in file P[NAME]:  n" at (row, col) on a highlighted row.
+void ShowRecordCount(Session& s, int row, int col, int slot);
+
+// Zeroes `count` bytes of `buffer`.
+void ClearBuffer(int count, char* buffer);
+
+// Puts the slot's writes on disk: the source file, then the index file.
+// 1 on success; 0 after a message.
+int CommitSlotWrites(Session& s, int slot);
+
+// Reports a failed file transfer on row 2: "`what`: reason  ", the Enter
+// wait, and row 2 cleared again.
+void ReportFileFailure(Session& s, const char* what);
+
+}  // namespace fich

@@ -1,0 +1,30 @@
+// Text files in a slot: their kind and end-of-block character, the
+// translation of their control characters, and building an index file for
+// any source file.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Fills controlTranslation: line feed and carriage return kept (swapped for
+// WordPerfect), every other control character dropped.
+void FillControlTranslation(Session& s);
+
+// A text-file byte as shown or imported: the high bit cleared, control
+// characters translated for `textKind` (1 means dropped).
+uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte);
+
+// Asks the text kind and the end-of-block character of `slot`. 1 with
+// textKind and blockEnd set; 27 for Esc at the kind question.
+int AskTextFileKind(Session& s, int slot);
+
+// Builds a new index file for the slot's open source file, record by
+// record, with the "Indexing Record:" counter, puts it on disk and closes
+// it. 1 on success; 0 after a message. `image` (kHeaderImageSize bytes) is
+// the work area.
+int IndexSourceFile(Session& s, int slot, uint8_t* image);
+
+}  // namespace fich
