@@ -1,0 +1,292 @@
+#include "storage/record_access.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/posix_file_services.h"
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::FileOp;
+using testing::TestSession;
+
+// A map word of a sector held in a string.
+uint16_t Word(const std::string& sector, int word) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(sector[2 * word]) |
+                               static_cast<uint8_t>(sector[2 * word + 1]) << 8);
+}
+
+const int kCat = (100 * 'c' + 10 * 'a' + 't') % 251;
+const int kDog = (100 * 'd' + 10 * 'o' + 'g') % 251;
+
+class RecordAccessTest : public ::testing::Test {
+ protected:
+  RecordAccessTest() { InitialiseState(s); }
+
+  FileSlot& Slot() { return s.storage.slots[0]; }
+
+  // Slot 0 holds a new card file CARDS.fic of the given record length.
+  void NewCardFile(int recordLength = 100) {
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "CARDS.fic");
+    f.recordLength = static_cast<int16_t>(recordLength);
+    f.fileType = 'T';
+    f.recordBase = 256;
+    f.status = 'O';
+    f.sourceHandle = t.files.Create("CARDS.fic");
+    ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
+    uint8_t image[kHeaderImageSize];
+    ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
+  }
+
+  // Slot 0 holds the text file NOTES.TXT with `bytes` and an empty index.
+  void TextFile(const std::string& bytes) {
+    t.files.PutFile("NOTES.TXT", bytes);
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.recordLength = 256;
+    f.recordBase = 0;
+    f.blockEnd = 13;
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+  }
+
+  // Writes `text` as record n and updates its map bits.
+  void Store(int32_t n, const std::string& text) {
+    ClearBuffer(Slot().recordLength, s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+    Slot().currentRecord = n;
+    ASSERT_EQ(WriteRecord(s, 0), 1);
+    ASSERT_EQ(UpdateRecordMap(s, 0, n), 1);
+  }
+
+  std::string Sector(int k) { return t.files.FileContents("CARDS.map").substr(512 * k, 512); }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+TEST_F(RecordAccessTest, TheIndexGrowsBySectors) {
+  NewCardFile(100);
+  EXPECT_EQ(RecordCount(s, 0), 0);
+  Store(1, "cat");
+  EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 356u);
+  EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1024u);
+  for (int n = 2; n <= 15; ++n) Store(n, "dog");
+  EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1024u);
+  Store(16, "cat");
+  EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1536u);
+  EXPECT_EQ(RecordCount(s, 0), 16);
+  // Record 1 at 0x0200, record 15 at 0x0080 of sector 1; record 16 at
+  // 0x0100 of sector 2.
+  EXPECT_EQ(Word(Sector(1), kCat), 0x0200);
+  EXPECT_EQ(Word(Sector(1), kDog), 0xFCFF);  // records 2 to 15
+  EXPECT_EQ(Word(Sector(2), kCat), 0x0100);
+  EXPECT_EQ(Word(Sector(2), kDog), 0);
+  EXPECT_EQ(s.screen.cursorRow(), 22);
+  EXPECT_EQ(s.screen.cursorCol(), 0);
+}
+
+TEST_F(RecordAccessTest, AnEmptyRecordClearsOnlyItsOwnBits) {
+  NewCardFile(100);
+  for (int n = 1; n <= 15; ++n) Store(n, "cat dog");
+  Store(7, "");
+  std::string sector = Sector(1);
+  const uint16_t all = 0xFFFF & ~0x0100;  // record 0 does not exist
+  for (int w = 0; w < 256; ++w) {
+    uint16_t expected = (w == kCat || w == kDog) ? (all & ~mapBitMask[7]) : 0;
+    EXPECT_EQ(Word(sector, w), expected) << w;
+  }
+}
+
+TEST_F(RecordAccessTest, RecordCounts) {
+  NewCardFile(100);
+  t.files.PutFile("CARDS.fic", std::string(256 + 250, 'x'));
+  EXPECT_EQ(RecordCount(s, 0), 2);
+  t.files.PutFile("CARDS.fic", std::string(100, 'x'));
+  EXPECT_EQ(RecordCount(s, 0), 0);
+  // A text file's last partial block is a record too.
+  const struct {
+    size_t size;
+    int32_t count;
+  } text[] = {{0, 0}, {1, 1}, {255, 1}, {256, 1}, {257, 2}, {1000, 4}};
+  for (const auto& c : text) {
+    TextFile(std::string(c.size, 'a'));
+    EXPECT_EQ(RecordCount(s, 0), c.count) << c.size;
+    t.files.Close(Slot().sourceHandle);
+  }
+}
+
+TEST_F(RecordAccessTest, RecordsReadBackWithNothingLeftOver) {
+  NewCardFile(32);
+  Store(1, std::string(32, 'A'));  // fills its slot
+  Store(2, "short");
+  Slot().currentRecord = 1;
+  ASSERT_EQ(ReadRecord(s, 0), 1);
+  EXPECT_EQ(std::string(s.storage.recordBuffer), std::string(32, 'A'));
+  Slot().currentRecord = 2;
+  ASSERT_EQ(ReadRecord(s, 0), 1);
+  EXPECT_STREQ(s.storage.recordBuffer, "short");
+  // A record past the end reads as empty.
+  Slot().currentRecord = 9;
+  ASSERT_EQ(ReadRecord(s, 0), 1);
+  EXPECT_EQ(std::string(s.storage.recordBuffer, 33), std::string(33, '\0'));
+
+  // A text record is its block and the next; the last one ends in zeros.
+  std::string text(600, 'b');
+  text.replace(256, 1, "c");
+  text.replace(512, 1, "d");
+  TextFile(text);
+  Slot().currentRecord = 2;
+  ASSERT_EQ(ReadRecord(s, 0), 1);
+  EXPECT_EQ(std::string(s.storage.recordBuffer, 513), text.substr(256) + std::string(169, '\0'));
+  Slot().currentRecord = 3;
+  ASSERT_EQ(ReadRecord(s, 0), 1);
+  EXPECT_EQ(std::string(s.storage.recordBuffer), text.substr(512));
+}
+
+TEST_F(RecordAccessTest, ReadSourceByteReadsOnAfterOneSeek) {
+  TextFile("abc");
+  EXPECT_EQ(ReadSourceByte(s, 0, 0), 'a');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), 'b');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), 'c');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), -1);
+  EXPECT_EQ(s.storage.storageError, 0);
+  t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
+  EXPECT_EQ(ReadSourceByte(s, 1, 0), -1);
+  EXPECT_EQ(s.storage.storageError, 3);
+}
+
+TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
+  NewCardFile(100);
+  for (int n = 1; n <= 3; ++n) Store(n, "cat");
+  const std::string index = t.files.FileContents("CARDS.map");
+  const std::string source = t.files.FileContents("CARDS.fic");
+  t.keys.RecordScreens(true);
+  struct Case {
+    const char* name;
+    FileOp op;
+    int passes;
+    bool shortWrite;
+    int (*call)(Session&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"record read", FileOp::kRead, 0, false, [](Session& x) { return ReadRecord(x, 0); },
+       "Error reading record: input/output error  "},
+      {"record write", FileOp::kWrite, 0, false, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing record: disk full  "},
+      {"short record write", FileOp::kWrite, 0, true,
+       [](Session& x) { return WriteRecord(x, 0); }, "Error writing record: incomplete write  "},
+      {"sector read", FileOp::kRead, 0, false,
+       [](Session& x) { return UpdateRecordMap(x, 0, 2); },
+       "Error reading index file: input/output error  "},
+      {"sector write", FileOp::kWrite, 0, false,
+       [](Session& x) { return UpdateRecordMap(x, 0, 2); },
+       "Error writing index file: disk full  "},
+      {"map read", FileOp::kRead, 0, false, [](Session& x) { return ReadMapSector(x, 0); },
+       "Error reading index file: input/output error  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(s.storage.recordBuffer, "dog", 4);
+    Slot().currentRecord = 2;
+    Slot().mapSector = 1;
+    if (c.shortWrite) {
+      t.files.ShortWriteAfter(c.passes, 10);
+    } else {
+      t.files.FailAfter(c.op, c.passes,
+                        c.op == FileOp::kWrite ? FileError::kNoSpace : FileError::kIo);
+    }
+    t.keys.Add("\r");
+    EXPECT_EQ(c.call(s), 0);
+    EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, strlen(c.message)), c.message);
+    // The map is never written from a sector that could not be read.
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), index);
+    if (!c.shortWrite) {
+      EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
+    }
+    t.files.PutFile("CARDS.fic", source);
+  }
+}
+
+TEST_F(RecordAccessTest, IndexFileOpening) {
+  std::strcpy(Slot().fileName, "CARDS.fic");
+  t.keys.RecordScreens(true);
+  t.keys.Add("\r");
+  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(s.storage.storageError, 1);
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
+
+  t.files.PutFile("cards.MAP", std::string(511, '\0'));
+  t.keys.Add("\r");
+  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 22), "Index file is empty!! ");
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+
+  t.files.PutFile("cards.MAP", std::string(512 * 3 + 100, '\0'));
+  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  EXPECT_EQ(Slot().mapSectorCount, 2);
+  EXPECT_EQ(Slot().mapBase, 512);
+}
+
+TEST_F(RecordAccessTest, ShowRecordCountOnAHighlightedRow) {
+  NewCardFile(100);
+  Store(1, "x");
+  ShowRecordCount(s, 2, 0, 0);
+  EXPECT_EQ(t.Row(2).substr(0, 35), "Records in file P[CARDS.fic]:  1   ");
+  EXPECT_EQ(t.Attr(2, 79), s.highlightAttr);
+}
+
+TEST_F(RecordAccessTest, CardFilesBeyondTwoGigabytes) {
+  char pattern[] = "/tmp/fich-big-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  PosixFileServices disk([&](const char* name) -> const char* {
+    return std::strcmp(name, "FICH_DRIVE_A") == 0 ? dir.c_str() : nullptr;
+  });
+  Session big(Devices{&t.display, &t.keys, &t.printer, &disk, &t.host});
+  InitialiseState(big);
+  FileSlot& f = big.storage.slots[0];
+  std::strcpy(f.fileName, "a:BIG.fic");
+  f.recordLength = 4800;
+  f.fileType = 'T';
+  f.recordBase = 256;
+  f.sourceHandle = disk.Create("a:BIG.fic");
+  ASSERT_EQ(OpenIndexFile(big, 'B', 0), 1);
+  uint8_t image[kHeaderImageSize];
+  ASSERT_EQ(WriteHeaders(big, 'B', 0, image), 1);
+  // Record 500000 starts past 2 GiB: 256 + 499999 * 4800 bytes.
+  const int32_t n = 500000;
+  ClearBuffer(4800, big.storage.recordBuffer);
+  std::strcpy(big.storage.recordBuffer, "far away cat");
+  f.currentRecord = n;
+  ASSERT_EQ(WriteRecord(big, 0), 1);
+  ASSERT_EQ(UpdateRecordMap(big, 0, n), 1);
+  EXPECT_EQ(RecordCount(big, 0), n);
+  EXPECT_EQ(disk.Seek(f.sourceHandle, 0, SeekOrigin::kEnd), 256 + int64_t{n} * 4800);
+  ClearBuffer(4800, big.storage.recordBuffer);
+  ASSERT_EQ(ReadRecord(big, 0), 1);
+  EXPECT_STREQ(big.storage.recordBuffer, "far away cat");
+  f.mapSector = n / 16 + 1;
+  ASSERT_EQ(ReadMapSector(big, 0), 1);
+  const uint8_t* sector = big.storage.mapSectorBuffer;
+  EXPECT_EQ(sector[2 * kCat] | sector[2 * kCat + 1] << 8, mapBitMask[n % 16]);
+  disk.Close(f.sourceHandle);
+  disk.Close(f.indexHandle);
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace fich
