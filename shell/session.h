@@ -7,6 +7,8 @@
 #include "console/devices.h"
 #include "console/screen_model.h"
 #include "console/window_table.h"
+#include "output/output_state.h"
+#include "search/search_state.h"
 #include "shell/menu_line.h"
 #include "storage/file_services.h"
 #include "storage/file_slot.h"
@@ -65,7 +67,10 @@ struct Session {
   AutoInput autoInput;
   ShellState shell;
   FieldInputState fieldInput;
-  int printerPort = 0;
+  WindowSettings windowSettings;
+  SearchState search;
+  PrinterSettings printer;
+  OutputFile output;
 };
 
 }  // namespace fich

@@ -23,7 +23,9 @@ void InitialiseState(Session& s) {
   InitWindowTable(s);
   ChooseAttributes(s);
   BuildMenuLines(s);
-  s.printerPort = 0;
+  s.windowSettings = WindowSettings{};
+  s.search = SearchState{};
+  s.printer = PrinterSettings{};
   PrinterInit(s, 0);
 }
 

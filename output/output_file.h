@@ -1,0 +1,31 @@
+// The output file that found records are collected in.
+#pragma once
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Files, Open, Output: close the current output file, name, mode and
+// routing to the printer.
+void OutputFileCommand(Session& s);
+
+// Puts ".out" on outputName, or builds the default name from the slot's
+// file name when outputName is empty.
+void MakeOutputName(Session& s, int slot);
+
+// Opens the stream on outputName in outputMode; on failure outputName
+// reads "ERROR**" and a beep sounds. 1 when open.
+int OpenOutputFile(Session& s);
+
+// Writes out and closes the stream, and empties outputName and outputMode.
+void CloseOutputFile(Session& s);
+
+// True while an output file is open.
+bool OutputFileOpen(const Session& s);
+
+// Appends the record buffer's stored bytes and CR LF to the output file,
+// puts them on disk, and prints the record when routing is on; refuses a
+// text file.
+void WriteRecordToOutput(Session& s, int slot);
+
+}  // namespace fich

@@ -1,0 +1,45 @@
+// The Search command: keys with & and |, the trigram prefilter over the map
+// sectors, and the matching of records and text blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/session.h"
+
+namespace fich {
+
+// Searches one file (mode 'C': `slot` alone) or the files the user picks,
+// key after key, until Esc at the key prompt.
+void SearchCommand(Session& s, int slot, int mode);
+
+// The key prompt: 27 (Esc), 62 (F4: browse every record) or 1 (a key was
+// accepted and parsed).
+int EnterSearchKey(Session& s);
+
+// Splits the folded searchKey into groups of terms; marks the accepted
+// separators in searchKey.
+void ParseSearchKey(Session& s);
+
+// Builds keyTrigrams from keyTerms.
+void HashKeyTrigrams(Session& s);
+
+// The records of a map sector (by mapBitMask) that may hold every trigram
+// of some group of the key.
+uint16_t CandidateMask(const Session& s, const uint8_t* words);
+
+// Searches one open file, trying every record that may hit.
+void SearchFile(Session& s, int slot);
+
+// Reads record currentRecord, matches it (each block of a text file) and
+// runs the browse menu on every hit.
+void TryRecord(Session& s, int slot);
+
+// Nonzero when matchBuffer satisfies the key (always in browse mode).
+int MatchTerms(const Session& s);
+
+// Fill matchBuffer: a record's first 1025 bytes folded to lower case, or a
+// text block with bit 7 stripped, 0 as a blank and folded.
+void FoldRecordText(Session& s, const char* source);
+void FoldBlockText(Session& s, const char* source, int from, int to);
+
+}  // namespace fich

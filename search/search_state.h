@@ -1,0 +1,46 @@
+// The state of the window settings and of the search, program-wide.
+#pragma once
+
+#include <cstdint>
+
+#include "storage/file_slot.h"
+
+namespace fich {
+
+// Which window each slot's records show in, and how.
+struct WindowSettings {
+  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};       // 1 top, 2 bottom
+  int16_t slotFormat[kSlotTableSize] = {'S', 'S', 'S', 'S', 'S'};  // 'S' scroll, 'P' page
+};
+
+constexpr int kKeySize = 66;          // 65 characters and the NUL
+constexpr int kKeyGroups = 4;
+constexpr int kGroupTerms = 4;
+constexpr int kTermSize = 21;         // 20 characters and the NUL
+// Every term's trigrams (at most 18 each), the marks between terms and
+// groups, and the end mark.
+constexpr int kKeyTrigramsSize = kKeyGroups * kGroupTerms * 19 + 1;
+constexpr int kMatchBufferSize = 1026;
+// Marks in the trigram list: between terms, between groups, at the end.
+constexpr uint16_t kTermMark = 251;
+constexpr uint16_t kGroupMark = 252;
+constexpr uint16_t kListEnd = 255;
+
+struct SearchState {
+  char searchKey[kKeySize] = {};
+  char priorKey[kKeySize] = {};
+  char keyTerms[kKeyGroups][kGroupTerms][kTermSize] = {};
+  int groupLast = 0;
+  int termLast[kKeyGroups] = {};
+  uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
+  char browseMode = 'N';
+  int searchAbort = 0;
+  int blockFrom = 0;
+  int blockTo = 0;
+  char matchBuffer[kMatchBufferSize] = {};
+  // The key field's descriptor; its second letter switches between 'N'
+  // (start empty) and 'O' (keep the text).
+  char keyDescriptor[34] = "CNMBT     MYYYYYY                ";
+};
+
+}  // namespace fich
