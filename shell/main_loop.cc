@@ -6,6 +6,7 @@
 #include "shell/menus.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
+#include "storage/open_file.h"
 
 namespace fich {
 namespace {
@@ -118,6 +119,7 @@ void OpenCommand(Session& s) {
     ClearMenuRows(s);
     SetCursor(s, 1, 0);
     PrintMenuText(s, s.menus.open.help[slot]);
+    OpenSlotFile(s, slot);
     ShowFilesLine(s);
   }
   if (s.shell.dirShown == 'Y') {

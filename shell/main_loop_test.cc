@@ -165,11 +165,11 @@ TEST_F(MainLoopTest, OpenMenuStartsOnTheFirstFreeSlot) {
 
 TEST_F(MainLoopTest, OpenWithNoFileGoesStraightToPrimary) {
   InitialiseState(t.session);
-  RunLoop("FO");
-  // The Open flow has no menu of its own then: the next key read is the
-  // main bar's, and the slot's heading was written on row 1 before it.
+  ProgramEnded end = RunLoop("FO");
+  // No Open menu: the next key read is the Primary slot's name prompt.
   EXPECT_EQ(t.keys.screens().size(), 3u);
-  EXPECT_EQ(DumpAttr(ScreenAt(-1), 1, 24), 0x20);
+  EXPECT_EQ(DumpRow(end.screen, 1), Padded("Open Primary file "));
+  EXPECT_EQ(DumpRow(end.screen, 2), Padded("FILE NAME: "));
 }
 
 TEST_F(MainLoopTest, WindowMenuComesBackAfterItsCommands) {

@@ -4,6 +4,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "shell/menus.h"
+#include "storage/text_index.h"
 
 namespace fich {
 
@@ -23,6 +24,7 @@ void InitialiseState(Session& s) {
   InitWindowTable(s);
   ChooseAttributes(s);
   BuildMenuLines(s);
+  FillControlTranslation(s);
   s.windowSettings = WindowSettings{};
   s.search = SearchState{};
   s.printer = PrinterSettings{};

@@ -1,0 +1,153 @@
+#include "storage/card_create.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+
+namespace fich {
+namespace {
+
+constexpr int kDefaultRightMargin = 77;
+
+// Clears row 2 and writes `text` from its first column.
+void ShowOnRowTwo(Session& s, const char* text) {
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  PrintText(s, "%s", text);
+}
+
+// Puts the cursor at (2, col), clears the rest of the row and reads a field
+// of `width` characters into `answer` (room for width + 1 bytes). Returns
+// the ending key.
+int ReadAnswer(Session& s, int col, int width, char* answer) {
+  // The plain default options: starts empty, no start-up script.
+  char descriptor[] = "S                    ";
+  SetCursor(s, 2, col);
+  ClearLine(s, 0, 0);
+  answer[0] = 0;
+  return InputField(s, width - 1, descriptor, answer);
+}
+
+// The answer as a number: leading blanks skipped, at most four characters
+// taken. False when it starts with no number.
+bool ReadNumber(const char* answer, int* number) {
+  return std::sscanf(answer, "%4d", number) == 1;
+}
+
+// The user declined or gave up: the slot stays closed without a name.
+int GiveUp(FileSlot& f) {
+  f.status = 'C';
+  f.fileName[0] = 0;
+  return kKeyEsc;
+}
+
+// Asks the record length and then the right margin; Esc at the margin asks
+// the length again. False for Esc at the length.
+bool AskLengthAndMargin(Session& s, FileSlot& f) {
+  for (;;) {
+    ShowOnRowTwo(s, "Maximum Characters Per Record: (32 - 4800) ");
+    int length = 0;
+    for (;;) {
+      char answer[6];
+      if (ReadAnswer(s, 48, 5, answer) == kKeyEsc) return false;
+      if (ReadNumber(answer, &length) && length >= kMinRecordLength &&
+          length <= kMaxRecordLength) {
+        break;
+      }
+    }
+    f.recordLength = static_cast<int16_t>(length);
+
+    ShowOnRowTwo(s, "Right margin: (2 - 77) ");
+    int margin = 0;
+    bool escaped = false;
+    for (;;) {
+      char answer[4];
+      if (ReadAnswer(s, 24, 3, answer) == kKeyEsc) {
+        escaped = true;
+        break;
+      }
+      if (answer[0] == 0) {
+        std::snprintf(answer, sizeof answer, "%d", kDefaultRightMargin);
+        SetCursor(s, 2, 24);
+        ClearLine(s, 0, 0);
+        PrintText(s, "%s", answer);
+      }
+      if (ReadNumber(answer, &margin) && margin >= 2 &&
+          margin <= kDefaultRightMargin) {
+        break;
+      }
+    }
+    if (escaped) continue;
+    f.rightMargin = static_cast<int16_t>(margin - 1);
+    f.workMargin = f.rightMargin;
+    return true;
+  }
+}
+
+// Puts the folder entry of a newly created `name` on disk; reports a
+// failure. 1 on success.
+int FlushFolderEntry(Session& s, const char* name) {
+  if (s.dev.files->FlushFolderOf(name)) return 1;
+  s.storage.storageError = 2;
+  ReportFileFailure(s, "Error saving to disk");
+  return 0;
+}
+
+}  // namespace
+
+int CreateSourceFile(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  s.storage.storageError = 0;
+  ShowWait(s, 1, 65);
+  f.sourceHandle = s.dev.files->Create(f.fileName);
+  if (f.sourceHandle < 0) {
+    f.sourceHandle = kNoHandle;
+    ShowOnRowTwo(s, "ERROR has occured during creation of file !! ");
+    f.status = 0;
+    s.storage.storageError = 2;
+    WaitForEnter(s);
+    return 0;
+  }
+  return 1;
+}
+
+int CreateCardFile(Session& s, int slot, uint8_t* image) {
+  FileSlot& f = s.storage.slots[slot];
+  ShowOnRowTwo(s, "Unable to open file.  Do you want to build the file? (y/n) ");
+  SetCursor(s, 2, 61);
+  if (ReadYesNo(s) == 'N') return GiveUp(f);
+  if (!AskLengthAndMargin(s, f)) return GiveUp(f);
+
+  if (CreateSourceFile(s, slot) == 0) return 0;
+  if (OpenIndexFile(s, 'B', slot) == 0) {
+    s.dev.files->Close(f.sourceHandle);
+    f.sourceHandle = kNoHandle;
+    f.status = 0;
+    return 0;
+  }
+  // A new card file's headers carry no text-file kind, whatever the slot
+  // held before.
+  f.fileType = 'T';
+  int built = WriteHeaders(s, 'B', slot, image);
+  if (built == 1) {
+    char indexName[16];
+    MakeIndexFileName(f.fileName, indexName);
+    built = CommitSlotWrites(s, slot) == 1 &&
+            FlushFolderEntry(s, f.fileName) == 1 &&
+            FlushFolderEntry(s, indexName) == 1;
+  }
+  s.dev.files->Close(f.indexHandle);
+  s.dev.files->Close(f.sourceHandle);
+  f.indexHandle = kNoHandle;
+  f.sourceHandle = kNoHandle;
+  if (built == 1) return 1;
+  f.status = 0;
+  return 0;
+}
+
+}  // namespace fich

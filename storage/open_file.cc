@@ -1,0 +1,212 @@
+#include "storage/open_file.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+#include "shell/menus.h"
+#include "storage/card_create.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+#include "storage/text_index.h"
+
+namespace fich {
+namespace {
+
+// The typed name's field: 14 characters.
+constexpr int kNameField = kFileNameSize - 1;
+// The part of a name in which its end or its dot must lie.
+constexpr int kNameStem = 11;
+
+// Clears row 2 and puts the cursor at its first column.
+void ClearRowTwo(Session& s) {
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  SetCursor(s, 2, 0);
+}
+
+// Closes whatever files the slot holds, index first.
+void CloseSlotFiles(Session& s, FileSlot& f) {
+  if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
+  if (f.sourceHandle != kNoHandle) s.dev.files->Close(f.sourceHandle);
+  f.indexHandle = kNoHandle;
+  f.sourceHandle = kNoHandle;
+}
+
+// Completes the typed name into `name` (kFileNameSize bytes): the default
+// drive in front when it has none, ".fic" when it has no extension, a
+// final dot dropped. False when its end or dot does not lie within its
+// first 11 characters, or the result would not fit.
+bool CompleteName(const Session& s, const char* typed, char* name) {
+  char full[kFileNameSize + 2 + 4] = {};
+  int n = 0;
+  if (std::strchr(typed, ':') == nullptr && s.storage.drivePrefix != 0) {
+    full[n++] = s.storage.drivePrefix;
+    full[n++] = ':';
+  }
+  for (const char* p = typed; *p != 0 && n < kNameField + 2; ++p) full[n++] = *p;
+  full[n] = 0;
+  int i = 0;
+  while (i < kNameStem && full[i] != 0 && full[i] != '.') ++i;
+  if (i == kNameStem) return false;
+  if (full[i] == 0) {
+    std::memcpy(full + i, ".fic", 5);
+  } else if (full[i + 1] == 0) {
+    full[i] = 0;  // a final dot: the name has no extension
+  }
+  if (std::strlen(full) > static_cast<size_t>(kNameField)) return false;
+  std::memcpy(name, full, std::strlen(full) + 1);
+  return true;
+}
+
+// The index step: opens and checks the index file, and offers to build it
+// when it is missing, empty or of another version. 1 when the slot is
+// ready; 0 when the name is to be asked again.
+int OpenIndexOrOffer(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  for (;;) {
+    if (OpenIndexFile(s, 'O', slot) == 1) ReadHeaders(s, slot, 'I');
+    int error = s.storage.storageError;
+    if (error != 1 && error != 4) {
+      // Both headers again; a second failure asks for the name.
+      return ReadHeaders(s, slot, 'B');
+    }
+    ClearRowTwo(s);
+    PrintText(s, "Index file? (Y/N) ");
+    SetCursor(s, 2, 18);
+    bool text = f.fileType == 'F';
+    if (ReadYesNo(s) == 'N') {
+      f.notIndexed = 'N';
+      if (!text) {
+        ClearRowTwo(s);
+        PrintText(s, "Fich files must be indexed!  ");
+        WaitForEnter(s);
+        return 0;
+      }
+      if (AskTextFileKind(s, slot) == kKeyEsc) continue;
+      f.recordLength = kTextBlockSize;
+      // A text file can be used without its map; an unusable index file
+      // is not kept open.
+      if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
+      f.indexHandle = kNoHandle;
+      return 1;
+    }
+    if (text && AskTextFileKind(s, slot) == kKeyEsc) continue;
+    f.recordLength = kTextBlockSize;
+    if (IndexSourceFile(s, slot, reinterpret_cast<uint8_t*>(s.storage.recordBuffer)) == 0) {
+      return 0;
+    }
+  }
+}
+
+}  // namespace
+
+int PromptFileName(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintMenuText(s, s.menus.open.help[slot]);
+  ClearLine(s, 0, 0);
+  SetCursor(s, 2, 0);
+  PrintText(s, "FILE NAME: ");
+  for (;;) {
+    char descriptor[] = "CNMBT     MYYYY                      ";
+    char typed[kFileNameSize] = {};
+    SetCursor(s, 2, 11);
+    ClearLine(s, 0, 0);
+    f.fileName[0] = 0;
+    int key = InputField(s, kNameField - 1, descriptor, typed);
+    if (key == kKeyEsc || typed[0] == 0) return kKeyEsc;
+    if (CompleteName(s, typed, f.fileName)) break;
+  }
+  SetCursor(s, 1, 26);
+  PrintText(s, "%s", f.fileName);
+  ClearRowTwo(s);
+  return 1;
+}
+
+int OpenSourceFile(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = 0;
+  f.sourceHandle = files.Open(f.fileName);
+  if (f.sourceHandle < 0) {
+    f.sourceHandle = kNoHandle;
+    if (files.LastError() == FileError::kNotFound) {
+      s.storage.storageError = 2;
+    } else {
+      // It is there but cannot be used: never offer to build over it.
+      s.storage.storageError = kUnreadableFile;
+      ReportFileFailure(s, "Unable to open file");
+    }
+    return 0;
+  }
+  int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+  if (size < 0) {
+    s.storage.storageError = kUnreadableFile;
+    ReportFileFailure(s, "Unable to open file");
+  } else if (size == 0) {
+    s.storage.storageError = 2;
+    ClearRowTwo(s);
+    PrintText(s, "Fich file is empty!  ");
+    WaitForEnter(s);
+  } else {
+    return 1;
+  }
+  files.Close(f.sourceHandle);
+  f.sourceHandle = kNoHandle;
+  return 0;
+}
+
+int OpenSlotFile(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  uint8_t* image = reinterpret_cast<uint8_t*>(s.storage.recordBuffer);
+  s.storage.storageError = 0;
+  int result = 1;
+  for (;;) {
+    if (PromptFileName(s, slot) == kKeyEsc) {
+      CloseSlotFiles(s, f);
+      f.status = 'C';
+      result = kKeyEsc;
+      break;
+    }
+    // The file the slot held goes first, whatever follows.
+    CloseSlotFiles(s, f);
+    f.notIndexed = 0;
+    ShowWait(s, 1, 65);
+    int built = 1;
+    for (;;) {
+      OpenSourceFile(s, slot);
+      SetCursor(s, 1, 65);
+      ClearLine(s, 0, 0);
+      ClearRowTwo(s);
+      if (s.storage.storageError != 2) break;
+      built = CreateCardFile(s, slot, image);
+      if (built != 1) break;
+    }
+    if (built != 1) {
+      result = built;
+      break;
+    }
+    if (s.storage.storageError == kUnreadableFile) continue;
+    // Only a record length that no record operation could use stops here.
+    if (ReadHeaders(s, slot, 'S') == 0 &&
+        s.storage.storageError == kBadRecordLength) {
+      CloseSlotFiles(s, f);
+      continue;
+    }
+    f.recordBase = f.fileType == 'F' ? 0 : kSourceHeaderSize;
+    if (OpenIndexOrOffer(s, slot) == 1) {
+      f.status = 'O';
+      break;
+    }
+    CloseSlotFiles(s, f);
+  }
+  ClearMenuRows(s);
+  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  return result;
+}
+
+}  // namespace fich

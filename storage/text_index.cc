@@ -1,0 +1,136 @@
+#include "storage/text_index.h"
+
+#include "console/console.h"
+#include "console/screen_primitives.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+
+namespace fich {
+namespace {
+
+constexpr int kAsciiKind = 1;
+constexpr int kWordPerfectKind = 3;
+constexpr uint8_t kDropped = 1;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+
+// Clears row 2 and writes `text` from its first column.
+void ShowOnRowTwo(Session& s, const char* text) {
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  PrintText(s, "%s", text);
+}
+
+// Empties the slot's index file after indexing stopped half way, so that
+// the next Open finds it empty and offers to index again instead of taking
+// a partial map for a whole one. Best effort: the failure was reported.
+void DiscardIndex(Session& s, const FileSlot& f) {
+  char indexName[16];
+  MakeIndexFileName(f.fileName, indexName);
+  FileHandle h = s.dev.files->Create(indexName);
+  if (h >= 0) s.dev.files->Close(h);
+}
+
+// Closes the slot's index file.
+void CloseIndex(Session& s, FileSlot& f) {
+  s.dev.files->Close(f.indexHandle);
+  f.indexHandle = kNoHandle;
+}
+
+// Puts the folder entry of the slot's new index file on disk. False after
+// the message.
+bool FlushIndexEntry(Session& s, const FileSlot& f) {
+  char indexName[16];
+  MakeIndexFileName(f.fileName, indexName);
+  if (s.dev.files->FlushFolderOf(indexName)) return true;
+  ReportFileFailure(s, "Error saving to disk");
+  return false;
+}
+
+// Maps every record of the slot into the open index file, showing the
+// counter. False when a record or a sector transfer failed (reported).
+bool MapEveryRecord(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  int32_t count = RecordCount(s, slot);
+  ShowOnRowTwo(s, "Indexing Record:");
+  for (int32_t n = 1; n <= count; ++n) {
+    f.currentRecord = n;
+    if (ReadRecord(s, slot) == 0) return false;
+    SetCursor(s, 2, 19);
+    PrintText(s, "%ld", static_cast<long>(n));
+    if (UpdateRecordMap(s, slot, n) == 0) return false;
+    // Only here is the record's map whole, so the program may end.
+    KeepDisplayCurrent(s);
+  }
+  return true;
+}
+
+}  // namespace
+
+void FillControlTranslation(Session& s) {
+  for (int kind = 1; kind <= kWordPerfectKind; ++kind) {
+    uint8_t* row = s.storage.controlTranslation[kind];
+    for (int c = 0; c < 32; ++c) row[c] = kDropped;
+    row[kLineFeed] = kLineFeed;
+    row[kCarriageReturn] = kCarriageReturn;
+  }
+  // WordPerfect ends its paragraphs with a line feed and wraps with a
+  // carriage return: the other way round.
+  s.storage.controlTranslation[kWordPerfectKind][kLineFeed] = kCarriageReturn;
+  s.storage.controlTranslation[kWordPerfectKind][kCarriageReturn] = kLineFeed;
+}
+
+uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte) {
+  uint8_t c = byte & 0x7F;
+  // A kind outside 1-3 never comes from the questions; read it as ASCII.
+  if (textKind < kAsciiKind || textKind > kWordPerfectKind) textKind = kAsciiKind;
+  return c < 32 ? s.storage.controlTranslation[textKind][c] : c;
+}
+
+int AskTextFileKind(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  ShowOnRowTwo(s, "File type:  1.ASCII    2.WordStar    3.WordPerfect ");
+  SetCursor(s, 2, 66);
+  int key;
+  for (;;) {
+    key = GetKey(s);
+    if (key == 0) {
+      GetKey(s);  // an extended key's scan code, ignored with it
+      continue;
+    }
+    if (key == kKeyEsc) return kKeyEsc;
+    if (key >= '1' && key <= '3') break;
+  }
+  f.textKind = static_cast<int16_t>(key - '0');
+
+  ShowOnRowTwo(s, "End of Block Character (press <enter> for default): ");
+  SetCursor(s, 2, 69);
+  key = GetKey(s);
+  // An extended key gives 0; its scan code is read too, so that it does
+  // not arrive as the answer to the next question.
+  if (key == 0) GetKey(s);
+  if (key == kKeyEnter && f.textKind == kWordPerfectKind) key = kLineFeed;
+  f.blockEnd = static_cast<int16_t>(key);
+  return 1;
+}
+
+int IndexSourceFile(Session& s, int slot, uint8_t* image) {
+  FileSlot& f = s.storage.slots[slot];
+  // A card file's own record length, whatever the caller set.
+  if (f.fileType != 'F' && ReadHeaders(s, slot, 'S') == 0) return 0;
+  if (OpenIndexFile(s, 'B', slot) == 0) return 0;
+  if (WriteHeaders(s, 'M', slot, image) == 0) {
+    CloseIndex(s, f);
+    return 0;
+  }
+  if (!MapEveryRecord(s, slot) || CommitSlotWrites(s, slot) == 0 ||
+      !FlushIndexEntry(s, f)) {
+    CloseIndex(s, f);
+    DiscardIndex(s, f);
+    return 0;
+  }
+  CloseIndex(s, f);
+  return 1;
+}
+
+}  // namespace fich
