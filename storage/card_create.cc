@@ -137,9 +137,14 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
   if (built == 1) {
     char indexName[16];
     MakeIndexFileName(f.fileName, indexName);
-    built = CommitSlotWrites(s, slot) == 1 &&
-            FlushFolderEntry(s, f.fileName) == 1 &&
-            FlushFolderEntry(s, indexName) == 1;
+    // Headers that did not reach the disk count as not written.
+    if (CommitSlotWrites(s, slot) == 0) {
+      s.storage.storageError = 5;
+      built = 0;
+    } else {
+      built = FlushFolderEntry(s, f.fileName) == 1 &&
+              FlushFolderEntry(s, indexName) == 1;
+    }
   }
   s.dev.files->Close(f.indexHandle);
   s.dev.files->Close(f.sourceHandle);

@@ -167,13 +167,14 @@ int OpenSlotFile(Session& s, int slot) {
   int result = 1;
   for (;;) {
     if (PromptFileName(s, slot) == kKeyEsc) {
-      CloseSlotFiles(s, f);
+      if (f.status == 'O') CloseSlotFiles(s, f);
       f.status = 'C';
       result = kKeyEsc;
       break;
     }
-    // The file the slot held goes first, whatever follows.
-    CloseSlotFiles(s, f);
+    // The file the slot held goes first, whatever follows. (A round that
+    // went back to the name has closed its own files.)
+    if (f.status == 'O') CloseSlotFiles(s, f);
     f.notIndexed = 0;
     ShowWait(s, 1, 65);
     int built = 1;

@@ -1,6 +1,9 @@
 #include "storage/text_index.h"
 
+#include <cstring>
+
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
@@ -21,14 +24,24 @@ void ShowOnRowTwo(Session& s, const char* text) {
   PrintText(s, "%s", text);
 }
 
-// Empties the slot's index file after indexing stopped half way, so that
-// the next Open finds it empty and offers to index again instead of taking
-// a partial map for a whole one. Best effort: the failure was reported.
-void DiscardIndex(Session& s, const FileSlot& f) {
-  char indexName[16];
-  MakeIndexFileName(f.fileName, indexName);
-  FileHandle h = s.dev.files->Create(indexName);
-  if (h >= 0) s.dev.files->Close(h);
+// Fills the index file's header with zero bytes, so that an index whose
+// building did not end (a failure, the program killed) is never taken for
+// a whole one: its header has no version and the next Open offers to index
+// again. The real header goes in last. True on success; else reported as
+// a failed header write.
+bool WritePlaceholderHeader(Session& s, const FileSlot& f, uint8_t* image) {
+  FileServices& files = *s.dev.files;
+  std::memset(image, 0, kIndexHeaderSize);
+  if (files.Seek(f.indexHandle, 0, SeekOrigin::kStart) == 0 &&
+      files.Write(f.indexHandle, image, kIndexHeaderSize) == kIndexHeaderSize) {
+    return true;
+  }
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  PrintText(s, "ERROR in storing index file header!  ");
+  WaitForEnter(s);
+  s.storage.storageError = 5;
+  return false;
 }
 
 // Closes the slot's index file.
@@ -119,18 +132,12 @@ int IndexSourceFile(Session& s, int slot, uint8_t* image) {
   // A card file's own record length, whatever the caller set.
   if (f.fileType != 'F' && ReadHeaders(s, slot, 'S') == 0) return 0;
   if (OpenIndexFile(s, 'B', slot) == 0) return 0;
-  if (WriteHeaders(s, 'M', slot, image) == 0) {
-    CloseIndex(s, f);
-    return 0;
-  }
-  if (!MapEveryRecord(s, slot) || CommitSlotWrites(s, slot) == 0 ||
-      !FlushIndexEntry(s, f)) {
-    CloseIndex(s, f);
-    DiscardIndex(s, f);
-    return 0;
-  }
+  // The map on disk first, then the header that makes it valid.
+  bool built = WritePlaceholderHeader(s, f, image) && MapEveryRecord(s, slot) &&
+               CommitSlotWrites(s, slot) == 1 && FlushIndexEntry(s, f) &&
+               WriteHeaders(s, 'M', slot, image) == 1 && CommitSlotWrites(s, slot) == 1;
   CloseIndex(s, f);
-  return 1;
+  return built ? 1 : 0;
 }
 
 }  // namespace fich

@@ -1,0 +1,197 @@
+#include "storage/card_create.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "storage/text_index.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using namespace std::string_literals;
+using testing::DumpRow;
+using testing::FileOp;
+using testing::ProgramEnded;
+using testing::TestSession;
+
+class CardCreateTest : public ::testing::Test {
+ protected:
+  CardCreateTest() {
+    InitialiseState(s);
+    FillControlTranslation(s);
+    std::strcpy(Slot().fileName, "CARDS.fic");
+    t.keys.RecordScreens(true);
+  }
+
+  FileSlot& Slot() { return s.storage.slots[0]; }
+
+  // Runs CreateCardFile on slot 0 with `keys`, all of which must be read.
+  int Create(const std::string& keys) {
+    t.keys.Add(keys);
+    int result = -1;
+    try {
+      result = CreateCardFile(s, 0, image);
+    } catch (const ProgramEnded& end) {
+      ADD_FAILURE() << "ran out of keys:\n" << end.screen;
+    }
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    return result;
+  }
+
+  // True when row 2 began with `text` at some key read.
+  bool Shown(const std::string& text) {
+    for (const std::string& screen : t.keys.screens()) {
+      if (DumpRow(screen, 2).rfind(text, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  TestSession t;
+  Session& s = t.session;
+  uint8_t image[kHeaderImageSize];
+};
+
+TEST_F(CardCreateTest, AnswersAreCheckedAndStored) {
+  struct Case {
+    std::string keys;
+    int recordLength;
+    int rightMargin;     // the answer less one
+    std::string lengthText;  // source header bytes 30-34
+  };
+  const std::vector<Case> cases = {
+      {"y256\r\r", 256, 76, "  256"},
+      {"Y4800\r\r", 4800, 76, " 4800"},
+      {"y32\r2\r", 32, 1, "   32"},
+      // Out of range, or no number: asked again without a message.
+      {"y31\r4801\rabc\r\r 100\r1\r78\rx\r77\r", 100, 76, "  100"},
+      // Only four characters are read.
+      {"y10000\r\r", 1000, 76, " 1000"},
+      // Esc at the margin asks the length again.
+      {"y256\r\x1b" "512\r40\r", 512, 39, "  512"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    std::strcpy(fresh.session.storage.slots[0].fileName, "CARDS.fic");
+    fresh.keys.Add(c.keys);
+    ASSERT_EQ(CreateCardFile(fresh.session, 0, image), 1);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const FileSlot& f = fresh.session.storage.slots[0];
+    EXPECT_EQ(f.recordLength, c.recordLength);
+    EXPECT_EQ(f.rightMargin, c.rightMargin);
+    EXPECT_EQ(f.workMargin, c.rightMargin);
+    std::string source = fresh.files.FileContents("CARDS.fic");
+    ASSERT_EQ(source.size(), 256u);
+    EXPECT_EQ(source.substr(30, 5), c.lengthText);
+    EXPECT_EQ(static_cast<uint8_t>(source[52]), c.rightMargin);
+    std::string index = fresh.files.FileContents("CARDS.map");
+    ASSERT_EQ(index.size(), 512u);
+    EXPECT_EQ(index.substr(20, 4), "Text");
+    EXPECT_TRUE(fresh.files.OpenHandles().empty());
+  }
+}
+
+TEST_F(CardCreateTest, TheQuestionsAndTheDefaultMargin) {
+  ASSERT_EQ(Create("y256\r\r"), 1);
+  EXPECT_TRUE(Shown("Unable to open file.  Do you want to build the file? (y/n) "));
+  EXPECT_TRUE(Shown("Maximum Characters Per Record: (32 - 4800) "));
+  EXPECT_TRUE(Shown("Right margin: (2 - 77) "));
+  // An empty margin shows the 77 it stands for, at column 24.
+  EXPECT_EQ(t.Row(2).substr(0, 27), "Right margin: (2 - 77)  77 ");
+}
+
+TEST_F(CardCreateTest, EscAtTheMarginClearsTheLengthAnswer) {
+  ASSERT_EQ(Create("y256\r\x1b" "64\r\r"), 1);
+  // The screen as the second length answer was begun: the field is empty.
+  const auto& screens = t.keys.screens();
+  EXPECT_EQ(DumpRow(screens[6], 2), ("Maximum Characters Per Record: (32 - 4800) "s +
+                                     std::string(80, ' ')).substr(0, 80));
+  EXPECT_EQ(Slot().recordLength, 64);
+}
+
+TEST_F(CardCreateTest, DecliningLeavesTheSlotClosedAndCreatesNothing) {
+  for (const std::string& keys : {"n"s, "xN"s, "y\x1b"s, "y4\b\x1b"s}) {
+    SCOPED_TRACE(keys);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    FileSlot& f = fresh.session.storage.slots[0];
+    std::strcpy(f.fileName, "CARDS.fic");
+    f.status = 'O';
+    fresh.keys.Add(keys);
+    EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 27);
+    EXPECT_EQ(f.status, 'C');
+    EXPECT_EQ(f.fileName[0], 0);
+    EXPECT_TRUE(fresh.files.FileNames().empty());
+  }
+}
+
+TEST_F(CardCreateTest, ANewCardFileCarriesNoTextKind) {
+  Slot().fileType = 'F';
+  Slot().textKind = 3;
+  Slot().blockEnd = 10;
+  ASSERT_EQ(Create("y256\r\r"), 1);
+  for (const std::string& name : {"CARDS.fic"s, "CARDS.map"s}) {
+    std::string bytes = t.files.FileContents(name);
+    EXPECT_EQ(bytes[25], 0) << name;
+    EXPECT_EQ(bytes[26], 0) << name;
+  }
+}
+
+TEST_F(CardCreateTest, FailuresAreReportedAndLeaveNoFileOpen) {
+  struct Case {
+    const char* what;
+    void (*fault)(testing::MemoryFileServices&);
+    int storageError;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"source create",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace); },
+       2, "ERROR has occured during creation of file !! "},
+      {"index create",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 1, FileError::kNoSpace); },
+       1, "Unable to open index file!  "},
+      {"source header write",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 0, FileError::kIo); },
+       5, "ERROR in storing source file header!  "},
+      {"short index header write",
+       [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 100); },
+       5, "ERROR in storing index file header!  "},
+      {"flush",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
+       5, "Error saving to disk: input/output error  "},
+      {"folder entry",
+       [](testing::MemoryFileServices& m) {
+         m.FailAfter(FileOp::kFlushFolder, 1, FileError::kIo);
+       },
+       2, "Error saving to disk: input/output error  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    std::strcpy(fresh.session.storage.slots[0].fileName, "CARDS.fic");
+    c.fault(fresh.files);
+    fresh.keys.Add("y256\r\r\r");  // the last Enter ends the message's wait
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(fresh.session.storage.slots[0].status, 0);
+    EXPECT_EQ(fresh.session.storage.storageError, c.storageError);
+    EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).rfind(c.message, 0), 0u)
+        << DumpRow(fresh.keys.screens().back(), 2);
+    EXPECT_TRUE(fresh.files.OpenHandles().empty());
+    EXPECT_EQ(fresh.session.storage.slots[0].sourceHandle, kNoHandle);
+    EXPECT_EQ(fresh.session.storage.slots[0].indexHandle, kNoHandle);
+  }
+}
+
+}  // namespace
+}  // namespace fich

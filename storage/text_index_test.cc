@@ -1,0 +1,329 @@
+#include "storage/text_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using namespace std::string_literals;
+using testing::DumpRow;
+using testing::FileOp;
+using testing::ProgramEnded;
+using testing::TestSession;
+
+constexpr int Hash(char a, char b, char c) { return (100 * a + 10 * b + c) % 251; }
+
+// Whether record bit j is set in word h of the sector at `offset`.
+bool Bit(const std::string& index, int64_t offset, int h, int j) {
+  uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(index[offset + 2 * h]) |
+                                        static_cast<uint8_t>(index[offset + 2 * h + 1]) << 8);
+  return (word & mapBitMask[j]) != 0;
+}
+
+TEST(ControlTranslationTest, ControlCharactersPerKind) {
+  TestSession t;
+  FillControlTranslation(t.session);
+  struct Case {
+    int kind;
+    uint8_t byte;
+    uint8_t shown;
+  };
+  const std::vector<Case> cases = {
+      {1, 10, 10}, {1, 13, 13}, {2, 10, 10}, {2, 13, 13},
+      {3, 10, 13}, {3, 13, 10},                    // WordPerfect swaps them
+      {1, 9, 1},   {2, 9, 1},   {3, 0, 1}, {1, 31, 1},  // dropped
+      {2, 0xE5, 'e'}, {1, '~', '~'}, {1, ' ', ' '},
+      {1, 0x8D, 13},  {3, 0x8A, 13},                // high bit first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TranslateTextByte(t.session, c.kind, c.byte), c.shown)
+        << "kind " << c.kind << " byte " << int(c.byte);
+  }
+}
+
+TEST(AskTextFileKindTest, KindAndEndOfBlock) {
+  struct Case {
+    std::string keys;
+    int result;
+    int textKind;
+    int blockEnd;
+  };
+  const std::vector<Case> cases = {
+      {"1\r", 1, 1, 13},
+      {"2\r", 1, 2, 13},
+      {"3\r", 1, 3, 10},
+      {"3~", 1, 3, 126},
+      {"1\x1b", 1, 1, 27},
+      // Other keys are ignored; an extended key whole, its scan code too.
+      {"x4\0" "12\r"s, 1, 2, 13},
+      // An extended key at the end-of-block question gives 0 and its scan
+      // code is read with it.
+      {"1\0H"s, 1, 1, 0},
+      {"\x1b", 27, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestSession t;
+    FileSlot& f = t.session.storage.slots[0];
+    f.textKind = 9;
+    f.blockEnd = 9;
+    t.keys.Add(c.keys);
+    t.keys.RecordScreens(true);
+    EXPECT_EQ(AskTextFileKind(t.session, 0), c.result);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(f.textKind, c.textKind);
+    EXPECT_EQ(f.blockEnd, c.blockEnd);
+    EXPECT_EQ(DumpRow(t.keys.screens()[0], 2),
+              "File type:  1.ASCII    2.WordStar    3.WordPerfect " + std::string(29, ' '));
+    EXPECT_EQ(DumpRow(t.keys.screens()[0], 51), "cursor 2 66");
+  }
+}
+
+class IndexSourceFileTest : public ::testing::Test {
+ protected:
+  IndexSourceFileTest() {
+    InitialiseState(s);
+    FillControlTranslation(s);
+    t.keys.RecordScreens(true);
+  }
+
+  FileSlot& Slot() { return s.storage.slots[0]; }
+
+  // Slot 0 holds the ASCII text file NOTES.TXT with `bytes`, as the Open
+  // flow leaves it before indexing.
+  void TextFile(const std::string& bytes) {
+    t.files.PutFile("NOTES.TXT", bytes);
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = 1;
+    f.blockEnd = 13;
+    f.recordLength = 256;
+    f.recordBase = 0;
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+  }
+
+  int Index(const std::string& keys = "") {
+    t.keys.Add(keys);
+    int result = -1;
+    try {
+      result = IndexSourceFile(s, 0, image);
+    } catch (const ProgramEnded& end) {
+      ADD_FAILURE() << "ran out of keys:\n" << end.screen;
+    }
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    return result;
+  }
+
+  TestSession t;
+  Session& s = t.session;
+  uint8_t image[kHeaderImageSize];
+};
+
+TEST_F(IndexSourceFileTest, ATextFileIsIndexedUpToItsLastPartialBlock) {
+  std::string text(1000, ' ');
+  text.replace(10, 3, "cat");
+  text.replace(900, 5, "zebra");
+  TextFile(text);
+  ASSERT_EQ(Index(), 1);
+  std::string index = t.files.FileContents("NOTES.map");
+  ASSERT_EQ(index.size(), 1024u);
+  EXPECT_EQ(index.substr(0, 16), "Fich Index  V1.0");
+  EXPECT_EQ(index.substr(20, 4), std::string(4, '\0'));
+  EXPECT_EQ(index[25], '1');
+  EXPECT_EQ(index[26], 13);
+  // Records 1 to 4: the fourth is the block of bytes 768-999, and the
+  // third reads on into it.
+  const int zeb = Hash('z', 'e', 'b');
+  const int cat = Hash('c', 'a', 't');
+  EXPECT_TRUE(Bit(index, 512, cat, 1));
+  EXPECT_FALSE(Bit(index, 512, cat, 2));
+  EXPECT_FALSE(Bit(index, 512, zeb, 2));
+  EXPECT_TRUE(Bit(index, 512, zeb, 3));
+  EXPECT_TRUE(Bit(index, 512, zeb, 4));
+  EXPECT_FALSE(Bit(index, 512, zeb, 5));
+  EXPECT_EQ(t.Row(2).substr(0, 21), "Indexing Record:   4 ");
+  EXPECT_EQ(t.files.FileContents("NOTES.TXT"), text);
+  EXPECT_EQ(Slot().indexHandle, kNoHandle);
+  EXPECT_EQ(t.files.OpenHandles(), std::vector<FileHandle>{Slot().sourceHandle});
+}
+
+TEST_F(IndexSourceFileTest, IndexSizeFollowsTheBlockCount) {
+  // size of the text file -> size of its index
+  const std::vector<std::pair<int, size_t>> cases = {
+      {0, 512}, {100, 1024}, {15 * 256, 1024}, {15 * 256 + 1, 1536}};
+  for (const auto& [size, indexSize] : cases) {
+    SCOPED_TRACE(size);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    FileSlot& f = fresh.session.storage.slots[0];
+    fresh.files.PutFile("NOTES.TXT", std::string(size, 'a'));
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = 2;
+    f.recordLength = 256;
+    f.sourceHandle = fresh.files.Open("NOTES.TXT");
+    ASSERT_EQ(IndexSourceFile(fresh.session, 0, image), 1);
+    EXPECT_EQ(fresh.files.FileContents("NOTES.map").size(), indexSize);
+  }
+}
+
+TEST_F(IndexSourceFileTest, ACardFileIndexIsRebuiltAsItsRecordsBuiltIt) {
+  // CARDS.fic with 20 records of 100 bytes, its map built record by record.
+  FileSlot& f = Slot();
+  std::strcpy(f.fileName, "CARDS.fic");
+  f.recordLength = 100;
+  f.rightMargin = 60;
+  f.fileType = 'T';
+  f.recordBase = 256;
+  f.sourceHandle = t.files.Create("CARDS.fic");
+  ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
+  ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
+  for (int n = 1; n <= 20; ++n) {
+    ClearBuffer(100, s.storage.recordBuffer);
+    if (n % 7 != 0) {
+      std::snprintf(s.storage.recordBuffer, 100, "Record %d of the London cards\r", n);
+    }
+    f.currentRecord = n;
+    ASSERT_EQ(WriteRecord(s, 0), 1);
+    ASSERT_EQ(UpdateRecordMap(s, 0, n), 1);
+  }
+  std::string built = t.files.FileContents("CARDS.map");
+  ASSERT_EQ(built.size(), 1536u);
+  t.files.Close(f.indexHandle);
+  f.indexHandle = kNoHandle;
+  t.files.Remove("CARDS.map");
+  std::string source = t.files.FileContents("CARDS.fic");
+
+  f.recordLength = 256;  // as the Open flow sets it; the header tells 100
+  ASSERT_EQ(Index(), 1);
+  std::string rebuilt = t.files.FileContents("CARDS.map");
+  ASSERT_EQ(rebuilt.size(), built.size());
+  EXPECT_EQ(rebuilt.substr(512), built.substr(512));
+  EXPECT_EQ(rebuilt.substr(30, 5), "  100");
+  EXPECT_EQ(rebuilt.substr(20, 4), std::string(4, '\0'));
+  EXPECT_EQ(f.recordLength, 100);
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
+}
+
+TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
+  struct Case {
+    const char* what;
+    void (*fault)(testing::MemoryFileServices&);
+    std::string message;
+    bool created;  // the index file was created
+  };
+  const std::vector<Case> cases = {
+      {"index create",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace); },
+       "Unable to open index file!  ", false},
+      {"header write",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace); },
+       "ERROR in storing index file header!  ", true},
+      {"second record read",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kRead, 1, FileError::kIo); },
+       "Error reading record: input/output error  ", true},
+      {"second sector write",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
+       "Error writing index file: disk full  ", true},
+      {"short sector write",
+       [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 300); },
+       "Error writing index file: incomplete write  ", true},
+      {"final header write",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
+       "ERROR in storing index file header!  ", true},
+      {"flush",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
+       "Error saving to disk: input/output error  ", true},
+      {"folder entry",
+       [](testing::MemoryFileServices& m) {
+         m.FailAfter(FileOp::kFlushFolder, 0, FileError::kIo);
+       },
+       "Error saving to disk: input/output error  ", true},
+  };
+  const std::string text(1000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    FileSlot& f = fresh.session.storage.slots[0];
+    fresh.files.PutFile("NOTES.TXT", text);
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = 1;
+    f.recordLength = 256;
+    f.sourceHandle = fresh.files.Open("NOTES.TXT");
+    c.fault(fresh.files);
+    fresh.keys.Add("\r");
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(IndexSourceFile(fresh.session, 0, image), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    ASSERT_FALSE(fresh.keys.screens().empty());
+    EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).rfind(c.message, 0), 0u)
+        << DumpRow(fresh.keys.screens().back(), 2);
+    EXPECT_EQ(f.indexHandle, kNoHandle);
+    EXPECT_EQ(fresh.files.OpenHandles(), std::vector<FileHandle>{f.sourceHandle});
+    // What is left of the index is never taken for a whole one.
+    EXPECT_EQ(fresh.files.Exists("NOTES.map"), c.created);
+    std::string index = fresh.files.FileContents("NOTES.map");
+    EXPECT_TRUE(index.size() < 512 || index[13] != '1');
+    EXPECT_EQ(fresh.files.FileContents("NOTES.TXT"), text);
+  }
+}
+
+// Keys that bring a termination request at the n-th poll.
+class TerminatingKeys : public KeySource {
+ public:
+  explicit TerminatingKeys(int polls) : polls_(polls) {}
+  KeyRead ReadKey(const ScreenModel&) override { return KeyRead{KeyEvent::kInputEnded, 0, 0}; }
+  KeyRead PollTermination() override {
+    return --polls_ > 0 ? KeyRead{} : KeyRead{KeyEvent::kSignal, 0, 15};
+  }
+
+ private:
+  int polls_;
+};
+
+TEST(IndexingEndedTest, AnIndexCutShortIsNotTakenForAWholeOne) {
+  TerminatingKeys keys(2);
+  testing::NullDisplay display;
+  testing::RecordingPrinter printer;
+  testing::MemoryFileServices files;
+  testing::TestHost host;
+  Session s(Devices{&display, &keys, &printer, &files, &host});
+  InitialiseState(s);
+  files.PutFile("NOTES.TXT", std::string(1000, 'x'));
+  FileSlot& f = s.storage.slots[0];
+  std::strcpy(f.fileName, "NOTES.TXT");
+  f.fileType = 'F';
+  f.textKind = 1;
+  f.recordLength = 256;
+  f.sourceHandle = files.Open("NOTES.TXT");
+  uint8_t image[kHeaderImageSize];
+  try {
+    IndexSourceFile(s, 0, image);
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramEnded& end) {
+    EXPECT_EQ(end.status, 128 + 15);
+  }
+  // Two records mapped, whole, and a header without a version.
+  std::string index = files.FileContents("NOTES.map");
+  ASSERT_EQ(index.size(), 1024u);
+  EXPECT_NE(index[13], '1');
+  const int xxx = Hash('x', 'x', 'x');
+  EXPECT_TRUE(Bit(index, 512, xxx, 1));
+  EXPECT_TRUE(Bit(index, 512, xxx, 2));
+  EXPECT_FALSE(Bit(index, 512, xxx, 3));
+}
+
+}  // namespace
+}  // namespace fich
