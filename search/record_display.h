@@ -11,7 +11,7 @@ void ShowRecordNumber(Session& s, int slot);
 
 // Shows `text` (the record buffer) in the slot's window: a card record with
 // its number line, a text file's current block translated. 27 when the user
-// stopped it with Esc at the more prompt.
+// stopped it with Esc at the more prompt, else 0.
 int DisplayRecord(Session& s, int slot, const char* text);
 
 // The browse menu on a hit: 'S' (83) to continue the search, 27 to end the
@@ -28,8 +28,9 @@ int EndOfSearchNotice(Session& s, int slot);
 // "Output file is unopened!  " on row 22 with the Enter wait.
 void OutputUnopenedNotice(Session& s);
 
-// Asks a record number and shows that record; 27 when cancelled, else the
-// result of DisplayRecord.
+// Asks a record number and shows that record; 27 when cancelled, 0 when
+// the record could not be read (reported), else the result of
+// DisplayRecord.
 int GotoRecord(Session& s, int slot);
 
 }  // namespace fich

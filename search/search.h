@@ -27,6 +27,10 @@ void HashKeyTrigrams(Session& s);
 // of some group of the key.
 uint16_t CandidateMask(const Session& s, const uint8_t* words);
 
+// The search's source of map sectors: map sector k (from 1) of the slot's
+// index file, or nullptr after a failed read (reported).
+const uint8_t* NextSearchSector(Session& s, int slot, int32_t k);
+
 // Searches one open file, trying every record that may hit.
 void SearchFile(Session& s, int slot);
 

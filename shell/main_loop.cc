@@ -3,6 +3,10 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "output/output_file.h"
+#include "output/printer.h"
+#include "search/display_windows.h"
+#include "search/search.h"
 #include "shell/menus.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
@@ -14,7 +18,14 @@ namespace {
 void WindowCommands(Session& s) {
   for (;;) {
     int answer = WindowMenu(s, 0);
-    if (answer == 'S' || answer == 'D' || answer == 'F') continue;
+    if (answer == 'S') {
+      SetWindows(s);
+      continue;
+    }
+    if (answer == 'D' || answer == 'F') {
+      DirectFileDisplay(s, answer);
+      continue;
+    }
     if (answer == 'C') {
       for (int w = 1; w <= s.windows.windowCount; ++w) ClearWindow(s, w);
     }
@@ -67,7 +78,10 @@ void FilesCommands(Session& s) {
 void PrintCommands(Session& s) {
   for (;;) {
     int answer = PrintMenu(s);
-    if (answer == 'S') continue;
+    if (answer == 'S') {
+      SetPrinterParameters(s);
+      continue;
+    }
     if (answer == 'P') {
       int slot = ChooseCommandFile(s, PrintFileMenu);
       if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
@@ -121,6 +135,8 @@ void OpenCommand(Session& s) {
     PrintMenuText(s, s.menus.open.help[slot]);
     OpenSlotFile(s, slot);
     ShowFilesLine(s);
+  } else if (answer == 'O') {
+    OutputFileCommand(s);
   }
   if (s.shell.dirShown == 'Y') {
     s.shell.dirShown = 'N';
@@ -136,6 +152,7 @@ void MainLoop(Session& s) {
       case 'S':
         s.shell.mainHighlight = 0;
         s.shell.searchOrigin = 'M';
+        SearchCommand(s, 0, 'G');
         break;
       case 'W':
         s.shell.mainHighlight = 1;

@@ -174,18 +174,21 @@ TEST_F(MainLoopTest, OpenWithNoFileGoesStraightToPrimary) {
 
 TEST_F(MainLoopTest, WindowMenuComesBackAfterItsCommands) {
   InitialiseState(t.session);
-  ProgramEnded end = RunLoop("WS\x1bWC");
-  EXPECT_EQ(DumpRow(ScreenAt(2), 1), Padded("Clear  Set  Direct  Format"));
+  // Esc leaves Set's first question for the Window menu; Clear leaves it.
+  ProgramEnded end = RunLoop("WS\x1b" "C");
+  EXPECT_EQ(DumpRow(ScreenAt(2), 1), Padded("Number of windows (1-2): "));
+  EXPECT_EQ(DumpRow(ScreenAt(3), 1), Padded("Clear  Set  Direct  Format"));
   EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
   EXPECT_EQ(DumpAttr(end.screen, 1, 8), 0x20);
 }
 
 TEST_F(MainLoopTest, StartupScriptDrivesTheMenusThenHandsOver) {
-  t.files.PutFile("autofich", std::string("WS\x1a", 3));
+  t.files.PutFile("autofich", std::string("WC\x1a", 3));
   ProgramEnded end = Run(" ");
   EXPECT_EQ(t.session.autoInput.active, 'N');
-  // The Window menu asked again, now from the keyboard.
-  EXPECT_EQ(DumpRow(end.screen, 1), Padded("Clear  Set  Direct  Format"));
+  // Back on the main bar after Window, Clear, now asking the keyboard.
+  EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
+  EXPECT_EQ(DumpAttr(end.screen, 1, 8), 0x20);
 }
 
 TEST_F(MainLoopTest, StartupScriptWithoutCtrlZEndsAfterItsLastByte) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "output/output_file.h"
+
 namespace fich {
 
 void CloseOpenSlots(Session& s) {
@@ -17,6 +19,7 @@ void CloseOpenSlots(Session& s) {
 
 void EndProgram(Session& s, int status, const char* message) {
   CloseOpenSlots(s);
+  CloseOutputFileAtEnd(s);
   s.dev.printers->Flush();
   s.dev.host->Terminate(s.screen, status, message);
   // A host's Terminate never comes back.

@@ -145,12 +145,14 @@ TEST_F(RecordAccessTest, RecordsReadBackWithNothingLeftOver) {
 
   // A text record is its block and the next; the last one ends in zeros.
   std::string text(600, 'b');
-  text.replace(256, 1, "c");
-  text.replace(512, 1, "d");
+  text[256] = 'c';
+  text[512] = 'd';
   TextFile(text);
   Slot().currentRecord = 2;
   ASSERT_EQ(ReadRecord(s, 0), 1);
-  EXPECT_EQ(std::string(s.storage.recordBuffer, 513), text.substr(256) + std::string(169, '\0'));
+  std::string expected = text.substr(256);
+  expected.append(169, '\0');
+  EXPECT_EQ(std::string(s.storage.recordBuffer, 513), expected);
   Slot().currentRecord = 3;
   ASSERT_EQ(ReadRecord(s, 0), 1);
   EXPECT_EQ(std::string(s.storage.recordBuffer), text.substr(512));

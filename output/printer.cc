@@ -1,0 +1,228 @@
+#include "output/printer.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+
+namespace fich {
+namespace {
+
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kReturn = 13;
+// A status word at or above this, read as signed 16 bits, means the printer
+// is not ready.
+constexpr int kNotReadyWord = 8000;
+
+// The number fields of the form, in the order they are visited; the Form
+// letter follows them.
+enum FormField { kPrinter, kPageLength, kLeft, kRight, kTop, kBottom, kFormLetter };
+constexpr int kNumberFields = kFormLetter;
+constexpr int kFieldColumn[kNumberFields] = {9, 23, 32, 41, 51, 60};
+constexpr int kFormColumn = 77;
+
+// Where the form keeps the value of number field `field`.
+int16_t& FieldValue(PrinterSettings& p, int field) {
+  switch (field) {
+    case kPrinter: return p.printerNumber;
+    case kPageLength: return p.pageLength;
+    case kLeft: return p.printLeftMargin;
+    case kRight: return p.printRightMargin;
+    case kTop: return p.topMargin;
+    default: return p.bottomMargin;
+  }
+}
+
+// Whether `value` may stand in number field `field`, given the others.
+bool ValidValue(const PrinterSettings& p, int field, int value) {
+  switch (field) {
+    case kPrinter: return value >= 0 && value <= 2;
+    case kPageLength: return value >= 0 && value <= 132;
+    case kLeft: return value >= 1 && value <= 132;
+    case kRight: return value >= 2 && value <= 132 && value > p.printLeftMargin;
+    case kTop: return value >= 0 && value <= p.pageLength - 1;
+    default: return value >= 0 && p.topMargin + value <= p.pageLength;
+  }
+}
+
+const char* FieldFormat(int field) { return field == kPrinter ? "%1d" : "%3d"; }
+
+// Shows the stored value of number field `field` in its place.
+void ShowField(Session& s, int field) {
+  SetCursor(s, 1, kFieldColumn[field]);
+  if (field != kPrinter) ClearLine(s, 0, 3);
+  PrintText(s, FieldFormat(field), FieldValue(s.printer, field));
+}
+
+// Edits number field `field` until it holds a valid value, which is stored
+// and shown. False for Esc (the stored value is shown again).
+bool EditField(Session& s, int field) {
+  // Starts with the value shown; F3 and F4 do nothing.
+  char descriptor[] = "COMBT     MNNNNNNNNNN                     ";
+  const int lastPos = field == kPrinter ? 0 : 2;
+  char text[8];
+  std::snprintf(text, sizeof text, FieldFormat(field), FieldValue(s.printer, field));
+  for (;;) {
+    SetCursor(s, 1, kFieldColumn[field]);
+    if (InputField(s, lastPos, descriptor, text) == kKeyEsc) {
+      ShowField(s, field);
+      return false;
+    }
+    int value = 0;
+    if (std::sscanf(text, FieldFormat(field), &value) == 1 &&
+        ValidValue(s.printer, field, value)) {
+      FieldValue(s.printer, field) = static_cast<int16_t>(value);
+      ShowField(s, field);
+      return true;
+    }
+  }
+}
+
+// The Form letter: false for Esc (back to the bottom margin), true when the
+// form is done.
+bool EditFormLetter(Session& s) {
+  for (;;) {
+    SetCursor(s, 1, kFormColumn);
+    int key = GetKey(s);
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (key == kKeyEsc) return false;
+    if (key == kKeyEnter) return true;
+    if (key == 'Y' || key == 'N') {
+      s.printer.formFeed = static_cast<char>(key);
+      return true;
+    }
+  }
+}
+
+void Send(Session& s, uint8_t byte) { PrinterWrite(s, s.printer.printerPort, byte); }
+
+void SendIndent(Session& s) {
+  for (int i = 1; i < s.printer.printLeftMargin; ++i) Send(s, ' ');
+}
+
+// Feeds the top margin of a new page and indents its first line.
+void StartPage(Session& s) {
+  PrinterSettings& p = s.printer;
+  p.pageLine = 1;
+  for (int i = 0; i < p.topMargin; ++i) {
+    Send(s, kLineFeed);
+    ++p.pageLine;
+  }
+  p.atPageTop = 'N';
+  SendIndent(s);
+}
+
+// Sends line feeds until the printer stands below the page's last line.
+void FeedToPageEnd(Session& s) {
+  PrinterSettings& p = s.printer;
+  while (p.pageLine <= p.pageLength) {
+    Send(s, kLineFeed);
+    ++p.pageLine;
+  }
+}
+
+// Shows `text` on row 22 with the Enter wait; the status rows are cleared
+// before and after.
+void ShowStatusMessage(Session& s, const char* text) {
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  PrintText(s, "%s", text);
+  WaitForEnter(s);
+  ClearBottomRows(s);
+}
+
+}  // namespace
+
+void SetPrinterParameters(Session& s) {
+  PrinterSettings& p = s.printer;
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintText(s, "Printer:      Page len:      LM:      RM:      TM:      BM:      Form (Y/N):  ");
+  for (int field = 0; field < kNumberFields; ++field) ShowField(s, field);
+  SetCursor(s, 1, kFormColumn);
+  PutChar(s, static_cast<uint8_t>(p.formFeed));
+
+  int field = kPrinter;
+  while (field >= kPrinter) {
+    if (field == kFormLetter) {
+      if (EditFormLetter(s)) break;
+      field = kBottom;
+    } else {
+      field = EditField(s, field) ? field + 1 : field - 1;
+    }
+  }
+  p.printerPort = static_cast<int16_t>(p.printerNumber - 1);
+  PrinterInit(s, p.printerPort);
+  p.pageLine = 1;
+  p.atPageTop = 'Y';
+}
+
+void PrintRecord(Session& s, int slot) {
+  PrinterSettings& p = s.printer;
+  if (s.storage.slots[slot].fileType == 'F') {
+    ShowStatusMessage(s, "You cannot print non-Fich files!  ");
+    return;
+  }
+  if (p.atPageTop == 'Y') StartPage(s);
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
+  // The margin prefix 5, 1, margin is not printed; positions still count
+  // from the start of the record.
+  int start = text[0] == 5 && text[1] == 1 && text[2] != 0 ? 3 : 0;
+  int count = 0;      // characters printed on the line
+  int lineBreak = 0;  // position of the last line break
+  int pos = start;
+  bool ready = true;
+  for (; text[pos] != 0; ++pos) {
+    const uint8_t byte = text[pos];
+    if (byte == kReturn || byte == kLineFeed) {
+      // The second byte of CR LF, further line ends of a run and a line end
+      // right after a hard break make no line of their own.
+      if (pos >= lineBreak + 2) {
+        PrintNewLine(s);
+        count = 0;
+      }
+      lineBreak = pos;
+      continue;
+    }
+    if (count > p.printRightMargin - p.printLeftMargin) {
+      PrintNewLine(s);
+      count = 0;
+      lineBreak = pos;
+    }
+    if (byte < 32 || byte > 127) continue;
+    if (p.atPageTop == 'Y') StartPage(s);
+    const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
+    if (word >= kNotReadyWord) {
+      ShowStatusMessage(s, "Printer is not ready! ");
+      ready = false;
+      break;
+    }
+    ++count;
+  }
+  if (ready && (pos == start || text[pos - 1] != kLineFeed)) PrintNewLine(s);
+  if (p.formFeed == 'Y') {
+    if (p.pageLine != 1) FeedToPageEnd(s);
+    p.atPageTop = 'Y';
+  }
+}
+
+void PrintNewLine(Session& s) {
+  PrinterSettings& p = s.printer;
+  if (p.atPageTop == 'Y') {
+    StartPage(s);
+    return;
+  }
+  Send(s, kLineFeed);
+  ++p.pageLine;
+  if (p.pageLine > p.pageLength - p.bottomMargin) {
+    FeedToPageEnd(s);
+    p.pageLine = 1;
+    p.atPageTop = 'Y';
+    return;
+  }
+  SendIndent(s);
+}
+
+}  // namespace fich

@@ -1,0 +1,237 @@
+#include "output/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/start_up.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::ProgramEnded;
+using testing::TestSession;
+
+const std::string kEsc = "\x1b";
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+std::string LineFeeds(int n) { return std::string(n, '\n'); }
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  PrinterTest() {
+    InitialiseState(s);
+    s.storage.slots[0].status = 'O';
+    s.storage.slots[0].fileType = 'T';
+    std::strcpy(s.storage.slots[0].fileName, "CARDS.FIC");
+    t.keys.RecordScreens(true);
+  }
+
+  // Runs `body` on `keys`; it must return having read every key.
+  template <typename Body>
+  void Run(const std::string& keys, Body body) {
+    t.keys.Add(keys);
+    ProgramEnded end = t.RunUntilEnd(body);
+    ASSERT_EQ(end.status, -1) << "the keys ran out";
+    EXPECT_EQ(t.keys.remaining(), 0u);
+  }
+
+  // Prints `text` as the record of slot 0, reading `keys` on the way.
+  void Print(const std::string& text, const std::string& keys = "") {
+    std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+    Run(keys, [](Session& s) { PrintRecord(s, 0); });
+  }
+
+  void Layout(int pageLength, int left, int right, int top, int bottom) {
+    PrinterSettings& p = s.printer;
+    p.pageLength = static_cast<int16_t>(pageLength);
+    p.printLeftMargin = static_cast<int16_t>(left);
+    p.printRightMargin = static_cast<int16_t>(right);
+    p.topMargin = static_cast<int16_t>(top);
+    p.bottomMargin = static_cast<int16_t>(bottom);
+  }
+
+  std::string RowAt(size_t i, int row) { return DumpRow(t.keys.screens().at(i), row); }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+TEST_F(PrinterTest, LongRecordRunsOverPagesWithTheStartValues) {
+  std::string text;
+  std::string body[3];  // the text lines of each page
+  for (int i = 1; i <= 120; ++i) {
+    char line[8];
+    std::snprintf(line, sizeof line, "L%03d", i);
+    text += line;
+    if (i < 120) text += "\r\n";
+    body[(i - 1) / 54] += std::string(line) + "\n";
+  }
+  Print(text);
+  // Lines 7-60 of each page: six blank lines at the head, six at the foot.
+  const std::string foot = LineFeeds(6);
+  const std::string head = LineFeeds(6);
+  EXPECT_EQ(t.printer.printed(0), head + body[0] + foot + head + body[1] + foot + head + body[2]);
+  EXPECT_EQ(s.printer.pageLine, 7 + 12);
+  EXPECT_EQ(s.printer.atPageTop, 'N');
+}
+
+TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int left, right;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"broken after RM - LM + 1", "abcdefghijklmnopqrstuvwxy", 1, 10,
+       "abcdefghij\nklmnopqrst\nuvwxy\n"},
+      {"left margin indents every line", "abcdefgh", 3, 6, "  abcd\n  efgh\n  "},
+      {"consecutive line ends", "one\r\n\r\ntwo\r\r\rthree", 1, 80, "one\ntwo\nthree\n"},
+      {"trailing CR", "one\r", 1, 80, "one\n\n"},
+      {"trailing CR LF", "one\r\n", 1, 80, "one\n"},
+      {"empty record", "", 1, 80, "\n"},
+      {"line ends at 0 and 1", "\r\nab", 1, 80, "ab\n"},
+      {"line end right after a hard break", "abcdefghijK\rX", 1, 10, "abcdefghij\nKX\n"},
+      {"margin prefix skipped", "\x05\x01\x30" "ab\rcd", 1, 80, "ab\ncd\n"},
+      {"prefix positions count from 0", "\x05\x01\x30\rab", 1, 80, "\nab\n"},
+      {"control bytes skipped, not counted", "ab\tc\x01" "d\x7f", 1, 4, "abcd\n\x7f\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession t;
+    Session& s = t.session;
+    InitialiseState(s);
+    s.storage.slots[0].fileType = 'T';
+    s.printer.topMargin = 0;
+    s.printer.printLeftMargin = static_cast<int16_t>(c.left);
+    s.printer.printRightMargin = static_cast<int16_t>(c.right);
+    std::memcpy(s.storage.recordBuffer, c.text.data(), c.text.size());
+    PrintRecord(s, 0);
+    EXPECT_EQ(t.printer.printed(0), c.printed);
+  }
+}
+
+TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
+  struct Case {
+    char form;
+    int pageLength, top, bottom;
+    std::string printed;
+  };
+  const Case cases[] = {
+      // The next record follows on the next line.
+      {'N', 10, 2, 2, "\n\none\n" "two\n"},
+      // Each record is fed to its page's end (line 10) and the next one
+      // starts after the top margin.
+      {'Y', 10, 2, 2, "\n\none\n" + LineFeeds(7) + "\n\ntwo\n" + LineFeeds(7)},
+      // A record whose last line end already reached the next page feeds
+      // no blank page.
+      {'Y', 3, 1, 1, "\none\n\n" "\ntwo\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    TestSession t;
+    Session& s = t.session;
+    InitialiseState(s);
+    s.storage.slots[0].fileType = 'T';
+    s.printer.formFeed = c.form;
+    s.printer.pageLength = static_cast<int16_t>(c.pageLength);
+    s.printer.topMargin = static_cast<int16_t>(c.top);
+    s.printer.bottomMargin = static_cast<int16_t>(c.bottom);
+    for (const char* text : {"one", "two"}) {
+      std::strcpy(s.storage.recordBuffer, text);
+      PrintRecord(s, 0);
+    }
+    EXPECT_EQ(t.printer.printed(0), c.printed);
+  }
+}
+
+TEST_F(PrinterTest, NotReadyAbandonsTheRecord) {
+  t.printer.SetReady(0, false);
+  Print("one\rtwo", "x\r");
+  EXPECT_EQ(RowAt(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
+  EXPECT_EQ(t.Row(22), std::string(80, ' '));
+  // Stopped after the top margin, with no closing line end.
+  EXPECT_EQ(s.printer.pageLine, 7);
+  EXPECT_EQ(s.printer.atPageTop, 'N');
+
+  // With Form Y the page is still fed to its end.
+  s.printer.formFeed = 'Y';
+  Print("one", "\r");
+  EXPECT_EQ(s.printer.pageLine, 67);
+  EXPECT_EQ(s.printer.atPageTop, 'Y');
+}
+
+TEST_F(PrinterTest, TextFilesAreRefused) {
+  s.storage.slots[0].fileType = 'F';
+  Print("one", "\r");
+  EXPECT_EQ(RowAt(0, 22), Padded("You cannot print non-Fich files!  Press <enter> to continue "));
+  EXPECT_EQ(t.printer.printed(0), "");
+  EXPECT_EQ(s.printer.atPageTop, 'Y');
+}
+
+TEST_F(PrinterTest, FormShowsTheValuesAndLeavingResetsThePage) {
+  s.printer.pageLine = 30;
+  s.printer.atPageTop = 'N';
+  Run(kEsc, [](Session& s) { SetPrinterParameters(s); });
+  EXPECT_EQ(RowAt(0, 1),
+            "Printer: 1    Page len: 66   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
+  EXPECT_EQ(s.printer.printerPort, 0);
+  EXPECT_EQ(s.printer.pageLine, 1);
+  EXPECT_EQ(s.printer.atPageTop, 'Y');
+}
+
+TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
+  // RM equal to LM and BM beyond page length - TM are asked again; Esc at
+  // Form goes back to BM.
+  Run("\r\r 10\r 10\r 11\r 60\r  7\r  6\r" + kEsc + "\rn",
+      [](Session& s) { SetPrinterParameters(s); });
+  const PrinterSettings& p = s.printer;
+  EXPECT_EQ(p.printLeftMargin, 10);
+  EXPECT_EQ(p.printRightMargin, 11);
+  EXPECT_EQ(p.topMargin, 60);
+  EXPECT_EQ(p.bottomMargin, 6);
+  EXPECT_EQ(p.formFeed, 'N');
+  EXPECT_EQ(t.Row(1),
+            "Printer: 1    Page len: 66   LM: 10   RM: 11   TM:  60  BM:   6  Form (Y/N): N  ");
+}
+
+TEST_F(PrinterTest, PageLengthZeroCannotBeLeftForward) {
+  // No top margin fits a page of length 0: TM is asked until Esc goes back
+  // (a refused entry is replaced by the stored value), up to Page len.
+  Run("\r  0\r\r\r\r  0\r" + kEsc + kEsc + kEsc + " 30\r\r\r\r\ry",
+      [](Session& s) { SetPrinterParameters(s); });
+  const PrinterSettings& p = s.printer;
+  EXPECT_EQ(p.pageLength, 30);
+  EXPECT_EQ(p.topMargin, 6);
+  EXPECT_EQ(p.formFeed, 'Y');
+  EXPECT_EQ(t.Row(1),
+            "Printer: 1    Page len: 30   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
+}
+
+TEST_F(PrinterTest, PrinterNumberChoosesThePort) {
+  // Printer 2 prints on the second port.
+  Run("2\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
+  EXPECT_EQ(s.printer.printerPort, 1);
+  s.printer.topMargin = 0;
+  Print("ab");
+  EXPECT_EQ(t.printer.printed(1), "ab\n");
+  EXPECT_EQ(t.printer.printed(0), "");
+
+  // 3 is out of range; printer 0 is no port and never ready.
+  Run("3\r0\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
+  EXPECT_EQ(s.printer.printerNumber, 0);
+  EXPECT_EQ(s.printer.printerPort, -1);
+  const size_t read = t.keys.screens().size();
+  Print("ab", "\r");
+  EXPECT_EQ(RowAt(read, 22).substr(0, 22), "Printer is not ready! ");
+}
+
+}  // namespace
+}  // namespace fich

@@ -1,0 +1,227 @@
+#include "search/record_display.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+#include "output/output_file.h"
+#include "output/printer.h"
+#include "search/display_windows.h"
+#include "shell/menus.h"
+#include "storage/record_access.h"
+#include "storage/text_index.h"
+
+namespace fich {
+namespace {
+
+// Characters a window line holds before the display breaks it.
+constexpr int kLineLength = 78;
+constexpr uint8_t kMarginPrefix = 5;
+constexpr int kMarginPrefixSize = 3;
+constexpr int kGotoLastPos = 6;
+constexpr int kKeyUp = 72;
+
+// Writes a record's lines on the bottom row of window w, one advance each.
+class WindowWriter {
+ public:
+  WindowWriter(Session& s, int w) : s_(s), w_(w) {}
+
+  // Advances one line; false when the user stopped the display with Esc.
+  bool NewLine() {
+    const int key = WindowNewLine(s_, w_, 1);
+    col_ = 0;
+    const ScreenRect& r = s_.windows.windowRect[w_];
+    SetCursor(s_, r.bottom, r.left);
+    // Up scrolled nothing: the new line is written over the bottom row, so
+    // what the old line left there goes first.
+    if (key == kKeyUp) ClearLine(s_, w_, 0);
+    return key != kKeyEsc;
+  }
+
+  // Writes one byte of text; false when Esc stopped the display.
+  bool Put(uint8_t c, bool atBufferStart) {
+    if (c == 13 || c == 10) return atBufferStart || NewLine();
+    if (col_ == kLineLength && !NewLine()) return false;
+    if (c >= 32 && c <= 127) {
+      const ScreenRect& r = s_.windows.windowRect[w_];
+      SetCursor(s_, r.bottom, r.left + col_);
+      PutChar(s_, c);
+      ++col_;
+    }
+    return true;
+  }
+
+ private:
+  Session& s_;
+  int w_;
+  int col_ = 0;
+};
+
+// Shows the record just read, unless reading it failed (reported).
+int ShowCurrentRecord(Session& s, int slot) {
+  ShowRecordNumber(s, slot);
+  if (ReadRecord(s, slot) == 0) return 0;
+  return DisplayRecord(s, slot, s.storage.recordBuffer);
+}
+
+// Edit from the browse menu.
+void BrowseEdit(Session& s) {
+  ClearBottomRows(s);
+  if (s.shell.searchOrigin == 'E') {
+    SetCursor(s, 22, 0);
+    PrintText(s, "You are already editing one record and cannot edit another ");
+    SetCursor(s, 23, 0);
+    WaitForEnter(s);
+    ClearBottomRows(s);
+  }
+}
+
+}  // namespace
+
+void ShowRecordNumber(Session& s, int slot) {
+  SetCursor(s, 2, 30);
+  ClearLine(s, 0, 0);
+  PrintText(s, "Record # %ld ", static_cast<long>(s.storage.slots[slot].currentRecord));
+}
+
+int DisplayRecord(Session& s, int slot, const char* text) {
+  const FileSlot& f = s.storage.slots[slot];
+  const int w = s.windowSettings.slotWindow[slot];
+  if (s.windowSettings.slotFormat[slot] == 'P') ClearWindow(s, w);
+  s.windows.windowLine[w] = 0;
+  WindowWriter out(s, w);
+  out.NewLine();
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  if (f.fileType != 'F') {
+    PrintText(s, "Record # %ld ", static_cast<long>(f.currentRecord));
+    out.NewLine();
+    for (int i = bytes[0] == kMarginPrefix ? kMarginPrefixSize : 0; bytes[i] != 0; ++i) {
+      if (!out.Put(bytes[i], i == 0)) return kKeyEsc;
+    }
+    return 0;
+  }
+  for (int i = s.search.blockFrom; i <= s.search.blockTo && bytes[i] != 0; ++i) {
+    if (!out.Put(TranslateTextByte(s, f.textKind, bytes[i]), i == 0)) return kKeyEsc;
+  }
+  return 0;
+}
+
+int BrowseMenu(Session& s, int slot) {
+  const Menu& menu = s.menus.browse;
+  ClearBottomRows(s);
+  for (;;) {
+    const int answer = SelectMenu(s, menu.line, 0, 22, 0, menu.help);
+    switch (answer) {
+      case 'S':
+        ClearBottomRows(s);
+        return 'S';
+      case 'Q':
+      case kKeyEsc:
+        ClearBottomRows(s);
+        return kKeyEsc;
+      case 'E':
+        BrowseEdit(s);
+        break;
+      case 'F':
+        BrowseForward(s, slot);
+        break;
+      case 'B':
+        BrowseBackward(s, slot);
+        break;
+      case 'G':
+        GotoRecord(s, slot);
+        break;
+      case 'P':
+        PrintRecord(s, slot);
+        break;
+      case 'W':
+        if (OutputFileOpen(s)) {
+          WriteRecordToOutput(s, slot);
+        } else {
+          OutputUnopenedNotice(s);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void BrowseForward(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.fileType == 'F' || f.currentRecord >= RecordCount(s, slot)) return;
+  ++f.currentRecord;
+  ShowCurrentRecord(s, slot);
+}
+
+void BrowseBackward(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.fileType == 'F' || f.currentRecord <= 1) return;
+  --f.currentRecord;
+  ShowCurrentRecord(s, slot);
+}
+
+int EndOfSearchNotice(Session& s, int slot) {
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  WriteCells(s, kScreenCols, ' ', s.highlightAttr);
+  PrintText(s, "End of Search of file ");
+  PrintSlotTag(s, slot);
+  PrintText(s, " Press <ENTER> to continue");
+  HideCursor(s);
+  int key;
+  do {
+    key = GetKey(s);
+    // An extended key is read whole and never ends the wait.
+    if (key == 0) {
+      GetKey(s);
+      continue;
+    }
+    if (key >= 'a' && key <= 'z') key -= 32;
+  } while (key != kKeyEnter && key != kKeyEsc);
+  ClearBottomRows(s);
+  return key;
+}
+
+void OutputUnopenedNotice(Session& s) {
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  PrintText(s, "Output file is unopened!  ");
+  WaitForEnter(s);
+  ClearBottomRows(s);
+}
+
+int GotoRecord(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  const int32_t count = RecordCount(s, slot);
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  PrintText(s, "Goto Record: \n");
+  ShowRecordCount(s, 23, 0, slot);
+  char descriptor[] = "S                     ";
+  char answer[kGotoLastPos + 2] = {};
+  long number = 0;
+  for (;;) {
+    // The field starts empty, so nothing of an earlier answer may show.
+    SetCursor(s, 22, 15);
+    ClearLine(s, 0, 0);
+    if (InputField(s, kGotoLastPos, descriptor, answer) == kKeyEsc) {
+      ClearBottomRows(s);
+      return kKeyEsc;
+    }
+    if (std::sscanf(answer, "%4ld", &number) != 1 || number < 1) continue;
+    if (number <= count) break;
+    SetCursor(s, 23, 0);
+    ClearLine(s, 0, 0);
+    PrintText(s, "Record not present in file.  ");
+    WaitForEnter(s);
+    ShowRecordCount(s, 23, 0, slot);
+  }
+  ClearBottomRows(s);
+  f.currentRecord = static_cast<int32_t>(number);
+  return ShowCurrentRecord(s, slot);
+}
+
+}  // namespace fich

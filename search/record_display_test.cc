@@ -1,0 +1,271 @@
+#include "search/record_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/screen_primitives.h"
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::TestSession;
+using Rows = std::vector<std::string>;
+
+std::string Padded(const std::string& text) {
+  return (text + std::string(80, ' ')).substr(0, 80);
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class RecordDisplayTest : public ::testing::Test {
+ protected:
+  RecordDisplayTest() {
+    InitialiseState(s);
+    ResetWindows(s);
+    t.keys.RecordScreens(true);
+  }
+
+  FileSlot& Slot() { return s.storage.slots[0]; }
+
+  // Slot 0 holds the card file CARDS.fic with `records` (numbered from 1).
+  void CardFile(const std::vector<std::string>& records) {
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "CARDS.fic");
+    f.recordLength = 100;
+    f.fileType = 'T';
+    f.recordBase = 256;
+    f.status = 'O';
+    f.sourceHandle = t.files.Create("CARDS.fic");
+    ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
+    uint8_t image[kHeaderImageSize];
+    ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
+    for (size_t n = 1; n <= records.size(); ++n) {
+      ClearBuffer(f.recordLength, s.storage.recordBuffer);
+      std::memcpy(s.storage.recordBuffer, records[n - 1].data(), records[n - 1].size());
+      f.currentRecord = static_cast<int32_t>(n);
+      ASSERT_EQ(WriteRecord(s, 0), 1);
+      ASSERT_EQ(UpdateRecordMap(s, 0, f.currentRecord), 1);
+    }
+  }
+
+  // Slot 0 holds the text file NOTES.TXT of `kind` without index.
+  void TextFile(const std::string& bytes, int kind = 1) {
+    t.files.PutFile("NOTES.TXT", bytes);
+    FileSlot& f = Slot();
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = static_cast<int16_t>(kind);
+    f.blockEnd = '~';
+    f.recordLength = 256;
+    f.recordBase = 0;
+    f.status = 'O';
+    f.notIndexed = 'N';
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+  }
+
+  // Shows `text` as the record buffer of slot 0 (record n).
+  int Show(const std::string& text, int32_t n = 1) {
+    std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+    Slot().currentRecord = n;
+    return DisplayRecord(s, 0, s.storage.recordBuffer);
+  }
+
+  // Text rows rows 4..bottom of the window area, from the first one that
+  // is not blank.
+  Rows Window(int bottom = 20) const {
+    Rows rows;
+    for (int row = 4; row <= bottom; ++row) {
+      std::string text = Trimmed(t.Row(row).substr(1, 78));
+      if (!rows.empty() || !text.empty()) rows.push_back(text);
+    }
+    return rows;
+  }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
+  const struct {
+    const char* what;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"margin prefix", std::string("\x05\x01\x28hello", 8), {"Record # 1", "hello"}},
+      {"79 characters", std::string(79, 'x'), {"Record # 1", std::string(78, 'x'), "x"}},
+      {"CR line ends", "one\rtwo", {"Record # 1", "one", "two"}},
+      {"CR LF line ends", "one\r\ntwo\n", {"Record # 1", "one", "", "two", ""}},
+      {"line end first", "\nabc", {"Record # 1", "abc"}},
+      {"control and high bytes skipped", "a\tb\xe9" "c", {"Record # 1", "abc"}},
+  };
+  s.windowSettings.slotFormat[0] = 'P';
+  Slot().fileType = 'T';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Show(c.text), 0);
+    EXPECT_EQ(Window(), c.rows);
+  }
+}
+
+TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
+  const struct {
+    const char* what;
+    int kind;
+    std::string text;
+    int from, to;
+    Rows rows;
+  } cases[] = {
+      {"ASCII CR LF", 1, "one\r\ntwo~", 0, 8, {"one", "", "two~"}},
+      {"block bounds", 1, "skip~shown~rest", 5, 10, {"shown~"}},
+      {"ends at a NUL", 1, std::string("abc\0def", 7), 0, 6, {"abc"}},
+      {"WordStar high bits", 2, "\xe8\xe9 there", 0, 7, {"hi there"}},
+      {"WordPerfect", 3, "one\ntwo\rthree\tx", 0, 14, {"one", "two", "threex"}},
+  };
+  s.windowSettings.slotFormat[0] = 'P';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextFile(c.text, c.kind);
+    s.search.blockFrom = c.from;
+    s.search.blockTo = c.to;
+    EXPECT_EQ(Show(c.text), 0);
+    EXPECT_EQ(Window(), c.rows);
+  }
+}
+
+TEST_F(RecordDisplayTest, ScrollFormatKeepsThePreviousRecordAbove) {
+  Slot().fileType = 'T';
+  Show("first", 1);
+  Show("second", 2);
+  EXPECT_EQ(Window(), (Rows{"Record # 1", "first", "Record # 2", "second"}));
+  s.windowSettings.slotFormat[0] = 'P';
+  Show("third", 3);
+  EXPECT_EQ(Window(), (Rows{"Record # 3", "third"}));
+}
+
+TEST_F(RecordDisplayTest, ASmallWindowAsksForMoreAndEscStops) {
+  Slot().fileType = 'T';
+  s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
+  s.windows.windowHeight[1] = 2;
+  t.keys.Add(std::string("\0P", 2) + "\x1b");
+  EXPECT_EQ(Show("l1\rl2\rl3\rl4\rl5\rl6\rl7\rl8\rl9\rl10"), 27);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(Window(5), (Rows{"l1", "l2"}));
+  const auto& screens = t.keys.screens();
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_EQ(DumpRow(screens[0], 22).rfind("Press \u2193 for more text,   <ESC> to quit", 0), 0u);
+  EXPECT_EQ(DumpRow(screens[2], 22).rfind("Press \u2193 for more text", 0), 0u);
+}
+
+TEST_F(RecordDisplayTest, ForwardAndBackwardStopAtTheEnds) {
+  CardFile({"one", "two", "three"});
+  Slot().currentRecord = 1;
+  BrowseBackward(s, 0);
+  EXPECT_EQ(Slot().currentRecord, 1);
+  EXPECT_EQ(Window(), Rows{});
+  for (int expected : {2, 3, 3}) {
+    BrowseForward(s, 0);
+    EXPECT_EQ(Slot().currentRecord, expected);
+  }
+  BrowseBackward(s, 0);
+  EXPECT_EQ(Window(), (Rows{"Record # 2", "two", "Record # 3", "three", "Record # 2", "two"}));
+  EXPECT_EQ(Trimmed(t.Row(2).substr(30)), "Record # 2");
+
+  TextFile(std::string(600, 'a'));
+  Slot().currentRecord = 2;
+  BrowseForward(s, 0);
+  BrowseBackward(s, 0);
+  EXPECT_EQ(Slot().currentRecord, 2);
+}
+
+TEST_F(RecordDisplayTest, GotoAsksAgainUntilARecordOfTheFile) {
+  CardFile({"one", "two", "three"});
+  Slot().currentRecord = 1;
+  // 0 and letters are asked again at once; 9 waits for Enter first.
+  t.keys.Add("0\rab\r9\r\r2\r");
+  EXPECT_EQ(GotoRecord(s, 0), 0);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(Slot().currentRecord, 2);
+  EXPECT_EQ(Window(), (Rows{"Record # 2", "two"}));
+  const auto& screens = t.keys.screens();
+  ASSERT_EQ(screens.size(), 10u);
+  EXPECT_EQ(DumpRow(screens[0], 22), Padded("Goto Record:"));
+  EXPECT_EQ(DumpRow(screens[0], 23), Padded("Records in file P[CARDS.fic]:  3"));
+  EXPECT_EQ(DumpRow(screens[7], 23),
+            Padded("Record not present in file.  Press <enter> to continue "));
+  // Asked again with the count shown and the field empty.
+  EXPECT_EQ(DumpRow(screens[8], 22), Padded("Goto Record:"));
+  EXPECT_EQ(DumpRow(screens[8], 23), Padded("Records in file P[CARDS.fic]:  3"));
+
+  t.keys.Add("\x1b");
+  EXPECT_EQ(GotoRecord(s, 0), 27);
+  EXPECT_EQ(Slot().currentRecord, 2);
+
+  // A text file's last partial block is a record of its own.
+  TextFile(std::string(300, 'a'));
+  t.keys.Add("2\r");
+  GotoRecord(s, 0);
+  EXPECT_EQ(Slot().currentRecord, 2);
+}
+
+TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
+  const struct {
+    const char* keys;
+    char origin;
+    int result;
+    int messageRead;       // the key read at which the message shows, or -1
+    const char* message;   // on row 22
+  } cases[] = {
+      {"S", 'M', 'S', -1, ""},
+      {"zq", 'M', 27, -1, ""},
+      {"\x1b", 'M', 27, -1, ""},
+      {"W\rQ", 'M', 27, 1, "Output file is unopened!  Press <enter> to continue "},
+      {"E\rQ", 'E', 27, 1, "You are already editing one record and cannot edit another "},
+      {"EQ", 'M', 27, -1, ""},
+  };
+  CardFile({"one"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    s.shell.searchOrigin = c.origin;
+    const size_t first = t.keys.screens().size();
+    t.keys.Add(c.keys);
+    EXPECT_EQ(BrowseMenu(s, 0), c.result);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    const auto& screens = t.keys.screens();
+    EXPECT_EQ(DumpRow(screens[first], 22),
+              Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+    EXPECT_EQ(DumpRow(screens[first], 23), Padded("Continue search "));
+    if (c.messageRead >= 0) {
+      EXPECT_EQ(DumpRow(screens[first + c.messageRead], 22), Padded(c.message));
+    }
+    EXPECT_EQ(Trimmed(t.Row(22)), "");
+  }
+}
+
+TEST_F(RecordDisplayTest, EndOfSearchNoticeWaitsForEnterOrEsc) {
+  CardFile({});
+  // An extended key whose scan code is 13 or 27 does not end the wait.
+  t.keys.Add(std::string("x\0\r\0\x1b", 5) + "\r");
+  EXPECT_EQ(EndOfSearchNotice(s, 0), 13);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(DumpRow(t.keys.screens()[0], 22),
+            Padded("End of Search of file P[CARDS.fic] Press <ENTER> to continue"));
+  EXPECT_EQ(testing::DumpAttr(t.keys.screens()[0], 22, 70), s.highlightAttr);
+  t.keys.Add("\x1b");
+  EXPECT_EQ(EndOfSearchNotice(s, 0), 27);
+  EXPECT_EQ(Trimmed(t.Row(22)), "");
+}
+
+}  // namespace
+}  // namespace fich

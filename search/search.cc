@@ -1,0 +1,364 @@
+#include "search/search.h"
+
+#include <cstring>
+#include <limits>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+#include "search/record_display.h"
+#include "shell/menus.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+
+namespace fich {
+namespace {
+
+constexpr int kKeyRow = 1;
+constexpr int kKeyColumn = 12;
+constexpr int kKeyLastPos = kKeySize - 2;
+constexpr int kMinKeyLength = 3;
+constexpr int kMinTermLength = 3;
+constexpr int kMaxTermLength = kTermSize - 1;
+// The folded part of a card record that takes part in matching.
+constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
+
+// 'A'-'Z' and their high-bit twins 0xC1-0xDA in lower case.
+uint8_t FoldByte(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return static_cast<uint8_t>(c + 32);
+  return c;
+}
+
+// Fills row 2 with blanks in `attr` and leaves the cursor at its start.
+void FillRowTwo(Session& s, uint8_t attr) {
+  SetCursor(s, 2, 0);
+  WriteCells(s, kScreenCols, ' ', attr);
+}
+
+// Clears the key field from its first column to the end of row 1.
+void ClearKeyField(Session& s) {
+  SetCursor(s, kKeyRow, kKeyColumn);
+  ClearLine(s, 0, 0);
+}
+
+// The first position from `from` to `to` of the window that holds the
+// end-of-block character, or -1.
+int FindBlockEnd(const char* window, int blockEnd, int from, int to) {
+  for (int i = from; i <= to; ++i) {
+    if (static_cast<uint8_t>(window[i]) == blockEnd) return i;
+  }
+  return -1;
+}
+
+// Shows the current record on a hit and runs the browse menu.
+void ShowHit(Session& s, int slot) {
+  DisplayRecord(s, slot, s.storage.recordBuffer);
+  s.search.searchAbort = BrowseMenu(s, slot);
+}
+
+// Tries records first..count one after the other; the browse menu may move
+// currentRecord, and the scan goes on after wherever it was left.
+void ScanRecords(Session& s, int slot, int32_t count) {
+  FileSlot& f = s.storage.slots[slot];
+  for (int64_t r = 1; r <= count; r = static_cast<int64_t>(f.currentRecord) + 1) {
+    f.currentRecord = static_cast<int32_t>(r);
+    TryRecord(s, slot);
+    if (s.search.searchAbort == kKeyEsc) return;
+  }
+}
+
+// Tries the candidates of every map sector of an indexed file, never record
+// 0 nor one past `count`.
+void ScanMapSectors(Session& s, int slot, int32_t count) {
+  FileSlot& f = s.storage.slots[slot];
+  const int64_t size = s.dev.files->Seek(f.indexHandle, 0, SeekOrigin::kEnd);
+  if (size < 0) {
+    ReportFileFailure(s, "Error reading index file");
+    return;
+  }
+  const int64_t sectors = size / kMapSectorSize - 1;
+  f.mapSectorCount = static_cast<int32_t>(
+      sectors > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                     : sectors);
+  for (int32_t k = 1; k <= f.mapSectorCount; ++k) {
+    const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
+    // The sectors after the last record hold no record to try.
+    if (first > count) return;
+    const uint8_t* sector = NextSearchSector(s, slot, k);
+    if (sector == nullptr) return;
+    KeepDisplayCurrent(s);
+    // The mask is taken now: a hit's browse menu may reuse the buffer.
+    const uint16_t mask = CandidateMask(s, sector);
+    for (int j = 0; j < kRecordsPerSector && s.search.searchAbort != kKeyEsc; ++j) {
+      const int64_t r = first + j;
+      if (r < 1 || r > count || (mask & mapBitMask[j]) == 0) continue;
+      f.currentRecord = static_cast<int32_t>(r);
+      TryRecord(s, slot);
+    }
+    if (s.search.searchAbort == kKeyEsc) return;
+  }
+}
+
+}  // namespace
+
+void SearchCommand(Session& s, int slot, int mode) {
+  int first = slot;
+  int last = slot;
+  if (OpenFileLetter(s) == 0) {
+    ShowNoFileOpen(s);
+    return;
+  }
+  if (mode != 'C') {
+    for (;;) {
+      int letter = OpenFileLetter(s);
+      int choice = letter > 0 ? letter : SearchFileMenu(s);
+      if (choice == kKeyEsc) return;
+      if (choice == 'A') {
+        first = 0;
+        for (int k = 0; k < kSlotCount; ++k) {
+          if (s.storage.slots[k].status == 'O') last = k;
+        }
+        break;
+      }
+      if (choice == 'P' || choice == 'S' || choice == 'T') {
+        first = last = choice == 'P' ? 0 : choice == 'S' ? 1 : 2;
+        if (s.storage.slots[first].status == 'O') break;
+        ShowFileNotOpened(s);
+      }
+      // Any other answer (a start-up script byte) asks again.
+    }
+  }
+  for (;;) {
+    ClearMenuRows(s);
+    SetCursor(s, kKeyRow, 0);
+    PrintText(s, "Enter Key:  ");
+    s.search.browseMode = 'N';
+    if (EnterSearchKey(s) == kKeyEsc) return;
+    FillRowTwo(s, s.normalAttr);
+    SetCursor(s, 22, 0);
+    for (int k = first; k <= last; ++k) {
+      if (s.storage.slots[k].status != 'O') continue;
+      const int w = s.windowSettings.slotWindow[k];
+      s.search.searchAbort = 0;
+      ClearWindow(s, w);
+      DrawWindowFrame(s, 2, w);
+      SearchFile(s, k);
+      DrawWindowFrame(s, 1, w);
+      bool more = false;
+      for (int n = k + 1; n <= last; ++n) more = more || s.storage.slots[n].status == 'O';
+      // Its answer is not used: Esc does not skip the next file.
+      if (more) EndOfSearchNotice(s, k);
+    }
+  }
+}
+
+int EnterSearchKey(Session& s) {
+  SearchState& q = s.search;
+  q.searchKey[0] = 0;
+  q.keyDescriptor[1] = 'N';
+  q.searchAbort = 0;
+  for (;;) {
+    FillRowTwo(s, s.highlightAttr);
+    PrintText(s, "Press <Esc> for Menu;  <F3> for prior key;  <F4> for browsing ");
+    ClearKeyField(s);
+    PrintText(s, "%s", q.searchKey);
+    SetCursor(s, kKeyRow, kKeyColumn);
+    const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
+    if (code == kScanF4) {
+      q.browseMode = 'Y';
+      return kScanF4;
+    }
+    if (code == kScanF3) {
+      std::memcpy(q.searchKey, q.priorKey, kKeySize);
+      ClearKeyField(s);
+      PrintText(s, "%s", q.searchKey);
+      q.keyDescriptor[1] = 'O';
+      continue;
+    }
+    if (code == kKeyEsc) {
+      q.searchAbort = kKeyEsc;
+      return kKeyEsc;
+    }
+    if (std::strlen(q.searchKey) < kMinKeyLength) {
+      // Emptied, so that the field shows what it will edit.
+      q.searchKey[0] = 0;
+      q.keyDescriptor[1] = 'N';
+      ClearKeyField(s);
+      continue;
+    }
+    if (std::strpbrk(q.searchKey, "*+?") != nullptr) {
+      FillRowTwo(s, s.highlightAttr);
+      PrintText(s, "* + ? cannot be used in a search:  ");
+      WaitForEnter(s);
+      q.keyDescriptor[1] = 'O';
+      continue;
+    }
+    std::memcpy(q.priorKey, q.searchKey, kKeySize);
+    for (char* p = q.searchKey; *p != 0; ++p) {
+      *p = static_cast<char>(FoldByte(static_cast<uint8_t>(*p)));
+    }
+    ParseSearchKey(s);
+    HashKeyTrigrams(s);
+    return 1;
+  }
+}
+
+void ParseSearchKey(Session& s) {
+  SearchState& q = s.search;
+  std::memset(q.keyTerms, 0, sizeof q.keyTerms);
+  std::memset(q.termLast, 0, sizeof q.termLast);
+  int g = 0;
+  int t = 0;
+  int n = 0;
+  for (int i = 0; i < kKeySize && q.searchKey[i] != 0; ++i) {
+    const uint8_t c = static_cast<uint8_t>(q.searchKey[i]);
+    if (c == '&') {
+      if (n < kMinTermLength || t + 1 == kGroupTerms) break;
+      ++t;
+      q.termLast[g] = t;
+      q.searchKey[i] = static_cast<char>(kTermMark);
+      n = 0;
+    } else if (c == '|') {
+      if (n < kMinTermLength || g + 1 == kKeyGroups) break;
+      ++g;
+      q.termLast[g] = 0;
+      t = 0;
+      n = 0;
+      q.searchKey[i] = static_cast<char>(kGroupMark);
+    } else if (c >= 32 && c <= 127) {
+      q.keyTerms[g][t][n++] = static_cast<char>(c);
+      if (n == kMaxTermLength) break;
+    } else {
+      break;
+    }
+  }
+  q.groupLast = g;
+}
+
+void HashKeyTrigrams(Session& s) {
+  SearchState& q = s.search;
+  int k = 0;
+  for (int g = 0; g <= q.groupLast; ++g) {
+    if (g > 0) q.keyTrigrams[k++] = kGroupMark;
+    for (int t = 0; t <= q.termLast[g]; ++t) {
+      if (t > 0) q.keyTrigrams[k++] = kTermMark;
+      const uint8_t* term = reinterpret_cast<const uint8_t*>(q.keyTerms[g][t]);
+      for (int i = 0; term[i] != 0 && term[i + 1] != 0 && term[i + 2] != 0; ++i) {
+        if (term[i] == ' ' || term[i + 1] == ' ' || term[i + 2] == ' ') continue;
+        q.keyTrigrams[k++] =
+            static_cast<uint16_t>((100 * term[i] + 10 * term[i + 1] + term[i + 2]) % 251);
+      }
+    }
+  }
+  q.keyTrigrams[k] = kListEnd;
+}
+
+uint16_t CandidateMask(const Session& s, const uint8_t* words) {
+  uint16_t group = 0xFFFF;
+  uint16_t result = 0;
+  for (int i = 0; i < kKeyTrigramsSize && s.search.keyTrigrams[i] != kListEnd; ++i) {
+    const uint16_t h = s.search.keyTrigrams[i];
+    if (h == kGroupMark) {
+      result = static_cast<uint16_t>(result | group);
+      group = 0xFFFF;
+    } else if (h < kTrigramWords) {
+      group &= static_cast<uint16_t>(words[2 * h] | words[2 * h + 1] << 8);
+    }
+  }
+  return static_cast<uint16_t>(result | group);
+}
+
+const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
+  s.storage.slots[slot].mapSector = k;
+  return ReadMapSector(s, slot) ? s.storage.mapSectorBuffer : nullptr;
+}
+
+void SearchFile(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+  PrintText(s, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  PrintSlotTag(s, slot);
+  const int32_t count = RecordCount(s, slot);
+  if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
+    ScanRecords(s, slot, count);
+  } else {
+    ScanMapSectors(s, slot, count);
+  }
+  SetCursor(s, 2, 0);
+  ClearLine(s, 0, 0);
+}
+
+void TryRecord(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  SearchState& q = s.search;
+  const char* window = s.storage.recordBuffer;
+  ShowRecordNumber(s, slot);
+  KeepDisplayCurrent(s);
+  if (ReadRecord(s, slot) == 0) {
+    // The failure was reported; the rest of this file is not searched.
+    q.searchAbort = kKeyEsc;
+    return;
+  }
+  if (f.fileType != 'F') {
+    FoldRecordText(s, window);
+    if (MatchTerms(s)) ShowHit(s, slot);
+    return;
+  }
+  // The blocks that start in the window's first 257 bytes; record 1 starts
+  // at the beginning of the file, every later one after its first
+  // end-of-block character.
+  if (f.currentRecord == 1) {
+    q.blockFrom = 0;
+  } else {
+    const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
+    q.blockFrom = end < 0 ? kTextBlockSize : end;
+  }
+  while (q.blockFrom <= kTextBlockSize) {
+    const int end = FindBlockEnd(window, f.blockEnd, q.blockFrom, kTextReadSize - 1);
+    q.blockTo = end < 0 ? kTextReadSize - 1 : end;
+    FoldBlockText(s, window, q.blockFrom, q.blockTo);
+    if (MatchTerms(s)) {
+      ShowHit(s, slot);
+      if (q.searchAbort == kKeyEsc) return;
+    }
+    q.blockFrom = q.blockTo + 1;
+  }
+}
+
+int MatchTerms(const Session& s) {
+  const SearchState& q = s.search;
+  if (q.browseMode == 'Y') return 1;
+  for (int g = 0; g <= q.groupLast; ++g) {
+    bool all = true;
+    for (int t = 0; t <= q.termLast[g] && all; ++t) {
+      const char* term = q.keyTerms[g][t];
+      all = term[0] != 0 && std::strstr(q.matchBuffer, term) != nullptr;
+    }
+    if (all) return 1;
+  }
+  return 0;
+}
+
+void FoldRecordText(Session& s, const char* source) {
+  char* target = s.search.matchBuffer;
+  int i = 0;
+  for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
+    target[i] = static_cast<char>(FoldByte(static_cast<uint8_t>(source[i])));
+  }
+  target[i] = 0;
+}
+
+void FoldBlockText(Session& s, const char* source, int from, int to) {
+  char* target = s.search.matchBuffer;
+  int k = 0;
+  for (int i = from; i <= to; ++i) {
+    uint8_t c = static_cast<uint8_t>(source[i]) & 0x7F;
+    if (c == 0) c = ' ';
+    target[k++] = static_cast<char>(FoldByte(c));
+  }
+  target[k] = 0;
+}
+
+}  // namespace fich

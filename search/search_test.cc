@@ -1,0 +1,451 @@
+#include "search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/screen_primitives.h"
+#include "shell/menus.h"
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+#include "storage/text_index.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::FileOp;
+using testing::TestSession;
+
+const std::string kF3("\0\x3d", 2);
+const std::string kF4("\0\x3e", 2);
+
+// The trigram hash of three key characters.
+uint16_t H(const char* t) {
+  return static_cast<uint16_t>((100 * t[0] + 10 * t[1] + t[2]) % 251);
+}
+
+// A hit as the user saw it when the browse menu asked: the record number on
+// row 2 and the non-blank rows of window 1.
+struct Hit {
+  int record;
+  std::string window;
+  bool operator==(const Hit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Hit& h) {
+  return out << "{" << h.record << ", \"" << h.window << "\"}";
+}
+
+std::string Padded(const std::string& text) {
+  return (text + std::string(80, ' ')).substr(0, 80);
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  SearchTest() {
+    InitialiseState(s);
+    ResetWindows(s);
+    t.keys.RecordScreens(true);
+    // Each hit starts in an empty window, so the window shows that hit.
+    for (int16_t& format : s.windowSettings.slotFormat) format = 'P';
+  }
+
+  FileSlot& Slot(int k) { return s.storage.slots[k]; }
+
+  // Slot `k` holds a new, empty card file `name`.
+  void CardFile(int k, const char* name, int recordLength = 100) {
+    FileSlot& f = Slot(k);
+    std::strcpy(f.fileName, name);
+    f.recordLength = static_cast<int16_t>(recordLength);
+    f.fileType = 'T';
+    f.recordBase = 256;
+    f.status = 'O';
+    f.sourceHandle = t.files.Create(name);
+    ASSERT_EQ(OpenIndexFile(s, 'B', k), 1);
+    uint8_t image[kHeaderImageSize];
+    ASSERT_EQ(WriteHeaders(s, 'B', k, image), 1);
+  }
+
+  // Writes `text` as record n of slot k and updates its map bits.
+  void Store(int k, int32_t n, const std::string& text) {
+    ClearBuffer(Slot(k).recordLength, s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+    Slot(k).currentRecord = n;
+    ASSERT_EQ(WriteRecord(s, k), 1);
+    ASSERT_EQ(UpdateRecordMap(s, k, n), 1);
+  }
+
+  // Slot 0 holds the ASCII text file NOTES.TXT, indexed or declined.
+  void TextFile(const std::string& bytes, int blockEnd, bool indexed) {
+    t.files.PutFile("NOTES.TXT", bytes);
+    FileSlot& f = Slot(0);
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = 1;
+    f.blockEnd = static_cast<int16_t>(blockEnd);
+    f.recordLength = 256;
+    f.recordBase = 0;
+    f.status = 'O';
+    f.notIndexed = 0;
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+    if (indexed) {
+      uint8_t image[kHeaderImageSize];
+      ASSERT_EQ(IndexSourceFile(s, 0, image), 1);
+      ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+    } else {
+      f.notIndexed = 'N';
+    }
+  }
+
+  // Takes `key` (in lower case) as if it had been accepted at the prompt.
+  void UseKey(const char* key) {
+    std::strcpy(s.search.searchKey, key);
+    ParseSearchKey(s);
+    HashKeyTrigrams(s);
+  }
+
+  // Searches slot k, continuing the search at every hit.
+  void Search(int k, int expectedHits) {
+    t.keys.Add(std::string(expectedHits, 'S'));
+    s.search.searchAbort = 0;
+    SearchFile(s, k);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+  }
+
+  // The hits shown so far, from the screens at the browse menu's key reads.
+  std::vector<Hit> Hits() const {
+    std::vector<Hit> hits;
+    for (const std::string& screen : t.keys.screens()) {
+      if (DumpRow(screen, 22).rfind("Search  Edit  Forward", 0) != 0) continue;
+      Hit h{-1, ""};
+      std::sscanf(DumpRow(screen, 2).substr(30).c_str(), "Record # %d", &h.record);
+      for (int row = 4; row <= 20; ++row) {
+        // Skip the frame's first character (three bytes in UTF-8).
+        std::string text = Trimmed(DumpRow(screen, row).substr(3, 78));
+        if (text.empty()) continue;
+        if (!h.window.empty()) h.window += "|";
+        h.window += text;
+      }
+      hits.push_back(h);
+    }
+    return hits;
+  }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+TEST_F(SearchTest, KeysParseIntoGroupsAndTrigrams) {
+  using Groups = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* key;
+    Groups groups;
+    std::vector<uint16_t> trigrams;
+  } cases[] = {
+      {"smith&london|jones", {{"smith", "london"}, {"jones"}},
+       {H("smi"), H("mit"), H("ith"), 251, H("lon"), H("ond"), H("ndo"), H("don"), 252,
+        H("jon"), H("one"), H("nes"), 255}},
+      // A separator after fewer than three characters stops parsing.
+      {"ab&cdef", {{"ab"}}, {255}},
+      {"abc&", {{"abc", ""}}, {H("abc"), 251, 255}},
+      {"abc&&def", {{"abc", ""}}, {H("abc"), 251, 255}},
+      {"abc&def&ghi&jkl&mno", {{"abc", "def", "ghi", "jkl"}},
+       {H("abc"), 251, H("def"), 251, H("ghi"), 251, H("jkl"), 255}},
+      {"abc|def|ghi|jkl|mno", {{"abc"}, {"def"}, {"ghi"}, {"jkl"}},
+       {H("abc"), 252, H("def"), 252, H("ghi"), 252, H("jkl"), 255}},
+      {"abcdefghijklmnopqrstuvwxy|zzz", {{"abcdefghijklmnopqrst"}},
+       {H("abc"), H("bcd"), H("cde"), H("def"), H("efg"), H("fgh"), H("ghi"), H("hij"),
+        H("ijk"), H("jkl"), H("klm"), H("lmn"), H("mno"), H("nop"), H("opq"), H("pqr"),
+        H("qrs"), H("rst"), 255}},
+      // Spaces belong to terms; no trigram spans one.
+      {"abc & def", {{"abc ", " def"}}, {H("abc"), 251, H("def"), 255}},
+      {"ab cd", {{"ab cd"}}, {255}},
+      {"x1y|z2w", {{"x1y"}, {"z2w"}}, {H("x1y"), 252, H("z2w"), 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    UseKey(c.key);
+    Groups groups;
+    for (int g = 0; g <= s.search.groupLast; ++g) {
+      groups.emplace_back();
+      for (int k = 0; k <= s.search.termLast[g]; ++k) {
+        groups.back().push_back(s.search.keyTerms[g][k]);
+      }
+    }
+    EXPECT_EQ(groups, c.groups);
+    std::vector<uint16_t> trigrams;
+    for (int i = 0; i == 0 || trigrams.back() != kListEnd; ++i) {
+      trigrams.push_back(s.search.keyTrigrams[i]);
+    }
+    EXPECT_EQ(trigrams, c.trigrams);
+  }
+  EXPECT_EQ(H("the"), 191);  // the map's own example
+}
+
+TEST_F(SearchTest, AcceptedSeparatorsAreMarkedInTheKey) {
+  UseKey("abc&def|ghi&jk&x");
+  EXPECT_EQ(std::string(s.search.searchKey), "abc\xfb" "def\xfc" "ghi\xfbjk&x");
+}
+
+TEST_F(SearchTest, CandidateMaskOnCraftedSectors) {
+  uint8_t sector[kMapSectorSize] = {};
+  auto set = [&](const char* trigram, uint16_t word) {
+    sector[2 * H(trigram)] = static_cast<uint8_t>(word);
+    sector[2 * H(trigram) + 1] = static_cast<uint8_t>(word >> 8);
+  };
+  set("abc", 0x0F0F);
+  set("bcd", 0x0F00);
+  set("def", 0x00FF);
+  const struct {
+    const char* key;
+    uint16_t mask;
+  } cases[] = {
+      {"abc", 0x0F0F},
+      {"abcd", 0x0F00},       // AND within a term
+      {"abc&def", 0x000F},    // AND within a group
+      {"abcd|def", 0x0FFF},   // OR over groups
+      {"xyz", 0x0000},
+      {"xyz|def", 0x00FF},
+      {"ab cd", 0xFFFF},      // no trigrams: all 16 records
+      {"xyz|ab cd", 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    UseKey(c.key);
+    EXPECT_EQ(CandidateMask(s, sector), c.mask);
+  }
+}
+
+TEST_F(SearchTest, Matching) {
+  const std::string far = std::string(1022, '.') + "xyz";
+  const struct {
+    const char* key;
+    std::string text;
+    bool hit;
+  } cases[] = {
+      {"london", "Greetings from LonDon", true},
+      {"x1y|z2w", "only z2w here", true},
+      {"x1y|z2w", "neither", false},
+      {"x1y&z2w", "z2w then x1y", true},
+      {"x1y&z2w", "x1y alone", false},
+      {"abc&", "abc", false},   // an empty term never occurs
+      {"ab&cdef", "xab", true},
+      {"a\\b", "path a\\b", true},
+      {"ab ", "ab", false},
+      {"ab ", "grab it", true},
+      // Only the first 1025 characters take part.
+      {"xyz", far, true},
+      {"xyz", "." + far, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + std::string(" in ") + c.text.substr(0, 30));
+    UseKey(c.key);
+    FoldRecordText(s, c.text.c_str());
+    EXPECT_EQ(MatchTerms(s) != 0, c.hit);
+  }
+  s.search.browseMode = 'Y';
+  FoldRecordText(s, "");
+  EXPECT_NE(MatchTerms(s), 0);
+}
+
+TEST_F(SearchTest, Folding) {
+  FoldRecordText(s, "AbZ\xc1\xda\xdb@[");
+  EXPECT_EQ(std::string(s.search.matchBuffer), "abz\xe1\xfa\xdb@[");
+  const char block[] = {'x', 'A', 0, '\xc2', 'q', 'z'};
+  FoldBlockText(s, block, 1, 4);
+  EXPECT_EQ(std::string(s.search.matchBuffer), "a bq");
+}
+
+TEST_F(SearchTest, AnIndexedSearchReadsOnlyCandidateRecords) {
+  CardFile(0, "CARDS.fic");
+  for (int n = 1; n <= 20; ++n) Store(0, n, "filler " + std::to_string(n));
+  Store(0, 3, "The London office of Mr SMITH");
+  Store(0, 5, "smith alone");
+  Store(0, 8, "london alone");
+  Store(0, 17, "Smith in London");
+  UseKey("smith&london");
+  const int reads = t.files.Calls(FileOp::kRead);
+  Search(0, 2);
+  EXPECT_EQ((std::vector<Hit>{{3, "Record # 3|The London office of Mr SMITH"},
+                              {17, "Record # 17|Smith in London"}}),
+            Hits());
+  // Two map sectors and the two records.
+  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 4);
+  EXPECT_EQ(Slot(0).mapSectorCount, 2);
+  EXPECT_EQ(Trimmed(t.Row(2)), "");
+}
+
+TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
+  CardFile(0, "CARDS.fic");
+  Store(0, 1, "ab cd one");
+  Store(0, 2, "nothing");
+  Store(0, 3, "AB CD three");
+  // A stale second sector, beyond the last record.
+  t.files.PutFile("CARDS.map", t.files.FileContents("CARDS.map") + std::string(512, '\xff'));
+  UseKey("ab cd");  // no trigrams: every record of a sector is a candidate
+  const int reads = t.files.Calls(FileOp::kRead);
+  Search(0, 2);
+  EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}),
+            Hits());
+  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 1 + 3);
+
+  // Browsing and the scan of a file without index start at record 1 too.
+  s.search.browseMode = 'Y';
+  Search(0, 3);
+  Slot(0).notIndexed = 'N';
+  s.search.browseMode = 'N';
+  Search(0, 2);
+  std::vector<int> records;
+  for (const Hit& h : Hits()) records.push_back(h.record);
+  EXPECT_EQ(records, (std::vector<int>{1, 3, 1, 2, 3, 1, 3}));
+}
+
+TEST_F(SearchTest, AFailedReadStopsTheFile) {
+  const struct {
+    const char* what;
+    int passes;  // reads that succeed first
+    const char* message;
+    int readsMade;
+  } cases[] = {
+      {"first sector", 0, "Error reading index file: ", 1},
+      {"record 3", 1, "Error reading record: ", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.files.ClearFaults();
+    CardFile(0, "CARDS.fic");
+    Store(0, 3, "key three");
+    Store(0, 17, "key seventeen");
+    UseKey("key");
+    t.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo);
+    const int reads = t.files.Calls(FileOp::kRead);
+    const size_t screens = t.keys.screens().size();
+    t.keys.Add("\r");  // the message's Enter wait
+    s.search.searchAbort = 0;
+    SearchFile(s, 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(DumpRow(t.keys.screens()[screens], 2).rfind(c.message, 0), 0u);
+    EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, c.readsMade);
+  }
+}
+
+TEST_F(SearchTest, TextFileBlocksBetweenEndOfBlockCharacters) {
+  // Paragraphs end with CR; the last one, past the first 256-byte block,
+  // has no end and is the file's partial second block.
+  std::string text = "key zero\rnothing here\ra key two\r";
+  text += std::string(280 - text.size(), 'z') + "\r";
+  text += "last key";
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+    TextFile(text, '\r', indexed);
+    ASSERT_EQ(RecordCount(s, 0), 2);
+    const size_t before = Hits().size();
+    UseKey("key");
+    Search(0, 3);
+    std::vector<Hit> hits = Hits();
+    hits.erase(hits.begin(), hits.begin() + static_cast<long>(before));
+    // No record-number line for a text file.
+    EXPECT_EQ((std::vector<Hit>{{1, "key zero"}, {1, "a key two"}, {2, "last key"}}), hits);
+  }
+}
+
+TEST_F(SearchTest, BrowsingShowsEveryRecordEmptyOnesToo) {
+  CardFile(0, "CARDS.fic");
+  Store(0, 1, "one");
+  Store(0, 2, "");
+  Store(0, 3, "three");
+  // The key field's text is not looked at.
+  t.keys.Add("zzz" + kF4 + "SSS\x1b");
+  SearchCommand(s, 0, 'G');
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|one"}, {2, "Record # 2"}, {3, "Record # 3|three"}}),
+            Hits());
+  EXPECT_EQ(s.search.priorKey[0], 0);
+}
+
+TEST_F(SearchTest, KeyEntryRefusesShortKeysAndRecallsThePriorKey) {
+  // "ab" is refused and vanishes; "ab " is a key of three characters.
+  t.keys.Add("ab\rSmith\r");
+  ASSERT_EQ(EnterSearchKey(s), 1);
+  const auto& screens = t.keys.screens();
+  EXPECT_EQ(Trimmed(DumpRow(screens[3], 1).substr(12)), "");
+  EXPECT_EQ(DumpRow(screens[3], 2),
+            Padded("Press <Esc> for Menu;  <F3> for prior key;  <F4> for browsing "));
+  EXPECT_EQ(std::string(s.search.priorKey), "Smith");
+  EXPECT_EQ(std::string(s.search.keyTerms[0][0]), "smith");
+
+  // F3 brings "Smith" back as typed, for editing.
+  t.keys.Add(kF3 + "\r");
+  ASSERT_EQ(EnterSearchKey(s), 1);
+  EXPECT_EQ(DumpRow(screens.back(), 1).substr(12, 6), "Smith ");
+  EXPECT_EQ(std::string(s.search.searchKey), "smith");
+
+  t.keys.Add("ab \r");
+  ASSERT_EQ(EnterSearchKey(s), 1);
+  EXPECT_EQ(std::string(s.search.keyTerms[0][0]), "ab ");
+
+  // F4 browses; neither it nor Esc changes the prior key.
+  t.keys.Add("xyz" + kF4);
+  EXPECT_EQ(EnterSearchKey(s), 62);
+  EXPECT_EQ(s.search.browseMode, 'Y');
+  t.keys.Add("\x1b");
+  EXPECT_EQ(EnterSearchKey(s), 27);
+  EXPECT_EQ(s.search.searchAbort, 27);
+  EXPECT_EQ(std::string(s.search.priorKey), "ab ");
+}
+
+TEST_F(SearchTest, KeysWithWildcardsAreRefusedAndKept) {
+  for (const char* key : {"*ab", "+ab", "?ab"}) {
+    SCOPED_TRACE(key);
+    // The message's wait, then the kept key is edited: Home, x over the
+    // first character.
+    t.keys.Add(std::string(key) + "\r" + "\r" + std::string("\0\x47", 2) + "x\r");
+    const size_t wait = t.keys.screens().size() + 4;
+    ASSERT_EQ(EnterSearchKey(s), 1);
+    EXPECT_EQ(DumpRow(t.keys.screens()[wait], 2),
+              Padded("* + ? cannot be used in a search:  Press <enter> to continue "));
+    EXPECT_EQ(DumpRow(t.keys.screens()[wait + 1], 1).substr(12, 4), std::string(key) + " ");
+    EXPECT_EQ(std::string(s.search.priorKey), "xab");
+  }
+}
+
+TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
+  CardFile(0, "P.fic");
+  Store(0, 1, "xyz in P");
+  CardFile(2, "T.fic");
+  Store(2, 1, "xyz in T");
+  RefreshFileFields(s);
+  // All, the key, a hit in P, the notice, a hit in T, Esc at the prompt.
+  t.keys.Add("Axyz\rS\rS\x1b");
+  SearchCommand(s, 0, 'G');
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  std::vector<std::string> notices;
+  for (const std::string& screen : t.keys.screens()) {
+    std::string row = DumpRow(screen, 22);
+    if (row.rfind("End of Search", 0) == 0) notices.push_back(Trimmed(row));
+  }
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"End of Search of file P[P.fic] Press <ENTER> to continue"});
+  EXPECT_EQ(Hits().size(), 2u);
+  // The window is framed double while it is searched, single afterwards.
+  for (const std::string& screen : t.keys.screens()) {
+    if (DumpRow(screen, 22).rfind("Search  Edit", 0) == 0) {
+      EXPECT_EQ(DumpRow(screen, 3).rfind("\u2554", 0), 0u);
+    }
+  }
+  EXPECT_EQ(static_cast<uint8_t>(t.Row(3)[0]), 0xDA);
+}
+
+}  // namespace
+}  // namespace fich
