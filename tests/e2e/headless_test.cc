@@ -1,115 +1,26 @@
 // Runs the fich program itself with keys on standard input, as a script
 // would, and reads the screen it leaves in FICH_SCREEN.
-#include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "testing/program_run.h"
 #include "testing/test_session.h"
 
 namespace {
 
 using fich::testing::DumpAttr;
 using fich::testing::DumpRow;
+using fich::testing::Outcome;
+using fich::testing::Padded;
 
-std::string Padded(const std::string& text) {
-  return (text + std::string(80, ' ')).substr(0, 80);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Outcome {
-  int status = -1;
-  std::string screen;
-  std::string errors;
-  std::string output;
-};
-
-class HeadlessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/fich-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
-
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir_ + "/" + name, std::ios::binary);
-    out << bytes;
-  }
-
-  // Starts fich in the test folder with `env` added; its standard input is
-  // a pipe whose write end is returned in *input.
-  pid_t Start(const std::vector<std::string>& args,
-              const std::vector<std::string>& env, int* input) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(120);
-      dup2(fds[0], 0);
-      close(fds[0]);
-      close(fds[1]);
-      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      setenv("FICH_SCREEN", "screen.txt", 1);
-      setenv("FICH_PRINTER", "printer.txt", 1);
-      unsetenv("NO_COLOR");
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>(FICH_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(FICH_BINARY, argv.data());
-      _exit(121);
-    }
-    close(fds[0]);
-    *input = fds[1];
-    return pid;
-  }
-
-  Outcome Finish(pid_t pid) {
-    Outcome o;
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.screen = ReadFile(dir_ + "/screen.txt");
-    o.errors = ReadFile(dir_ + "/stderr.txt");
-    o.output = ReadFile(dir_ + "/stdout.txt");
-    return o;
-  }
-
-  Outcome Run(const std::string& keys, const std::vector<std::string>& env = {},
-              const std::vector<std::string>& args = {}) {
-    int input;
-    pid_t pid = Start(args, env, &input);
-    EXPECT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    close(input);
-    return Finish(pid);
-  }
-
-  std::string dir_;
-};
+using HeadlessTest = fich::testing::ProgramTest;
 
 TEST_F(HeadlessTest, HelpAndVersion) {
   Outcome help = Run("", {}, {"--help"});

@@ -1,0 +1,54 @@
+// A test fixture that runs the fich program itself, headless, in a fresh
+// folder: keys on its standard input, the screen read back from
+// FICH_SCREEN, its files read back from the folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fich::testing {
+
+// How a run of the program ended.
+struct Outcome {
+  int status = -1;       // the exit status; -1 when it did not exit
+  std::string screen;    // the FICH_SCREEN dump
+  std::string errors;    // standard error
+  std::string output;    // standard output
+};
+
+// The first 80 characters of `text`, padded with blanks: a screen row.
+std::string Padded(const std::string& text);
+
+// The bytes of a card file of `recordLength`-byte records named `name`:
+// the source header, then each record's text padded with zero bytes.
+std::string CardFileBytes(const std::string& name, int recordLength,
+                          const std::vector<std::string>& records);
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void WriteFile(const std::string& name, const std::string& bytes);
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+  // Starts fich in the folder with `args` and `env` ("NAME=value") added;
+  // its standard input is a pipe whose write end is returned in *input.
+  // FICH_SCREEN and FICH_PRINTER name files of the folder.
+  pid_t Start(const std::vector<std::string>& args,
+              const std::vector<std::string>& env, int* input);
+  // Waits for the program and collects what it left.
+  Outcome Finish(pid_t pid);
+  // Starts, sends `keys`, closes the input and finishes.
+  Outcome Run(const std::string& keys, const std::vector<std::string>& env = {},
+              const std::vector<std::string>& args = {});
+
+  std::string dir_;
+};
+
+}  // namespace fich::testing
