@@ -121,7 +121,9 @@ FileHandle OpenStream(FileServices& files, const char* name, char mode) {
   }
   FileHandle h = files.Create(name);
   if (h == kNoHandle) return kNoHandle;
-  if (!files.FlushFolderOf(name)) {
+  // The emptied or new file and its folder entry are on disk before the
+  // command returns.
+  if (!files.Flush(h) || !files.FlushFolderOf(name)) {
     files.Close(h);
     return kNoHandle;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/start_up.h"
+#include "testing/program_run.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -173,11 +174,12 @@ TEST_F(OutputFileTest, AddAppendsAndDeleteReplaces) {
 TEST_F(OutputFileTest, RecordsAreWrittenAsStoredAndReachTheDisk) {
   OpenSlot(0, "CARDS.FIC");
   OpenOutput("NOTES.out");
+  const int flushes = t.files.Calls(FileOp::kFlush);
   const std::string record = "\x05\x01\x30line\tone\r\nx\x01\x7f";
   Write(record);
   Write(record);
   EXPECT_EQ(t.files.FileContents("NOTES.out"), record + "\r\n" + record + "\r\n");
-  EXPECT_EQ(t.files.Calls(FileOp::kFlush), 2);
+  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 2);
   // A record longer than the stream's buffer.
   const std::string longRecord(1300, 'q');
   Write(longRecord);
@@ -217,6 +219,8 @@ TEST_F(OutputFileTest, OpenFailureShowsErrorInTheName) {
       {"create fails", FileOp::kCreate, 'w', false},
       {"an existing file that cannot be opened is not emptied", FileOp::kOpen, 'a', true},
       {"the new folder entry cannot be saved", FileOp::kFlushFolder, 'w', false},
+      {"the emptied file cannot be saved", FileOp::kFlush, 'w', true},
+      {"a file created for adding cannot be saved", FileOp::kFlush, 'a', false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +237,7 @@ TEST_F(OutputFileTest, OpenFailureShowsErrorInTheName) {
     EXPECT_EQ(std::string(s.storage.outputName), "ERROR**\n.out");
     EXPECT_EQ(s.screen.bellCount(), bells + 1);
     EXPECT_TRUE(t.files.OpenHandles().empty());
-    if (c.existing) {
+    if (c.existing && c.mode == 'a') {
       EXPECT_EQ(t.files.FileContents("LONGNAME.out"), "old");
     }
   }
@@ -356,6 +360,32 @@ TEST_F(OutputFileTest, ClosingWritesOutWhatTheStreamHolds) {
   EXPECT_EQ(RowAt(0, 22),
             Padded("Error while writing to output file.  Press <enter> to continue "));
   EXPECT_FALSE(OutputFileOpen(s));
+}
+
+// The program itself: Print, Set chooses the second printer, Files, Open,
+// Output adds to an existing file with routing on, and the browse menu's
+// Print and Write send the hits there. The input then runs out: what was
+// written is on disk all the same.
+using OutputProgramTest = testing::ProgramTest;
+
+TEST_F(OutputProgramTest, PrintAndWriteFromTheBrowseMenu) {
+  WriteFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", 128,
+                                                {"Smith in London\rsecond line", "Jones in Paris",
+                                                 "\x05\x01\x40smith again\r"}));
+  WriteFile("CARDS.out", "old\r\n");
+  const testing::Outcome o =
+      Run(" PS2\r" + kEsc + kEsc + kEsc + "FOCARDS\r\rY" + "FOO\ray" + "Ssmith\rPWSW",
+          {"FICH_PRINTER2=printer2.txt"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(DumpRow(o.screen, 0).substr(62, 12), "O[CARDS.out]");
+  EXPECT_EQ(ReadFile("CARDS.out"),
+            "old\r\nSmith in London\rsecond line\r\n\x05\x01\x40smith again\r\r\n");
+  // Print, then the routed copies of both writes, on one page.
+  EXPECT_EQ(ReadFile("printer2.txt"), std::string(6, '\n') +
+                                          "Smith in London\nsecond line\n"
+                                          "Smith in London\nsecond line\n"
+                                          "smith again\n\n");
+  EXPECT_FALSE(Exists("printer.txt"));
 }
 
 }  // namespace

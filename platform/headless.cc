@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,8 +26,28 @@ KeyRead StreamKeys::PollTermination() {
   return KeyRead{};
 }
 
+namespace {
+
+// Waits until `fd` can be read or a termination signal has come. The
+// signals are held back from the check of the flag until the wait has
+// begun, so one that comes in between still ends the wait.
+void AwaitInput(int fd) {
+  sigset_t termination;
+  sigset_t previous;
+  TerminationSignals(&termination);
+  sigprocmask(SIG_BLOCK, &termination, &previous);
+  if (PendingTerminationSignal() == 0) {
+    struct pollfd input = {fd, POLLIN, 0};
+    ppoll(&input, 1, nullptr, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
 KeyRead StreamKeys::ReadKey(const ScreenModel&) {
   while (next_ >= length_) {
+    AwaitInput(fd_);
     KeyRead pending = PollTermination();
     if (pending.event != KeyEvent::kByte) return pending;
     ssize_t n = read(fd_, buffer_, sizeof buffer_);

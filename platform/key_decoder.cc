@@ -4,8 +4,6 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
-#include <vector>
-
 #include "console/console.h"
 
 namespace fich {
@@ -18,21 +16,37 @@ constexpr uint8_t kScanF6 = 64;
 
 // The numbers of a sequence's parameters ("5;3" gives 5, 3); an empty
 // parameter reads as 1, the default of every parameter used here.
-std::vector<int> Numbers(const std::string& params) {
-  std::vector<int> numbers(1, 0);
-  bool digits = false;
-  for (char c : params) {
-    if (c == ';') {
-      if (!digits) numbers.back() = 1;
-      numbers.push_back(0);
-      digits = false;
-    } else if (c >= '0' && c <= '9' && numbers.back() < 10000) {
-      numbers.back() = numbers.back() * 10 + (c - '0');
-      digits = true;
+struct Numbers {
+  static constexpr int kMax = 17;  // what 32 parameter bytes can hold
+  int value[kMax] = {};
+  int count = 1;
+
+  Numbers(const char* params, int length) {
+    bool digits = false;
+    for (int i = 0; i < length; ++i) {
+      char c = params[i];
+      int& last = value[count - 1];
+      if (c == ';') {
+        if (!digits) last = 1;
+        if (count < kMax) ++count;
+        value[count - 1] = 0;
+        digits = false;
+      } else if (c >= '0' && c <= '9' && last < 10000) {
+        last = last * 10 + (c - '0');
+        digits = true;
+      }
     }
+    if (!digits) value[count - 1] = 1;
   }
-  if (!digits) numbers.back() = 1;
-  return numbers;
+  int Last() const { return value[count - 1]; }
+};
+
+// True when the parameter bytes are digits and ';' only.
+bool PlainParams(const char* params, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (!((params[i] >= '0' && params[i] <= '9') || params[i] == ';')) return false;
+  }
+  return true;
 }
 
 // True for the xterm modifier values that hold Alt or Ctrl (3-8); Shift
@@ -113,31 +127,40 @@ KeyDecoder::KeyDecoder() {
 void KeyDecoder::BindKeyCode(int code, uint8_t scan) { scanOf_[code] = scan; }
 
 uint8_t KeyDecoder::NextByte() {
-  uint8_t byte = pending_.front();
-  pending_.pop_front();
+  uint8_t byte = pending_[pendingFirst_];
+  pendingFirst_ = (pendingFirst_ + 1) % kPendingSize;
+  --pendingCount_;
   return byte;
 }
 
 void KeyDecoder::Clear() {
-  pending_.clear();
+  pendingCount_ = 0;
   state_ = State::kGround;
-  params_.clear();
+  paramCount_ = 0;
+}
+
+void KeyDecoder::Push(uint8_t byte) {
+  if (pendingCount_ == kPendingSize) return;
+  pending_[(pendingFirst_ + pendingCount_) % kPendingSize] = byte;
+  ++pendingCount_;
 }
 
 void KeyDecoder::Extended(uint8_t scan) {
-  pending_.push_back(0);
-  pending_.push_back(scan & 0x7F);
+  // Both bytes or neither, so a scan code is never taken for a key.
+  if (pendingCount_ > kPendingSize - 2) return;
+  Push(0);
+  Push(scan & 0x7F);
 }
 
 void KeyDecoder::Ground(uint32_t ch) {
   if (ch == 27) {
     state_ = State::kEscape;
   } else if (ch == 127 || ch == 8) {
-    pending_.push_back(kKeyBackspace);
+    Push(kKeyBackspace);
   } else if (ch == 0) {
     Extended(kScanCtrlAt);
   } else if (ch < 127) {
-    pending_.push_back(static_cast<uint8_t>(ch));
+    Push(static_cast<uint8_t>(ch));
   }
   // Characters outside ASCII have no PC key: dropped.
 }
@@ -151,19 +174,19 @@ void KeyDecoder::FeedChar(uint32_t ch) {
       state_ = State::kGround;
       if (ch == 27) {
         // Esc, Esc: the first was a key of its own.
-        pending_.push_back(kKeyEsc);
+        Push(kKeyEsc);
         state_ = State::kEscape;
       } else if (ch == '[') {
         state_ = State::kCsi;
-        params_.clear();
+        paramCount_ = 0;
       } else if (ch == 'O') {
         state_ = State::kSs3;
-        params_.clear();
+        paramCount_ = 0;
       }
       // Any other character after Esc is an Alt key: swallowed with it.
       return;
     case State::kCsi:
-      if (ch == '[' && params_.empty()) {
+      if (ch == '[' && paramCount_ == 0) {
         state_ = State::kCsiLinux;
         return;
       }
@@ -171,7 +194,7 @@ void KeyDecoder::FeedChar(uint32_t ch) {
     case State::kSs3:
       if (ch >= 0x20 && ch <= 0x3F) {
         // Parameters and intermediates; an overlong run stays bounded.
-        if (params_.size() < 32) params_ += static_cast<char>(ch);
+        if (paramCount_ < kMaxParams) params_[paramCount_++] = static_cast<char>(ch);
         return;
       }
       if (ch >= 0x40 && ch <= 0x7E) {
@@ -212,46 +235,44 @@ void KeyDecoder::FeedKeyCode(int code) {
   }
   state_ = State::kGround;
   if (code == KEY_BACKSPACE) {
-    pending_.push_back(kKeyBackspace);
+    Push(kKeyBackspace);
   } else if (code == KEY_ENTER) {
-    pending_.push_back(kKeyEnter);
+    Push(kKeyEnter);
   } else if (code == KEY_SUSPEND) {
     // Some descriptions (linux) name Ctrl-Z the suspend key.
-    pending_.push_back(kKeyCtrlZ);
+    Push(kKeyCtrlZ);
   } else if (scan != 0) {
     Extended(scan);
   }
 }
 
 void KeyDecoder::FeedIdle() {
-  if (state_ == State::kEscape) pending_.push_back(kKeyEsc);
+  if (state_ == State::kEscape) Push(kKeyEsc);
   state_ = State::kGround;
 }
 
 void KeyDecoder::FinishCsi(uint8_t final) {
   // Private sequences (ESC [ ? ..., ESC [ < ... mouse reports) and those
   // with intermediate bytes name no key.
-  for (char c : params_) {
-    if (!((c >= '0' && c <= '9') || c == ';')) return;
-  }
-  std::vector<int> numbers = Numbers(params_);
-  int modifier = numbers.size() > 1 ? numbers[1] : 1;
+  if (!PlainParams(params_, paramCount_)) return;
+  Numbers numbers(params_, paramCount_);
+  int modifier = numbers.count > 1 ? numbers.value[1] : 1;
   uint8_t scan = 0;
   switch (final) {
     case '~':
-      scan = TildeKey(numbers[0]);
+      scan = TildeKey(numbers.value[0]);
       break;
     case '$':  // rxvt: Shift with an editing key
-      scan = TildeKey(numbers[0]);
+      scan = TildeKey(numbers.value[0]);
       modifier = 2;
       break;
     case '^':  // rxvt: Ctrl with an editing key
     case '@':  // rxvt: Ctrl-Shift
-      scan = TildeKey(numbers[0]);
+      scan = TildeKey(numbers.value[0]);
       modifier = 5;
       break;
     case 'Z':
-      if (numbers.size() == 1) scan = kScanShiftTab;
+      if (numbers.count == 1) scan = kScanShiftTab;
       break;
     default:
       scan = LetterKey(final);
@@ -263,24 +284,21 @@ void KeyDecoder::FinishCsi(uint8_t final) {
 }
 
 void KeyDecoder::FinishSs3(uint8_t final) {
-  for (char c : params_) {
-    if (!((c >= '0' && c <= '9') || c == ';')) return;
-  }
+  if (!PlainParams(params_, paramCount_)) return;
   // The application keypad: Enter, operators and digits.
-  if (params_.empty()) {
+  if (paramCount_ == 0) {
     if (final == 'M') {
-      pending_.push_back(kKeyEnter);
+      Push(kKeyEnter);
       return;
     }
     static constexpr char kKeypad[] = "*+,-./0123456789";
     if (final >= 'j' && final <= 'y') {
-      pending_.push_back(static_cast<uint8_t>(kKeypad[final - 'j']));
+      Push(static_cast<uint8_t>(kKeypad[final - 'j']));
       return;
     }
   }
-  std::vector<int> numbers = Numbers(params_);
   // ESC O 5 A and ESC O 1 ; 5 A both carry the modifier last.
-  int modifier = params_.empty() ? 1 : numbers.back();
+  int modifier = paramCount_ == 0 ? 1 : Numbers(params_, paramCount_).Last();
   uint8_t scan = LetterKey(final);
   if (scan == 0) return;
   if (AltOrCtrl(modifier)) scan = WithAltOrCtrl(scan);

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <unordered_map>
 
 namespace fich {
@@ -17,7 +15,8 @@ class KeyDecoder {
   KeyDecoder();
 
   // Makes the curses key `code` (an extended capability such as kPRV5, or
-  // one defined with define_key) deliver 0 and `scan`.
+  // one defined with define_key) deliver 0 and `scan`. Called while the
+  // terminal is set up: reading keys afterwards allocates nothing.
   void BindKeyCode(int code, uint8_t scan);
 
   // One character as curses read it (a byte, or a wide character).
@@ -30,7 +29,7 @@ class KeyDecoder {
   // Forgets pending bytes and any open escape sequence.
   void Clear();
 
-  bool HasByte() const { return !pending_.empty(); }
+  bool HasByte() const { return pendingCount_ > 0; }
   // The next key byte; only when HasByte().
   uint8_t NextByte();
 
@@ -52,10 +51,20 @@ class KeyDecoder {
   // Decodes the finished sequence ESC O params `final`.
   void FinishSs3(uint8_t final);
 
+  // Queues one key byte; the queue holds far more than one input brings.
+  void Push(uint8_t byte);
+
+  // The bytes kept of a sequence's parameters; a longer run is cut.
+  static constexpr int kMaxParams = 32;
+  static constexpr int kPendingSize = 64;
+
   State state_ = State::kGround;
-  std::string params_;  // parameter and intermediate bytes of a sequence
+  char params_[kMaxParams] = {};  // parameter and intermediate bytes
+  int paramCount_ = 0;
   std::unordered_map<int, uint8_t> scanOf_;  // curses key code -> scan code
-  std::deque<uint8_t> pending_;
+  uint8_t pending_[kPendingSize] = {};       // a ring of key bytes
+  int pendingFirst_ = 0;
+  int pendingCount_ = 0;
 };
 
 }  // namespace fich

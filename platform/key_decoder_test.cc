@@ -123,6 +123,24 @@ const Case kCases[] = {
     {"HighByteDropped", {Chars("\xc1" "c")}, {'c'}},
 };
 
+// Keys that come faster than they are taken fill the queue: the ones that
+// do not fit are dropped whole, never a 0 without its scan code.
+TEST(KeyDecoder, FullQueueDropsWholeKeys) {
+  KeyDecoder decoder;
+  decoder.FeedChar('a');
+  std::vector<Input> arrows(40, Code(KEY_UP));
+  std::vector<int> bytes = Decode(decoder, arrows);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes[0], 'a');
+  ASSERT_EQ(bytes.size() % 2, 1u);
+  for (size_t i = 1; i < bytes.size(); i += 2) {
+    EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(bytes[i + 1], 72) << i;
+  }
+  // Once taken, the queue has room again.
+  EXPECT_EQ(Decode(decoder, {Code(KEY_DOWN)}), (std::vector<int>{0, 80}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -27,6 +27,9 @@ bool WriteScreenFile(const char* path, const ScreenModel& screen) {
 
 void ProcessHost::Terminate(const ScreenModel& screen, int status,
                             const char* message) {
+  // The last screen is shown before the host gets its own back: a terminal
+  // without an alternate screen keeps it in view.
+  display_->Refresh(screen);
   display_->Shutdown();
   const char* path = std::getenv("FICH_SCREEN");
   if (path != nullptr && path[0] != 0 && !WriteScreenFile(path, screen)) {

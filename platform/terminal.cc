@@ -299,7 +299,7 @@ void Terminal::Draw(const ScreenModel& screen) {
 }
 
 void Terminal::Refresh(const ScreenModel& screen) {
-  if (!started_) return;
+  if (!started_ || lost_) return;
   lastRefresh_ = Clock::now();
   if (tooSmall_) {
     if (redraw_) DrawTooSmall();

@@ -25,7 +25,7 @@ class Terminal : public Display, public KeySource {
   // installed before; they are kept.
   bool Start(std::string* error);
 
-  // Display.
+  // Display. Draws nothing once the terminal has gone.
   void Refresh(const ScreenModel& screen) override;
   void Tick(const ScreenModel& screen) override;
   // Colour 80x25 (0x0020), or monochrome (0x0030) for a terminal without

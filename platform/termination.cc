@@ -1,7 +1,6 @@
 #include "platform/termination.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace fich {
 namespace {
@@ -11,14 +10,21 @@ volatile sig_atomic_t terminationSignal = 0;
 
 void NoteTermination(int signo) { terminationSignal = signo; }
 
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
 }  // namespace
+
+void TerminationSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (int signo : kTerminationSignals) sigaddset(set, signo);
+}
 
 void InstallTerminationHandlers() {
   struct sigaction action = {};
   action.sa_handler = NoteTermination;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int signo : kTerminationSignals) {
     sigaction(signo, &action, nullptr);
   }
   struct sigaction ignore = {};

@@ -83,8 +83,8 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
                                                      : sectors);
   for (int32_t k = 1; k <= f.mapSectorCount; ++k) {
     const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
-    // The sectors after the last record hold no record to try.
-    if (first > count) return;
+    // From the sector that holds no record of 1..count on, nothing is read.
+    if ((first < 1 ? 1 : first) > count) return;
     const uint8_t* sector = NextSearchSector(s, slot, k);
     if (sector == nullptr) return;
     KeepDisplayCurrent(s);

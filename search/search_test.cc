@@ -309,6 +309,13 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   std::vector<int> records;
   for (const Hit& h : Hits()) records.push_back(h.record);
   EXPECT_EQ(records, (std::vector<int>{1, 3, 1, 2, 3, 1, 3}));
+
+  // A file without records reads no map sector, even where one is stored.
+  CardFile(1, "EMPTY.fic");
+  t.files.PutFile("EMPTY.map", t.files.FileContents("EMPTY.map") + std::string(512, '\xff'));
+  const int before = t.files.Calls(FileOp::kRead);
+  Search(1, 0);
+  EXPECT_EQ(t.files.Calls(FileOp::kRead) - before, 0);
 }
 
 TEST_F(SearchTest, AFailedReadStopsTheFile) {

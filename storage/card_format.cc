@@ -132,6 +132,9 @@ int ReadHeaders(Session& s, int slot, char which) {
       return 0;
     }
     f.fileType = std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<char>(b[20]) : 'F';
+    // Where record 1 lies follows from the kind alone, so the two never
+    // disagree, whatever the slot held before.
+    f.recordBase = static_cast<int16_t>(f.fileType == 'F' ? 0 : kSourceHeaderSize);
     int length = ParseRecordLength(b);
     if (f.fileType == 'F') {
       f.recordLength = kTextBlockSize;
@@ -167,7 +170,9 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text,
     } else if (c == 0) {
       break;
     }
-    int m = MapTrigramByte(c);
+    // The search matches text-file bytes with bit 7 stripped (WordStar
+    // marks word ends so), and the map must agree with it.
+    int m = MapTrigramByte(textFile ? c & 0x7F : c);
     if (m != 0 && p1 != 0 && p2 != 0) SetMapBit(sector, (p2 + p1 + m) % kTrigramWords, mask);
     p2 = 10 * p1;
     p1 = 10 * m;

@@ -47,9 +47,10 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image);
 
 // Reads the source header ('S'), the index header ('I') or both (any other
 // letter: index, then source) of `slot` into the record buffer and sets the
-// slot's fileType, recordLength, margins and, for a text file, textKind and
-// blockEnd. 1 on success; 0 after the message, with storageError 3 (a read
-// failed), 4 (not a version 1.0 index) or kBadRecordLength.
+// slot's fileType, recordBase, recordLength, margins and, for a text file,
+// textKind and blockEnd. 1 on success; 0 after the message, with
+// storageError 3 (a read failed), 4 (not a version 1.0 index) or
+// kBadRecordLength.
 int ReadHeaders(Session& s, int slot, char which);
 
 // Sets bit mapBitMask[j] in the words of `sector` (256 little-endian words)

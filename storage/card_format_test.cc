@@ -119,6 +119,20 @@ TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
   EXPECT_EQ(WordsWithBit(sector, mapBitMask[1]), expected);
 }
 
+TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
+  MakeCardSlot();
+  Slot().fileType = 'F';
+  Slot().blockEnd = 13;
+  std::string text = "hell\xef";
+  text.resize(512, ' ');
+  uint8_t sector[512] = {};
+  MarkRecordTrigrams(t.session, 0, 2, reinterpret_cast<const uint8_t*>(text.data()), sector);
+  std::vector<int> expected{(100 * 'h' + 10 * 'e' + 'l') % 251, (100 * 'e' + 10 * 'l' + 'l') % 251,
+                            (100 * 'l' + 10 * 'l' + 'o') % 251};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[2]), expected);
+}
+
 TEST_F(CardFormatTest, HeadersOfANewCardFile) {
   MakeCardSlot(256, 76);
   ASSERT_EQ(WriteHeaders(t.session, 'B', 0, image), 1);

@@ -1,5 +1,6 @@
 #include "storage/open_file.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "console/console.h"
@@ -59,6 +60,20 @@ bool CompleteName(const Session& s, const char* typed, char* name) {
   if (std::strlen(full) > static_cast<size_t>(kNameField)) return false;
   std::memcpy(name, full, std::strlen(full) + 1);
   return true;
+}
+
+// Whether the index file of `name` would be the file itself (an extension
+// "map" in any case): building that index would destroy the file.
+bool NamesItsOwnIndex(const char* name) {
+  char index[16];
+  MakeIndexFileName(name, index);
+  for (int i = 0;; ++i) {
+    if (std::tolower(static_cast<unsigned char>(index[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+    if (name[i] == 0) return true;
+  }
 }
 
 // The index step: opens and checks the index file, and offers to build it
@@ -176,6 +191,12 @@ int OpenSlotFile(Session& s, int slot) {
     // went back to the name has closed its own files.)
     if (f.status == 'O') CloseSlotFiles(s, f);
     f.notIndexed = 0;
+    if (NamesItsOwnIndex(f.fileName)) {
+      ClearRowTwo(s);
+      PrintText(s, "The .map extension is for index files!  ");
+      WaitForEnter(s);
+      continue;
+    }
     ShowWait(s, 1, 65);
     int built = 1;
     for (;;) {
@@ -198,7 +219,6 @@ int OpenSlotFile(Session& s, int slot) {
       CloseSlotFiles(s, f);
       continue;
     }
-    f.recordBase = f.fileType == 'F' ? 0 : kSourceHeaderSize;
     if (OpenIndexOrOffer(s, slot) == 1) {
       f.status = 'O';
       break;

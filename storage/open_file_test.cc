@@ -310,15 +310,19 @@ TEST_F(OpenFileTest, ACardFileMustBeIndexed) {
 TEST_F(OpenFileTest, HeaderReadFailures) {
   struct Case {
     const char* what;
-    int failedReads;  // from the first index header read on
+    int passes;       // reads that succeed first: the source header is first
+    int failedReads;
     std::string keys;
     int result;
+    std::string message;
   };
   const std::vector<Case> cases = {
       // The index header again with the source header: it reads this time.
-      {"once", 1, "CARDS\r\r", 1},
+      {"index once", 1, 1, "CARDS\r\r", 1, "Error reading index header.  "},
       // Twice: the name is asked again.
-      {"twice", 2, "CARDS\r\r\r\x1b", 27},
+      {"index twice", 1, 2, "CARDS\r\r\r\x1b", 27, "Error reading index header.  "},
+      // The source header read with both at the end: the name again.
+      {"source at the end", 3, 1, "CARDS\r\r\x1b", 27, "Error reading source header.  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,12 +331,15 @@ TEST_F(OpenFileTest, HeaderReadFailures) {
     fresh.files.PutFile("CARDS.fic", SourceHeader(64, "CARDS.fic"));
     fresh.files.PutFile("CARDS.map", IndexHeader(64, "CARDS.fic"));
     // The source header is read first.
-    fresh.files.FailAfter(FileOp::kRead, 1, FileError::kIo, c.failedReads);
+    fresh.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo, c.failedReads);
     fresh.keys.Add(c.keys);
     fresh.keys.RecordScreens(true);
     EXPECT_EQ(OpenSlotFile(fresh.session, 0), c.result);
     EXPECT_EQ(fresh.keys.remaining(), 0u);
-    EXPECT_EQ(DumpRow(fresh.keys.screens()[6], 2).rfind("Error reading index header.  ", 0), 0u);
+    EXPECT_EQ(DumpRow(fresh.keys.screens()[6], 2).rfind(c.message, 0), 0u);
+    if (c.result != 1) {
+      EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).substr(0, 12), "FILE NAME:  ");
+    }
     const FileSlot& f = fresh.session.storage.slots[0];
     EXPECT_EQ(f.status, c.result == 1 ? 'O' : 'C');
     EXPECT_EQ(fresh.files.OpenHandles().size(), c.result == 1 ? 2u : 0u);
@@ -399,6 +406,58 @@ TEST_F(OpenFileTest, AnIndexedTextFileOpensWithoutAQuestion) {
   EXPECT_NE(Slot().notIndexed, 'N');
   EXPECT_EQ(Slot().mapSectorCount, 1);
   EXPECT_EQ(t.files.FileContents("NOTES.TXT"), text);
+}
+
+TEST_F(OpenFileTest, ANameThatIsItsOwnIndexIsRefused) {
+  // Its index would be the file itself, and building it would empty it.
+  for (const std::string& name : {"NOTES.MAP"s, "notes.map"s, "b:LIST.Map"s}) {
+    SCOPED_TRACE(name);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    const std::string text = "Some text that is no index at all\r\n";
+    fresh.files.PutFile(name, text);
+    // The refusal's wait, then the name prompt again, given up.
+    fresh.keys.Add(name + "\r\r\x1b");
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(OpenSlotFile(fresh.session, 0), 27);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const auto& screens = fresh.keys.screens();
+    const size_t wait = name.size() + 1;
+    ASSERT_GT(screens.size(), wait);
+    EXPECT_EQ(DumpRow(screens[wait], 2),
+              "The .map extension is for index files!  Press <enter> to continue     "
+              "          ");
+    EXPECT_EQ(DumpRow(screens[wait + 1], 2).substr(0, 12), "FILE NAME:  ");
+    EXPECT_EQ(fresh.files.FileContents(name), text);
+    EXPECT_EQ(fresh.files.Calls(FileOp::kCreate), 0);
+    EXPECT_EQ(fresh.files.Calls(FileOp::kOpen), 0);
+    EXPECT_EQ(fresh.session.storage.slots[0].status, 'C');
+  }
+}
+
+TEST_F(OpenFileTest, RecordsLieWhereTheNewFilesKindPutsThem) {
+  // A text file first: its records start at offset 0.
+  t.files.PutFile("NOTES.TXT", "Plain text\r\n");
+  ASSERT_EQ(Open("NOTES.TXT\r\rn1\r"), 1);
+  ASSERT_EQ(Slot().recordBase, 0);
+  // Then a card file whose first header read fails once: the headers read
+  // again later make it a card file, with its records after the header.
+  CardFile("CARDS.fic", "CARDS.map");
+  t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
+  ASSERT_EQ(Open("CARDS\r\r"), 1);
+  EXPECT_TRUE(ShownAt(static_cast<int>(t.keys.screens().size()) - 1,
+                      "Error reading source header.  "));
+  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().recordBase, 256);
+  // So writing record 1 leaves the header alone.
+  const std::string before = t.files.FileContents("CARDS.fic");
+  ClearBuffer(64, s.storage.recordBuffer);
+  std::memcpy(s.storage.recordBuffer, "dog", 3);
+  Slot().currentRecord = 1;
+  ASSERT_EQ(WriteRecord(s, 0), 1);
+  const std::string after = t.files.FileContents("CARDS.fic");
+  EXPECT_EQ(after.substr(0, 256), before.substr(0, 256));
+  EXPECT_EQ(after.substr(256, 4), "dog"s + '\0');
 }
 
 TEST_F(OpenFileTest, ReopeningClosesTheOldFilesFirst) {

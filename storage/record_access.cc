@@ -71,7 +71,9 @@ int32_t RecordCount(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   int64_t size = s.dev.files->Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
   int64_t count = 0;
-  if (f.fileType == 'F') {
+  if (size < 0) {
+    s.storage.storageError = 3;
+  } else if (f.fileType == 'F') {
     // The last block counts even when it is not full.
     if (size > 0) count = (size + kTextBlockSize - 1) / kTextBlockSize;
   } else if (size > kSourceHeaderSize && f.recordLength > 0) {

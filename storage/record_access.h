@@ -16,6 +16,7 @@ int OpenIndexFile(Session& s, char mode, int slot);
 
 // The records of `slot`: (size - 256) / recordLength for a card file, and
 // every 256-byte block, the last partial one included, for a text file.
+// 0 with storageError 3 when the size cannot be learnt.
 int32_t RecordCount(Session& s, int slot);
 
 // Offset of record `record` in the slot's source file.

@@ -64,7 +64,13 @@ bool FlushIndexEntry(Session& s, const FileSlot& f) {
 // counter. False when a record or a sector transfer failed (reported).
 bool MapEveryRecord(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
+  s.storage.storageError = 0;
   int32_t count = RecordCount(s, slot);
+  if (s.storage.storageError != 0) {
+    // An index of no records would pass for a whole one.
+    ReportFileFailure(s, "Error reading source file");
+    return false;
+  }
   ShowOnRowTwo(s, "Indexing Record:");
   for (int32_t n = 1; n <= count; ++n) {
     f.currentRecord = n;

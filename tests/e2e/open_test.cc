@@ -1,14 +1,21 @@
 // Files, Open as a new user meets it: the fich program run with keys on
 // standard input in a fresh folder, its card files read back from disk.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/program_run.h"
 #include "testing/test_session.h"
 
 namespace {
 
+using fich::testing::CardFileBytes;
 using fich::testing::DumpRow;
 using fich::testing::Outcome;
 using fich::testing::Padded;
@@ -25,6 +32,43 @@ std::string NewCardHeader(size_t size, const std::string& magic) {
   h.replace(80, 9, "CARDS.fic");
   return h;
 }
+
+// The index header written alone for the card file `name`: the source
+// header's fields under the index magic, without the file kind word.
+std::string IndexHeaderAlone(const std::string& name, int recordLength) {
+  std::string h = CardFileBytes(name, recordLength, {}) + std::string(256, '\0');
+  h.replace(0, 16, "Fich Index  V1.0");
+  h.replace(20, 4, std::string(4, '\0'));
+  return h;
+}
+
+// Sets the bit of record `record` in map word `word` of `sector`: byte
+// 2 * word + 1 holds records 0-7 of its group, byte 2 * word records 8-15.
+void SetMapBit(std::string& sector, int word, int record) {
+  int j = record % 16;
+  if (j < 8) {
+    sector[2 * word + 1] = static_cast<char>(sector[2 * word + 1] | 1 << j);
+  } else {
+    sector[2 * word] = static_cast<char>(sector[2 * word] | 1 << (j - 8));
+  }
+}
+
+// The names in `folder` but those of the run's own screen and streams.
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  while (const dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+    std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "screen.txt" && name != "printer.txt" &&
+        name != "stdout.txt" && name != "stderr.txt") {
+      names.insert(name);
+    }
+  }
+  if (dir != nullptr) closedir(dir);
+  return names;
+}
+
+int Trigram(const char* t) { return (100 * t[0] + 10 * t[1] + t[2]) % 251; }
 
 using OpenEndToEndTest = fich::testing::ProgramTest;
 
@@ -55,6 +99,162 @@ TEST_F(OpenEndToEndTest, DecliningTheBuildLeavesNothingOnDisk) {
   EXPECT_EQ(o.status, 0);
   EXPECT_FALSE(Exists("CARDS.fic"));
   EXPECT_FALSE(Exists("CARDS.map"));
+}
+
+TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
+  const std::string cards = CardFileBytes("CARDS.fic", 64, {"The cat"});
+  std::string oldIndex = IndexHeaderAlone("CARDS.fic", 64);
+  oldIndex[13] = '2';
+  std::string badLength = cards;
+  badLength.replace(30, 5, "    0");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* folder;  // a folder where the file should be, or null
+    std::string keys;
+    std::string shown;  // row 2 when the keys end
+    std::string next;   // row 2 after one more Enter
+  };
+  const std::string wait = "Press <enter> to continue ";
+  const std::string prompt = "FILE NAME: ";
+  const std::string question = "Index file? (Y/N) ";
+  const std::vector<Case> cases = {
+      {"empty source", {{"CARDS.fic", ""}}, nullptr, " FOCARDS\r",
+       "Fich file is empty!  " + wait,
+       "Unable to open file.  Do you want to build the file? (y/n) "},
+      {"no index", {{"CARDS.fic", cards}}, nullptr, " FOCARDS\r",
+       "Unable to open index file!  " + wait, question},
+      {"empty index", {{"CARDS.fic", cards}, {"CARDS.map", ""}}, nullptr, " FOCARDS\r",
+       "Index file is empty!! " + wait, question},
+      {"other version", {{"CARDS.fic", cards}, {"CARDS.map", oldIndex}}, nullptr,
+       " FOCARDS\r", "Not a version 1.0 Index file.  " + wait, question},
+      {"not indexed", {{"CARDS.fic", cards}}, nullptr, " FOCARDS\r\rn",
+       "Fich files must be indexed!  " + wait, prompt},
+      {"record length", {{"CARDS.fic", badLength}, {"CARDS.map", oldIndex}}, nullptr,
+       " FOCARDS\r", "Invalid record length in source header!  " + wait, prompt},
+      {"own index", {{"NOTES.MAP", "Plain text, no index\r\n"}}, nullptr, " FONOTES.MAP\r",
+       "The .map extension is for index files!  " + wait, prompt},
+      {"no such drive", {}, nullptr, " FOq:CARDS\r", "Unable to open file: no such drive  " + wait,
+       prompt},
+      {"not a file", {}, "CARDS.fic", " FOCARDS\r",
+       "Unable to open file: permission denied  " + wait, prompt},
+      // No end or dot within the first 11 characters: asked again at once.
+      {"too long", {}, nullptr, " FOABCDEFGHIJK\r", prompt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(name, bytes);
+      names.insert(name);
+    }
+    if (c.folder != nullptr) {
+      ASSERT_EQ(mkdir((dir_ + "/" + c.folder).c_str(), 0755), 0);
+      names.insert(c.folder);
+    }
+    Outcome o = Run(c.keys);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(DumpRow(o.screen, 2), Padded(c.shown));
+    if (!c.next.empty()) {
+      Outcome after = Run(c.keys + "\r");
+      EXPECT_EQ(DumpRow(after.screen, 2), Padded(c.next));
+      EXPECT_EQ(DumpRow(after.screen, 0), Padded("Files:"));
+    }
+    // Nothing on disk was changed or added.
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(name), bytes) << name;
+    EXPECT_EQ(FolderNames(dir_), names);
+    ASSERT_EQ(system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+  }
+}
+
+TEST_F(OpenEndToEndTest, ACardFileIsIndexedOnRequest) {
+  // Record 1 in the first map sector, record 16 in the second.
+  std::vector<std::string> records(16);
+  records[0] = "The cat";
+  records[15] = "dog";
+  const std::string cards = CardFileBytes("CARDS.fic", 64, records);
+  WriteFile("CARDS.fic", cards);
+  Outcome o = Run(" FOCARDS\r\ry");
+  EXPECT_EQ(DumpRow(o.screen, 0), Padded("Files:  P[CARDS.fic]"));
+  std::string first(512, '\0');
+  SetMapBit(first, Trigram("the"), 1);
+  SetMapBit(first, Trigram("cat"), 1);
+  std::string second(512, '\0');
+  SetMapBit(second, Trigram("dog"), 16);
+  EXPECT_EQ(ReadFile("CARDS.map"), IndexHeaderAlone("CARDS.fic", 64) + first + second);
+  EXPECT_EQ(ReadFile("CARDS.fic"), cards);
+  // The next run opens it without a question.
+  EXPECT_EQ(Run(" FOCARDS\rEY").status, 0);
+}
+
+TEST_F(OpenEndToEndTest, TextFilesAreIndexedAndNeverChanged) {
+  // 1000 bytes: three whole blocks and a last part, which holds "zebra".
+  std::string text;
+  while (text.size() < 1000) text += "plain words of a text file\r\n";
+  text.resize(1000);
+  text.replace(900, 5, "zebra");
+  struct Case {
+    std::string answers;  // the kind, then the end-of-block key
+    char kind;
+    char blockEnd;
+  };
+  const Case cases[] = {{"1\r", '1', 13}, {"2~", '2', '~'}, {"3\r", '3', 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    WriteFile("NOTES.TXT", text);
+    Outcome o = Run(" FONOTES.TXT\r\ry" + c.answers);
+    EXPECT_EQ(DumpRow(o.screen, 0), Padded("Files:  P[NOTES.TXT]"));
+    std::string index = ReadFile("NOTES.map");
+    ASSERT_EQ(index.size(), 1024u);
+    EXPECT_EQ(index.substr(0, 16), "Fich Index  V1.0");
+    EXPECT_EQ(index[25], c.kind);
+    EXPECT_EQ(index[26], c.blockEnd);
+    // Record 4, the last part, is in the map.
+    std::string sector = index.substr(512);
+    std::string zebra = sector;
+    SetMapBit(zebra, Trigram("zeb"), 4);
+    EXPECT_EQ(sector, zebra);
+    // Opened again (in any case) it asks nothing: Exit's Y ends the run.
+    EXPECT_EQ(Run(" FOnotes.txt\rEY").status, 0);
+    EXPECT_EQ(ReadFile("NOTES.TXT"), text);
+    EXPECT_EQ(ReadFile("NOTES.map"), index);
+    ASSERT_EQ(system(("rm -f '" + dir_ + "/NOTES.map'").c_str()), 0);
+  }
+  // Declined, the text file opens without an index.
+  Outcome unindexed = Run(" FONOTES.TXT\r\rn1\r");
+  EXPECT_EQ(DumpRow(unindexed.screen, 0), Padded("Files:  P[NOTES.TXT]"));
+  EXPECT_FALSE(Exists("NOTES.map"));
+  EXPECT_EQ(ReadFile("NOTES.TXT"), text);
+}
+
+TEST_F(OpenEndToEndTest, NamesFindTheirFiles) {
+  ASSERT_EQ(mkdir((dir_ + "/drive").c_str(), 0755), 0);
+  const std::string drive = "FICH_DRIVE_B=" + dir_ + "/drive";
+  WriteFile("drive/CARDS.fic", CardFileBytes("b:CARDS.fic", 64, {}));
+  WriteFile("drive/CARDS.map", IndexHeaderAlone("b:CARDS.fic", 64));
+  WriteFile("LIST.FIC", CardFileBytes("LIST.FIC", 64, {}));
+  WriteFile("List.MAP", IndexHeaderAlone("LIST.FIC", 64));
+  WriteFile("NOTES", "A text file without an extension\r\n");
+  struct Case {
+    std::string keys;
+    std::string filesLine;
+  };
+  const Case cases[] = {
+      {" FOb:CARDS\r", "Files:  P[b:CARDS.fic]"},
+      {" FOB:cards.fic\r", "Files:  P[B:cards.fic]"},
+      // Any case finds the file; the name shows as typed.
+      {" FOlist\r", "Files:  P[list.fic]"},
+      // A final dot: the name has no extension.
+      {" FONOTES.\r\rn1\r", "Files:  P[NOTES]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Outcome o = Run(c.keys, {drive});
+    EXPECT_EQ(DumpRow(o.screen, 0), Padded(c.filesLine));
+  }
+  EXPECT_FALSE(Exists("NOTES.map"));
+  EXPECT_FALSE(Exists("list.fic"));
+  EXPECT_FALSE(Exists("CARDS.fic"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Runs the fich program headless on a card file the test writes itself:
-// the user opens it, lets it be indexed, searches a key and browses.
+// Runs the fich program headless on a card file or a text file the test
+// writes itself: the user opens it, answers the index question, searches a
+// key and browses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "testing/program_run.h"
@@ -41,6 +43,37 @@ TEST_F(HeadlessSearchTest, OpenIndexSearchAndBrowse) {
   EXPECT_EQ(DumpRow(o.screen, 22),
             Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
   EXPECT_EQ(DumpRow(o.screen, 23), Padded("Continue search "));
+}
+
+TEST_F(HeadlessSearchTest, TextFileParagraphsWithAndWithoutIndex) {
+  // Paragraphs end with CR LF; the first one comes before any end-of-block
+  // character, the last one is the file's partial third block.
+  std::string text = "key zero first\r\nnothing here\r\nthe key two\r\n";
+  text += std::string(300 - text.size(), 'z') + "\r\nmid key three\r\n";
+  text += std::string(200, 'y') + "\r\nlast KEY four";
+  // Each hit scrolls in below the one before: its LF opens a line, its CR
+  // ends one.
+  const char* window[] = {"key zero first", "", "", "the key two", "", "",
+                          "mid key three",  "", "", "last KEY four"};
+  for (const char* index : {"Y", "N"}) {
+    SCOPED_TRACE(index);
+    WriteFile("NOTES.TXT", text);
+    std::remove((dir_ + "/NOTES.map").c_str());
+    // Files, Open, the name; Enter after the missing index; the index
+    // question, ASCII, the default end of block (Enter); Search, the key,
+    // then Search on past three hits to the fourth.
+    Outcome o = Run(std::string(" FONOTES.TXT\r\r") + index + "1\rSkey\rSSS");
+    EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
+    EXPECT_EQ(Exists("NOTES.map"), *index == 'Y');
+    EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[NOTES.TXT]        Record # 3"));
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(DumpRow(o.screen, 11 + i), "\u2551" + Padded(window[i]).substr(0, 78) + "\u2551")
+          << 11 + i;
+    }
+    EXPECT_EQ(DumpRow(o.screen, 10), "\u2551" + std::string(78, ' ') + "\u2551");
+    EXPECT_EQ(DumpRow(o.screen, 22),
+              Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs the fich program on a real terminal: a detached tmux pane of 80x25,
 // driven with send-keys and read back with capture-pane.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,12 +122,15 @@ class TmuxTest : public ::testing::Test {
   }
 
   // Starts fich in a detached pane of `cols` x `rows` with TERM `term`;
-  // the pane writes the program's exit status to the file "status".
+  // the pane writes the program's exit status to the file "status" and
+  // stays open, so what the program left on the terminal can be seen.
   void Start(const std::string& term, int cols = 80, int rows = 25) {
+    // The inner shell leaves its process id, which fich takes over.
     std::string command = "cd " + Quoted(dir_) + " && TERM=" + term +
-                          " LC_ALL=C.UTF-8 FICH_PRINTER=printer.txt " +
+                          " LC_ALL=C.UTF-8 FICH_PRINTER=printer.txt" +
+                          " FICH_SCREEN=screen.txt sh -c 'echo $$ > pid; exec \"$0\"' " +
                           Quoted(FICH_BINARY) +
-                          " 2>stderr.txt; echo EXIT=$? > status";
+                          " 2>stderr.txt; echo EXIT=$? > status; sleep 60";
     Result started = RunTmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d",
                               "-x", std::to_string(cols), "-y", std::to_string(rows),
                               command});
@@ -216,6 +220,18 @@ TEST_P(TmuxTerminalTest, WalksTheMainBarAndExits) {
   ExpectText(1, 0, "No  Yes");
   Keys({"Y"});
   EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
+  // The cleared screen is what stays, also on a terminal without an
+  // alternate screen to go back from.
+  std::vector<std::string> rows;
+  EXPECT_TRUE(WaitFor(
+      [](const std::vector<std::string>& r) {
+        for (size_t i = 0; i < r.size() && i < 24; ++i) {
+          if (r[i].find_first_not_of(' ') != std::string::npos) return false;
+        }
+        return true;
+      },
+      &rows))
+      << Joined(rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
@@ -228,6 +244,35 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                            }
                            return name;
                          });
+
+// SIGTERM and SIGHUP end the program as Exit ends it, with the terminal
+// given back in its own modes and the screen written out.
+TEST_F(TmuxTest, TerminationSignalsRestoreTheTerminal) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    unlink((dir_ + "/status").c_str());
+    unlink((dir_ + "/pid").c_str());
+    RunTmux({"-L", socket_, "kill-server"});
+    Start("xterm-256color");
+    ExpectText(22, 28, "Press any key to continue");
+    Keys({"x"});
+    ExpectText(2, 0, "Open  Info  Dir  Path  Copy  Move");
+    pid_t pid = std::atoi(ReadFile(dir_ + "/pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signo), 0);
+    EXPECT_EQ(ExitStatus(), 128 + signo);
+    std::string tty = RunTmux({"-L", socket_, "display-message", "-p", "#{pane_tty}"}).output;
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    std::string stty = "stty -a -F " + Quoted(tty) + " > " + Quoted(dir_ + "/modes");
+    ASSERT_EQ(system(stty.c_str()), 0);
+    std::string modes = ReadFile(dir_ + "/modes");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    std::string screen = ReadFile(dir_ + "/screen.txt");
+    EXPECT_NE(screen.find("Search  Window  Modify  Files  Print  Exit"), std::string::npos)
+        << screen;
+  }
+}
 
 // A pane too small for the screen shows a note; grown to size, it shows
 // the screen as it stands.
