@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -315,9 +316,11 @@ void TryRecord(Session& s, int slot) {
     const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
     q.blockFrom = end < 0 ? kTextBlockSize : end;
   }
-  while (q.blockFrom <= kTextBlockSize) {
-    const int end = FindBlockEnd(window, f.blockEnd, q.blockFrom, kTextReadSize - 1);
-    q.blockTo = end < 0 ? kTextReadSize - 1 : end;
+  // The zeros after the end of the file are no text to be found.
+  const int last = std::min(kTextReadSize, s.storage.recordBytesRead) - 1;
+  while (q.blockFrom <= kTextBlockSize && q.blockFrom <= last) {
+    const int end = FindBlockEnd(window, f.blockEnd, q.blockFrom, last);
+    q.blockTo = end < 0 ? last : end;
     FoldBlockText(s, window, q.blockFrom, q.blockTo);
     if (MatchTerms(s)) {
       ShowHit(s, slot);

@@ -367,6 +367,18 @@ TEST_F(SearchTest, TextFileBlocksBetweenEndOfBlockCharacters) {
   }
 }
 
+TEST_F(SearchTest, NothingPastTheEndOfATextFileIsFound) {
+  // A key ending in blanks would match the zeros after the file's last
+  // byte, were they taken for text.
+  TextFile("the end", '\r', false);
+  UseKey("end  ");
+  Search(0, 0);
+  EXPECT_TRUE(Hits().empty());
+  UseKey("the end");
+  Search(0, 1);
+  EXPECT_EQ(Hits().size(), 1u);
+}
+
 TEST_F(SearchTest, BrowsingShowsEveryRecordEmptyOnesToo) {
   CardFile(0, "CARDS.fic");
   Store(0, 1, "one");

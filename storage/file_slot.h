@@ -45,6 +45,8 @@ struct StorageState {
   char recordBuffer[kMaxRecordLength + 1] = {};
   uint8_t mapSectorBuffer[512] = {};
   int storageError = 0;
+  // Bytes of the file the last record read brought into recordBuffer.
+  int recordBytesRead = 0;
   char outputName[kFileNameSize] = {};
   char drivePrefix = 0;  // 'a'..'j', or 0 for none
   // What each control character of a text file becomes, per text kind

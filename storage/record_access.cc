@@ -99,7 +99,8 @@ int ReadRecord(Session& s, int slot) {
     got = files.Read(f.sourceHandle, buffer, size);
   }
   // Nothing of an earlier record stays behind a short or failed read.
-  std::memset(buffer + (got > 0 ? got : 0), 0, size + 1 - (got > 0 ? got : 0));
+  s.storage.recordBytesRead = static_cast<int>(got > 0 ? got : 0);
+  std::memset(buffer + s.storage.recordBytesRead, 0, size + 1 - s.storage.recordBytesRead);
   if (got < 0) {
     s.storage.storageError = 3;
     ReportFileFailure(s, "Error reading record");

@@ -24,8 +24,8 @@ int64_t RecordPosition(const FileSlot& f, int32_t record);
 
 // Reads record currentRecord of `slot` into the record buffer (512 bytes
 // for a text file); bytes past the end of the file read as zero and the
-// record is followed by a zero byte. 1 on success; 0 after a message, with
-// storageError 3.
+// record is followed by a zero byte; recordBytesRead tells how many bytes
+// came from the file. 1 on success; 0 after a message, with storageError 3.
 int ReadRecord(Session& s, int slot);
 
 // Writes recordLength bytes of the record buffer as record currentRecord;
