@@ -12,19 +12,39 @@ void WaitForEnter(Session& s) {
   }
 }
 
-namespace {
-
-void ClearRowTwo(Session& s) {
-  SetCursor(s, 2, 0);
+void ClearRow(Session& s, int row) {
+  SetCursor(s, row, 0);
   ClearLine(s, 0, 0);
-  SetCursor(s, 2, 0);
+  SetCursor(s, row, 0);
 }
 
-void ShowRowTwoMessage(Session& s, const char* text) {
-  ClearRowTwo(s);
+void ShowOnRow(Session& s, int row, const char* text) {
+  ClearRow(s, row);
+  PrintText(s, "%s", text);
+}
+
+void ShowStatusMessage(Session& s, const char* text) {
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
   PrintText(s, "%s", text);
   WaitForEnter(s);
-  ClearRowTwo(s);
+  ClearBottomRows(s);
+}
+
+void ShowMenuRowsMessage(Session& s, const char* text) {
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintText(s, "%s", text);
+  WaitForEnter(s);
+  ClearMenuRows(s);
+}
+
+namespace {
+
+void ShowRowTwoMessage(Session& s, const char* text) {
+  ShowOnRow(s, 2, text);
+  WaitForEnter(s);
+  ClearRow(s, 2);
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ void WaitForEnter(Session& s);
 void ShowNoFileOpen(Session& s);
 // The same with "File not opened!  ".
 void ShowFileNotOpened(Session& s);
+// Clears `row` and puts the cursor at its first column.
+void ClearRow(Session& s, int row);
+// Clears `row` and writes `text` from its first column (no wait).
+void ShowOnRow(Session& s, int row, const char* text);
+// `text` on row 22 with the Enter wait; rows 22-24 cleared before and after.
+void ShowStatusMessage(Session& s, const char* text);
+// `text` on row 1 with the Enter wait; rows 1-2 cleared before and after.
+void ShowMenuRowsMessage(Session& s, const char* text);
 // Reads keys without echo until Y or N (either case) and returns 'Y' or
 // 'N'; other keys, extended keys whole, are ignored.
 int ReadYesNo(Session& s);

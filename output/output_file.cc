@@ -16,16 +16,6 @@ namespace {
 // its field.
 constexpr int kMaxBaseLength = 10;
 
-// Shows `text` on row 22 with the Enter wait; the status rows are cleared
-// before and after.
-void ShowStatusMessage(Session& s, const char* text) {
-  ClearBottomRows(s);
-  SetCursor(s, 22, 0);
-  PrintText(s, "%s", text);
-  WaitForEnter(s);
-  ClearBottomRows(s);
-}
-
 // The first open slot of P, S, T, or -1.
 int FirstOpenSlot(const Session& s) {
   for (int slot = 0; slot < kSlotCount; ++slot) {

@@ -123,16 +123,6 @@ void FeedToPageEnd(Session& s) {
   }
 }
 
-// Shows `text` on row 22 with the Enter wait; the status rows are cleared
-// before and after.
-void ShowStatusMessage(Session& s, const char* text) {
-  ClearBottomRows(s);
-  SetCursor(s, 22, 0);
-  PrintText(s, "%s", text);
-  WaitForEnter(s);
-  ClearBottomRows(s);
-}
-
 }  // namespace
 
 void SetPrinterParameters(Session& s) {

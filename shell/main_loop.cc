@@ -33,20 +33,11 @@ void WindowCommands(Session& s) {
   }
 }
 
-// Reports that `what` works on card files only, on rows 1-2.
-void RefuseTextFile(Session& s, const char* message) {
-  ClearMenuRows(s);
-  SetCursor(s, 1, 0);
-  PrintText(s, "%s", message);
-  WaitForEnter(s);
-  ClearMenuRows(s);
-}
-
 void ModifyCommands(Session& s) {
   int slot = ChooseCommandFile(s, ModifyFileMenu);
   if (slot < 0) return;
   if (s.storage.slots[slot].fileType == 'F') {
-    RefuseTextFile(s, "Only Fich file can be modified!  ");
+    ShowMenuRowsMessage(s, "Only Fich file can be modified!  ");
     return;
   }
   int& highlight = s.shell.modifyHighlight;
@@ -85,7 +76,7 @@ void PrintCommands(Session& s) {
     if (answer == 'P') {
       int slot = ChooseCommandFile(s, PrintFileMenu);
       if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
-        RefuseTextFile(s, "Only Fich file can be printed!  ");
+        ShowMenuRowsMessage(s, "Only Fich file can be printed!  ");
       }
     }
     return;

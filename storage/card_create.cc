@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kDefaultRightMargin = 77;
 
-// Clears row 2 and writes `text` from its first column.
-void ShowOnRowTwo(Session& s, const char* text) {
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  PrintText(s, "%s", text);
-}
-
 // Puts the cursor at (2, col), clears the rest of the row and reads a field
 // of `width` characters into `answer` (room for width + 1 bytes). Returns
 // the ending key.
@@ -50,7 +43,7 @@ int GiveUp(FileSlot& f) {
 // the length again. False for Esc at the length.
 bool AskLengthAndMargin(Session& s, FileSlot& f) {
   for (;;) {
-    ShowOnRowTwo(s, "Maximum Characters Per Record: (32 - 4800) ");
+    ShowOnRow(s, 2, "Maximum Characters Per Record: (32 - 4800) ");
     int length = 0;
     for (;;) {
       char answer[6];
@@ -62,7 +55,7 @@ bool AskLengthAndMargin(Session& s, FileSlot& f) {
     }
     f.recordLength = static_cast<int16_t>(length);
 
-    ShowOnRowTwo(s, "Right margin: (2 - 77) ");
+    ShowOnRow(s, 2, "Right margin: (2 - 77) ");
     int margin = 0;
     bool escaped = false;
     for (;;) {
@@ -107,7 +100,7 @@ int CreateSourceFile(Session& s, int slot) {
   f.sourceHandle = s.dev.files->Create(f.fileName);
   if (f.sourceHandle < 0) {
     f.sourceHandle = kNoHandle;
-    ShowOnRowTwo(s, "ERROR has occured during creation of file !! ");
+    ShowOnRow(s, 2, "ERROR has occured during creation of file !! ");
     f.status = 0;
     s.storage.storageError = 2;
     WaitForEnter(s);
@@ -118,7 +111,7 @@ int CreateSourceFile(Session& s, int slot) {
 
 int CreateCardFile(Session& s, int slot, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
-  ShowOnRowTwo(s, "Unable to open file.  Do you want to build the file? (y/n) ");
+  ShowOnRow(s, 2, "Unable to open file.  Do you want to build the file? (y/n) ");
   SetCursor(s, 2, 61);
   if (ReadYesNo(s) == 'N') return GiveUp(f);
   if (!AskLengthAndMargin(s, f)) return GiveUp(f);

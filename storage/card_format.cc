@@ -17,9 +17,7 @@ constexpr int kMagicSize = 16;
 
 // A header message on row 2 with the Enter wait.
 void ShowHeaderMessage(Session& s, const char* text) {
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  PrintText(s, "%s", text);
+  ShowOnRow(s, 2, text);
   WaitForEnter(s);
 }
 

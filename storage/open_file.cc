@@ -21,13 +21,6 @@ constexpr int kNameField = kFileNameSize - 1;
 // The part of a name in which its end or its dot must lie.
 constexpr int kNameStem = 11;
 
-// Clears row 2 and puts the cursor at its first column.
-void ClearRowTwo(Session& s) {
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  SetCursor(s, 2, 0);
-}
-
 // Closes whatever files the slot holds, index first.
 void CloseSlotFiles(Session& s, FileSlot& f) {
   if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
@@ -88,14 +81,14 @@ int OpenIndexOrOffer(Session& s, int slot) {
       // Both headers again; a second failure asks for the name.
       return ReadHeaders(s, slot, 'B');
     }
-    ClearRowTwo(s);
+    ClearRow(s, 2);
     PrintText(s, "Index file? (Y/N) ");
     SetCursor(s, 2, 18);
     bool text = f.fileType == 'F';
     if (ReadYesNo(s) == 'N') {
       f.notIndexed = 'N';
       if (!text) {
-        ClearRowTwo(s);
+        ClearRow(s, 2);
         PrintText(s, "Fich files must be indexed!  ");
         WaitForEnter(s);
         return 0;
@@ -138,7 +131,7 @@ int PromptFileName(Session& s, int slot) {
   }
   SetCursor(s, 1, 26);
   PrintText(s, "%s", f.fileName);
-  ClearRowTwo(s);
+  ClearRow(s, 2);
   return 1;
 }
 
@@ -164,7 +157,7 @@ int OpenSourceFile(Session& s, int slot) {
     ReportFileFailure(s, "Unable to open file");
   } else if (size == 0) {
     s.storage.storageError = 2;
-    ClearRowTwo(s);
+    ClearRow(s, 2);
     PrintText(s, "Fich file is empty!  ");
     WaitForEnter(s);
   } else {
@@ -192,7 +185,7 @@ int OpenSlotFile(Session& s, int slot) {
     if (f.status == 'O') CloseSlotFiles(s, f);
     f.notIndexed = 0;
     if (NamesItsOwnIndex(f.fileName)) {
-      ClearRowTwo(s);
+      ClearRow(s, 2);
       PrintText(s, "The .map extension is for index files!  ");
       WaitForEnter(s);
       continue;
@@ -203,7 +196,7 @@ int OpenSlotFile(Session& s, int slot) {
       OpenSourceFile(s, slot);
       SetCursor(s, 1, 65);
       ClearLine(s, 0, 0);
-      ClearRowTwo(s);
+      ClearRow(s, 2);
       if (s.storage.storageError != 2) break;
       built = CreateCardFile(s, slot, image);
       if (built != 1) break;

@@ -12,12 +12,6 @@
 namespace fich {
 namespace {
 
-void ClearRowTwo(Session& s) {
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  SetCursor(s, 2, 0);
-}
-
 // Bytes a record read transfers: a text file's block and the one after it.
 int ReadSize(const FileSlot& f) {
   return f.fileType == 'F' ? kTextReadSize : f.recordLength;
@@ -26,10 +20,10 @@ int ReadSize(const FileSlot& f) {
 }  // namespace
 
 void ReportFileFailure(Session& s, const char* what) {
-  ClearRowTwo(s);
+  ClearRow(s, 2);
   PrintText(s, "%s: %s  ", what, FileErrorText(s.dev.files->LastError()));
   WaitForEnter(s);
-  ClearRowTwo(s);
+  ClearRow(s, 2);
 }
 
 int OpenIndexFile(Session& s, char mode, int slot) {
@@ -41,11 +35,11 @@ int OpenIndexFile(Session& s, char mode, int slot) {
   MakeIndexFileName(f.fileName, name);
   f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
   if (f.indexHandle == kNoHandle) {
-    ClearRowTwo(s);
+    ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
     s.storage.storageError = 1;
     WaitForEnter(s);
-    ClearRowTwo(s);
+    ClearRow(s, 2);
     return 0;
   }
   if (mode != 'B') {

@@ -17,13 +17,6 @@ constexpr uint8_t kDropped = 1;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 
-// Clears row 2 and writes `text` from its first column.
-void ShowOnRowTwo(Session& s, const char* text) {
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  PrintText(s, "%s", text);
-}
-
 // Fills the index file's header with zero bytes, so that an index whose
 // building did not end (a failure, the program killed) is never taken for
 // a whole one: its header has no version and the next Open offers to index
@@ -71,7 +64,7 @@ bool MapEveryRecord(Session& s, int slot) {
     ReportFileFailure(s, "Error reading source file");
     return false;
   }
-  ShowOnRowTwo(s, "Indexing Record:");
+  ShowOnRow(s, 2, "Indexing Record:");
   for (int32_t n = 1; n <= count; ++n) {
     f.currentRecord = n;
     if (ReadRecord(s, slot) == 0) return false;
@@ -108,7 +101,7 @@ uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte) {
 
 int AskTextFileKind(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  ShowOnRowTwo(s, "File type:  1.ASCII    2.WordStar    3.WordPerfect ");
+  ShowOnRow(s, 2, "File type:  1.ASCII    2.WordStar    3.WordPerfect ");
   SetCursor(s, 2, 66);
   int key;
   for (;;) {
@@ -122,7 +115,7 @@ int AskTextFileKind(Session& s, int slot) {
   }
   f.textKind = static_cast<int16_t>(key - '0');
 
-  ShowOnRowTwo(s, "End of Block Character (press <enter> for default): ");
+  ShowOnRow(s, 2, "End of Block Character (press <enter> for default): ");
   SetCursor(s, 2, 69);
   key = GetKey(s);
   // An extended key gives 0; its scan code is read too, so that it does
