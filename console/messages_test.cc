@@ -10,20 +10,18 @@
 #include "console/console.h"
 #include "console/screen_primitives.h"
 #include "testing/doubles.h"
+#include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
+using testing::Padded;
 using namespace std::string_literals;
 
 std::string RowText(const ScreenModel& screen, int row) {
   std::string text;
   for (int c = 0; c < kScreenCols; ++c) text += static_cast<char>(screen.cell(row, c).ch);
   return text;
-}
-
-std::string Padded(const std::string& text) {
-  return text + std::string(kScreenCols - text.size(), ' ');
 }
 
 // Line `n` of a screen dump.

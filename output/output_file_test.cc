@@ -13,6 +13,7 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::DumpAttr;
 using testing::DumpRow;
 using testing::FileOp;
@@ -21,8 +22,6 @@ using testing::TestSession;
 
 const std::string kEsc = "\x1b";
 
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
 class OutputFileTest : public ::testing::Test {
  protected:
   OutputFileTest() {
@@ -30,17 +29,8 @@ class OutputFileTest : public ::testing::Test {
     t.keys.RecordScreens(true);
   }
 
-  // Runs `body` on `keys`; it must return having read every key.
-  template <typename Body>
-  void Run(const std::string& keys, Body body) {
-    t.keys.Add(keys);
-    ProgramEnded end = t.RunUntilEnd(body);
-    ASSERT_EQ(end.status, -1) << "the keys ran out";
-    EXPECT_EQ(t.keys.remaining(), 0u);
-  }
-
   void Command(const std::string& keys) {
-    Run(keys, [](Session& s) { OutputFileCommand(s); });
+    t.RunReadingEveryKey(keys, [](Session& s) { OutputFileCommand(s); });
   }
 
   void OpenSlot(int slot, const char* name, char type = 'T') {
@@ -61,7 +51,7 @@ class OutputFileTest : public ::testing::Test {
   void Write(const std::string& text, const std::string& keys = "") {
     std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
     std::memcpy(s.storage.recordBuffer, text.data(), text.size());
-    Run(keys, [](Session& s) { WriteRecordToOutput(s, 0); });
+    t.RunReadingEveryKey(keys, [](Session& s) { WriteRecordToOutput(s, 0); });
   }
 
   std::string Name() const { return s.storage.outputName; }
@@ -356,7 +346,7 @@ TEST_F(OutputFileTest, ClosingWritesOutWhatTheStreamHolds) {
   std::memcpy(s.output.buffer, "abc", 3);
   s.output.buffered = 3;
   t.files.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace);
-  Run("\r", [](Session& s) { CloseOutputFile(s); });
+  t.RunReadingEveryKey("\r", [](Session& s) { CloseOutputFile(s); });
   EXPECT_EQ(RowAt(0, 22),
             Padded("Error while writing to output file.  Press <enter> to continue "));
   EXPECT_FALSE(OutputFileOpen(s));

@@ -12,13 +12,12 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::DumpRow;
 using testing::ProgramEnded;
 using testing::TestSession;
 
 const std::string kEsc = "\x1b";
-
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 std::string LineFeeds(int n) { return std::string(n, '\n'); }
 
@@ -32,20 +31,11 @@ class PrinterTest : public ::testing::Test {
     t.keys.RecordScreens(true);
   }
 
-  // Runs `body` on `keys`; it must return having read every key.
-  template <typename Body>
-  void Run(const std::string& keys, Body body) {
-    t.keys.Add(keys);
-    ProgramEnded end = t.RunUntilEnd(body);
-    ASSERT_EQ(end.status, -1) << "the keys ran out";
-    EXPECT_EQ(t.keys.remaining(), 0u);
-  }
-
   // Prints `text` as the record of slot 0, reading `keys` on the way.
   void Print(const std::string& text, const std::string& keys = "") {
     std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
     std::memcpy(s.storage.recordBuffer, text.data(), text.size());
-    Run(keys, [](Session& s) { PrintRecord(s, 0); });
+    t.RunReadingEveryKey(keys, [](Session& s) { PrintRecord(s, 0); });
   }
 
   void Layout(int pageLength, int left, int right, int top, int bottom) {
@@ -179,7 +169,7 @@ TEST_F(PrinterTest, TextFilesAreRefused) {
 TEST_F(PrinterTest, FormShowsTheValuesAndLeavingResetsThePage) {
   s.printer.pageLine = 30;
   s.printer.atPageTop = 'N';
-  Run(kEsc, [](Session& s) { SetPrinterParameters(s); });
+  t.RunReadingEveryKey(kEsc, [](Session& s) { SetPrinterParameters(s); });
   EXPECT_EQ(RowAt(0, 1),
             "Printer: 1    Page len: 66   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
   EXPECT_EQ(s.printer.printerPort, 0);
@@ -190,7 +180,7 @@ TEST_F(PrinterTest, FormShowsTheValuesAndLeavingResetsThePage) {
 TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
   // RM equal to LM and BM beyond page length - TM are asked again; Esc at
   // Form goes back to BM.
-  Run("\r\r 10\r 10\r 11\r 60\r  7\r  6\r" + kEsc + "\rn",
+  t.RunReadingEveryKey("\r\r 10\r 10\r 11\r 60\r  7\r  6\r" + kEsc + "\rn",
       [](Session& s) { SetPrinterParameters(s); });
   const PrinterSettings& p = s.printer;
   EXPECT_EQ(p.printLeftMargin, 10);
@@ -205,7 +195,7 @@ TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
 TEST_F(PrinterTest, PageLengthZeroCannotBeLeftForward) {
   // No top margin fits a page of length 0: TM is asked until Esc goes back
   // (a refused entry is replaced by the stored value), up to Page len.
-  Run("\r  0\r\r\r\r  0\r" + kEsc + kEsc + kEsc + " 30\r\r\r\r\ry",
+  t.RunReadingEveryKey("\r  0\r\r\r\r  0\r" + kEsc + kEsc + kEsc + " 30\r\r\r\r\ry",
       [](Session& s) { SetPrinterParameters(s); });
   const PrinterSettings& p = s.printer;
   EXPECT_EQ(p.pageLength, 30);
@@ -217,7 +207,7 @@ TEST_F(PrinterTest, PageLengthZeroCannotBeLeftForward) {
 
 TEST_F(PrinterTest, PrinterNumberChoosesThePort) {
   // Printer 2 prints on the second port.
-  Run("2\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
+  t.RunReadingEveryKey("2\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
   EXPECT_EQ(s.printer.printerPort, 1);
   s.printer.topMargin = 0;
   Print("ab");
@@ -225,7 +215,7 @@ TEST_F(PrinterTest, PrinterNumberChoosesThePort) {
   EXPECT_EQ(t.printer.printed(0), "");
 
   // 3 is out of range; printer 0 is no port and never ready.
-  Run("3\r0\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
+  t.RunReadingEveryKey("3\r0\r" + kEsc + kEsc, [](Session& s) { SetPrinterParameters(s); });
   EXPECT_EQ(s.printer.printerNumber, 0);
   EXPECT_EQ(s.printer.printerPort, -1);
   const size_t read = t.keys.screens().size();

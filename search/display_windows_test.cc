@@ -13,6 +13,7 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::ProgramEnded;
 using testing::TestSession;
 
@@ -25,24 +26,12 @@ std::string Ext(int scan) {
 
 const std::string kEsc = "\x1b";
 
-// `text` padded with blanks to a screen row.
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
-
 class DisplayWindowsTest : public ::testing::Test {
  protected:
   DisplayWindowsTest() {
     InitialiseState(s);
     ResetWindows(s);
     t.keys.RecordScreens(true);
-  }
-
-  // Runs `body` on `keys`; it must return having read every key.
-  template <typename Body>
-  void Run(const std::string& keys, Body body) {
-    t.keys.Add(keys);
-    ProgramEnded end = t.RunUntilEnd(body);
-    ASSERT_EQ(end.status, -1) << "the keys ran out";
-    EXPECT_EQ(t.keys.remaining(), 0u);
   }
 
   void OpenSlot(int slot, const char* name) {
@@ -101,8 +90,8 @@ TEST_F(DisplayWindowsTest, SetWindowsLayouts) {
 }
 
 TEST_F(DisplayWindowsTest, BackToOneWindowBlanksTheFramesBetween) {
-  Run("21\r", [](Session& s) { SetWindows(s); });
-  Run("1", [](Session& s) { SetWindows(s); });
+  t.RunReadingEveryKey("21\r", [](Session& s) { SetWindows(s); });
+  t.RunReadingEveryKey("1", [](Session& s) { SetWindows(s); });
   EXPECT_EQ(s.windows.windowCount, 1);
   for (int row = 5; row <= 6; ++row) {
     SCOPED_TRACE(row);
@@ -115,13 +104,13 @@ TEST_F(DisplayWindowsTest, BackToOneWindowBlanksTheFramesBetween) {
 TEST_F(DisplayWindowsTest, RefusedAnswersAndEsc) {
   // Esc at the first prompt changes nothing.
   int result = 0;
-  Run("x" + kEsc, [&](Session& s) { result = SetWindows(s); });
+  t.RunReadingEveryKey("x" + kEsc, [&](Session& s) { result = SetWindows(s); });
   EXPECT_EQ(result, 27);
   EXPECT_EQ(s.windows.windowCount, 1);
 
   // Keys 0-1: x, 2; 2-3: 0 Enter; 4-6: 15 Enter; 7-9: ab Enter; 10: Esc;
   // 11: 2; 12-13: 3 Enter.
-  Run("x20\r15\rab\r" + kEsc + "23\r", [&](Session& s) { result = SetWindows(s); });
+  t.RunReadingEveryKey("x20\r15\rab\r" + kEsc + "23\r", [&](Session& s) { result = SetWindows(s); });
   EXPECT_EQ(result, 13);
   EXPECT_EQ(s.windows.windowCount, 2);
   EXPECT_EQ(s.windows.windowRect[1].bottom, 6);
@@ -138,7 +127,7 @@ TEST_F(DisplayWindowsTest, DirectWithOneWindowSetsEveryFileToTheTop) {
   OpenSlot(0, "CARDS.FIC");
   s.windowSettings.slotWindow[0] = 2;
   s.windowSettings.slotWindow[1] = 2;
-  Run("", [](Session& s) { DirectFileDisplay(s, 'D'); });
+  t.RunReadingEveryKey("", [](Session& s) { DirectFileDisplay(s, 'D'); });
   for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(s.windowSettings.slotWindow[slot], 1);
 }
 
@@ -146,11 +135,11 @@ TEST_F(DisplayWindowsTest, DirectAndFormatAskEachOpenFile) {
   OpenSlot(0, "CARDS.FIC");
   OpenSlot(2, "NOTES.TXT");
   s.windowSettings.slotWindow[1] = 2;  // a closed slot is left alone
-  Run("23\r", [](Session& s) { SetWindows(s); });
+  t.RunReadingEveryKey("23\r", [](Session& s) { SetWindows(s); });
   const size_t before = t.keys.screens().size();
 
   // Keys 0-2 for P: x and Esc are ignored, b; key 3 for T.
-  Run("x" + kEsc + "bT", [](Session& s) { DirectFileDisplay(s, 'D'); });
+  t.RunReadingEveryKey("x" + kEsc + "bT", [](Session& s) { DirectFileDisplay(s, 'D'); });
   EXPECT_EQ(s.windowSettings.slotWindow[0], 2);
   EXPECT_EQ(s.windowSettings.slotWindow[1], 2);
   EXPECT_EQ(s.windowSettings.slotWindow[2], 1);
@@ -158,14 +147,14 @@ TEST_F(DisplayWindowsTest, DirectAndFormatAskEachOpenFile) {
   EXPECT_EQ(RowAt(before + 3, 1), Padded("Display file T[NOTES.TXT] to (T)op/(B)ottom window "));
 
   // The Down arrow's second byte, 80, is the letter P.
-  Run(Ext(80) + "s", [](Session& s) { DirectFileDisplay(s, 'F'); });
+  t.RunReadingEveryKey(Ext(80) + "s", [](Session& s) { DirectFileDisplay(s, 'F'); });
   EXPECT_EQ(s.windowSettings.slotFormat[0], 'P');
   EXPECT_EQ(s.windowSettings.slotFormat[2], 'S');
   EXPECT_EQ(RowAt(before + 4, 1), Padded("Display file P[CARDS.FIC] in (S)croll/(P)age format "));
 }
 
 TEST_F(DisplayWindowsTest, LineAdvanceWaitsOnceTheWindowIsFull) {
-  Run("23\r", [](Session& s) { SetWindows(s); });  // window 1: rows 4-6
+  t.RunReadingEveryKey("23\r", [](Session& s) { SetWindows(s); });  // window 1: rows 4-6
   const size_t before = t.keys.screens().size();
   SetCursor(s, 6, 1);
   WriteChars(s, 1, 'A');
@@ -196,7 +185,7 @@ TEST_F(DisplayWindowsTest, LineAdvanceWaitsOnceTheWindowIsFull) {
     WriteChars(s, 1, 'B');
     const size_t read = t.keys.screens().size();
     int result = 0;
-    Run(c.keys, [&](Session& s) { result = WindowNewLine(s, 1, 1); });
+    t.RunReadingEveryKey(c.keys, [&](Session& s) { result = WindowNewLine(s, 1, 1); });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Ch(5, 1), c.scrolled ? 'B' : 'A');
     EXPECT_EQ(Ch(6, 1), c.scrolled ? ' ' : 'B');

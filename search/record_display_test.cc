@@ -15,13 +15,10 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::DumpRow;
 using testing::TestSession;
 using Rows = std::vector<std::string>;
-
-std::string Padded(const std::string& text) {
-  return (text + std::string(80, ' ')).substr(0, 80);
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

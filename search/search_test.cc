@@ -18,6 +18,7 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::DumpRow;
 using testing::FileOp;
 using testing::TestSession;
@@ -40,10 +41,6 @@ struct Hit {
 
 std::ostream& operator<<(std::ostream& out, const Hit& h) {
   return out << "{" << h.record << ", \"" << h.window << "\"}";
-}
-
-std::string Padded(const std::string& text) {
-  return (text + std::string(80, ' ')).substr(0, 80);
 }
 
 std::string Trimmed(std::string text) {

@@ -12,15 +12,13 @@
 namespace fich {
 namespace {
 
+using testing::Padded;
 using testing::DumpAttr;
 using testing::DumpRow;
 using testing::ProgramEnded;
 using testing::TestSession;
 
 const std::string kPad(80, ' ');
-
-// The first 80 characters of `text` padded with blanks.
-std::string Padded(const std::string& text) { return (text + kPad).substr(0, 80); }
 
 class MainLoopTest : public ::testing::Test {
  protected:

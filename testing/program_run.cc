@@ -11,12 +11,6 @@
 
 namespace fich::testing {
 
-std::string Padded(const std::string& text) {
-  std::string row = text.substr(0, 80);
-  row.append(80 - row.size(), ' ');
-  return row;
-}
-
 std::string CardFileBytes(const std::string& name, int recordLength,
                           const std::vector<std::string>& records) {
   std::string bytes(256, '\0');

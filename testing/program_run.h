@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_session.h"
+
 namespace fich::testing {
 
 // How a run of the program ended.
@@ -19,9 +21,6 @@ struct Outcome {
   std::string errors;    // standard error
   std::string output;    // standard output
 };
-
-// The first 80 characters of `text`, padded with blanks: a screen row.
-std::string Padded(const std::string& text);
 
 // The bytes of a card file of `recordLength`-byte records named `name`:
 // the source header, then each record's text padded with zero bytes.

@@ -5,6 +5,12 @@
 
 namespace fich::testing {
 
+std::string Padded(const std::string& text) {
+  std::string row = text.substr(0, 80);
+  row.append(80 - row.size(), ' ');
+  return row;
+}
+
 std::string TestSession::Row(int row) const {
   std::string text;
   for (int c = 0; c < kScreenCols; ++c) {

@@ -2,6 +2,8 @@
 // read the screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "shell/session.h"
@@ -30,10 +32,22 @@ struct TestSession {
     return ProgramEnded{-1, "the program did not end", ""};
   }
 
+  // Runs `body` on `keys`, which must return having read every key.
+  template <typename Body>
+  void RunReadingEveryKey(const std::string& keys, Body body) {
+    this->keys.Add(keys);
+    ProgramEnded end = RunUntilEnd(body);
+    ASSERT_EQ(end.status, -1) << "the keys ran out";
+    EXPECT_EQ(this->keys.remaining(), 0u);
+  }
+
   // Row `row` of the screen as text (code page bytes as they are).
   std::string Row(int row) const;
   uint8_t Attr(int row, int col) const { return session.screen.cell(row, col).attr; }
 };
+
+// The first 80 characters of `text`, padded with blanks: a screen row.
+std::string Padded(const std::string& text);
 
 // Row `row` (0-24) of a screen dump, as UTF-8 text.
 std::string DumpRow(const std::string& dump, int row);
