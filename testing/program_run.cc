@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +86,20 @@ pid_t ProgramTest::Start(const std::vector<std::string>& args,
   close(fds[0]);
   *input = fds[1];
   return pid;
+}
+
+bool ProgramTest::WaitUntilWaitingForKey(pid_t pid) {
+  // The headless key wait is the program's only ppoll; /proc shows the
+  // system call a blocked process sits in.
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    long number = -1;
+    if (in >> number && number == SYS_ppoll) return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 Outcome ProgramTest::Finish(pid_t pid) {

@@ -41,6 +41,9 @@ class ProgramTest : public ::testing::Test {
   // FICH_SCREEN and FICH_PRINTER name files of the folder.
   pid_t Start(const std::vector<std::string>& args,
               const std::vector<std::string>& env, int* input);
+  // Waits (up to ten seconds) until the program started by Start blocks in
+  // its key wait; false when it did not get there.
+  bool WaitUntilWaitingForKey(pid_t pid);
   // Waits for the program and collects what it left.
   Outcome Finish(pid_t pid);
   // Starts, sends `keys`, closes the input and finishes.

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "testing/program_run.h"
 #include "testing/test_session.h"
@@ -93,8 +91,7 @@ TEST_F(HeadlessTest, TerminationSignalsEndTheProgramWithTheScreen) {
     int input;
     pid_t pid = Start({}, {}, &input);
     ASSERT_EQ(write(input, " ", 1), 1);
-    // Give the program time to reach its key wait on the main bar.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntilWaitingForKey(pid));
     kill(pid, signo);
     Outcome o = Finish(pid);
     close(input);
