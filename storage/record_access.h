@@ -39,7 +39,11 @@ int WriteRecord(Session& s, int slot);
 int ReadSourceByte(Session& s, int64_t position, int slot);
 
 // Makes record `record`'s bits in its map sector match the text now in the
-// record buffer, appending the sector when it does not exist yet. Clears
+// record buffer, appending the sector when it does not exist yet. Callers
+// call it right after a successful WriteRecord of the same record, with no
+// key read or KeepDisplayCurrent in between: a termination signal only sets
+// a flag that those two act on, so it never comes between a record and its
+// map sector. Clears
 // rows 22-24 and leaves the cursor at (22, 0). 1 on success; 0 after a
 // message when a transfer failed (a sector that could not be read is never
 // written back).
