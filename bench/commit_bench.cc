@@ -7,12 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_file_services.h"
-#include "shell/session.h"
-#include "shell/start_up.h"
-#include "storage/card_format.h"
-#include "storage/record_access.h"
-#include "testing/doubles.h"
+#include "bench/bench_session.h"
 
 namespace {
 
@@ -27,28 +22,10 @@ double Millis(Clock::duration d) {
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : ".";
   int records = argc > 2 ? std::atoi(argv[2]) : 200;
-  fich::PosixFileServices files([&](const char* name) -> const char* {
-    return std::strcmp(name, "FICH_DRIVE_A") == 0 ? folder.c_str() : nullptr;
-  });
-  fich::testing::ScriptedKeys keys;
-  fich::testing::NullDisplay display;
-  fich::testing::RecordingPrinter printer;
-  fich::testing::TestHost host;
-  fich::Session s(fich::Devices{&display, &keys, &printer, &files, &host});
-  fich::InitialiseState(s);
-
+  fich::bench::BenchSession bench(folder, "");
+  if (!bench.CreateCardFile(256)) return 1;
+  fich::Session& s = bench.session;
   fich::FileSlot& f = s.storage.slots[0];
-  std::strcpy(f.fileName, "a:BENCH.fic");
-  f.recordLength = 256;
-  f.fileType = 'T';
-  f.recordBase = 256;
-  f.sourceHandle = files.Create(f.fileName);
-  if (f.sourceHandle == fich::kNoHandle || !fich::OpenIndexFile(s, 'B', 0)) {
-    std::fprintf(stderr, "cannot create the bench files in %s\n", folder.c_str());
-    return 1;
-  }
-  uint8_t image[fich::kHeaderImageSize];
-  fich::WriteHeaders(s, 'B', 0, image);
 
   for (int perRecord = 0; perRecord < 2; ++perRecord) {
     Clock::duration writing{};
@@ -71,7 +48,6 @@ int main(int argc, char** argv) {
                 perRecord ? "sync after each record" : "sync once per command", records,
                 Millis(writing), Millis(syncing), Millis(syncing) / records);
   }
-  files.Close(f.sourceHandle);
-  files.Close(f.indexHandle);
+  fich::CloseSlotFiles(s, 0);
   return 0;
 }

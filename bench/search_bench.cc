@@ -9,13 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix_file_services.h"
+#include "bench/bench_session.h"
 #include "search/search.h"
-#include "shell/session.h"
-#include "shell/start_up.h"
-#include "storage/card_format.h"
-#include "storage/record_access.h"
-#include "testing/doubles.h"
 
 namespace {
 
@@ -35,30 +30,12 @@ void SetKey(fich::Session& s, const char* key) {
 int Run(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : ".";
   int records = argc > 2 ? std::atoi(argv[2]) : 100000;
-  fich::PosixFileServices files([&](const char* name) -> const char* {
-    return std::strcmp(name, "FICH_DRIVE_A") == 0 ? folder.c_str() : nullptr;
-  });
   // Every hit's browse menu is answered with Search (continue).
-  fich::testing::ScriptedKeys keys(std::string(3 * static_cast<size_t>(records) + 16, 'S'));
-  fich::testing::NullDisplay display;
-  fich::testing::RecordingPrinter printer;
-  fich::testing::TestHost host;
-  fich::Session s(fich::Devices{&display, &keys, &printer, &files, &host});
-  fich::InitialiseState(s);
-
+  fich::bench::BenchSession bench(folder, std::string(3 * static_cast<size_t>(records) + 16, 'S'));
+  if (!bench.CreateCardFile(128)) return 1;
+  fich::Session& s = bench.session;
   fich::FileSlot& f = s.storage.slots[0];
-  std::strcpy(f.fileName, "a:BENCH.fic");
-  f.recordLength = 128;
-  f.fileType = 'T';
-  f.recordBase = 256;
-  f.status = 'O';
-  f.sourceHandle = files.Create(f.fileName);
-  if (f.sourceHandle == fich::kNoHandle || !fich::OpenIndexFile(s, 'B', 0)) {
-    std::fprintf(stderr, "cannot create the bench files in %s\n", folder.c_str());
-    return 1;
-  }
-  uint8_t image[fich::kHeaderImageSize];
-  fich::WriteHeaders(s, 'B', 0, image);
+  fich::testing::ScriptedKeys& keys = bench.keys;
 
   static const char* const kWords[] = {"london", "paris", "smith", "jones", "letter",
                                        "invoice", "garden", "meeting", "river", "north"};
@@ -86,8 +63,7 @@ int Run(int argc, char** argv) {
     double took = Seconds(Clock::now() - start);
     std::printf("key %-14s %7zu hits in %.3f s\n", key, before - keys.remaining(), took);
   }
-  files.Close(f.sourceHandle);
-  files.Close(f.indexHandle);
+  fich::CloseSlotFiles(s, 0);
   return 0;
 }
 

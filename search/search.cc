@@ -25,12 +25,6 @@ constexpr int kMaxTermLength = kTermSize - 1;
 // The folded part of a card record that takes part in matching.
 constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
 
-// 'A'-'Z' and their high-bit twins 0xC1-0xDA in lower case.
-uint8_t FoldByte(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return static_cast<uint8_t>(c + 32);
-  return c;
-}
-
 // Fills row 2 with blanks in `attr` and leaves the cursor at its start.
 void FillRowTwo(Session& s, uint8_t attr) {
   SetCursor(s, 2, 0);
@@ -197,7 +191,7 @@ int EnterSearchKey(Session& s) {
     }
     std::memcpy(q.priorKey, q.searchKey, kKeySize);
     for (char* p = q.searchKey; *p != 0; ++p) {
-      *p = static_cast<char>(FoldByte(static_cast<uint8_t>(*p)));
+      *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
     }
     ParseSearchKey(s);
     HashKeyTrigrams(s);
@@ -348,7 +342,7 @@ void FoldRecordText(Session& s, const char* source) {
   char* target = s.search.matchBuffer;
   int i = 0;
   for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
-    target[i] = static_cast<char>(FoldByte(static_cast<uint8_t>(source[i])));
+    target[i] = static_cast<char>(FoldLetter(static_cast<uint8_t>(source[i])));
   }
   target[i] = 0;
 }
@@ -359,7 +353,7 @@ void FoldBlockText(Session& s, const char* source, int from, int to) {
   for (int i = from; i <= to; ++i) {
     uint8_t c = static_cast<uint8_t>(source[i]) & 0x7F;
     if (c == 0) c = ' ';
-    target[k++] = static_cast<char>(FoldByte(c));
+    target[k++] = static_cast<char>(FoldLetter(c));
   }
   target[k] = 0;
 }

@@ -3,17 +3,13 @@
 #include <cstdlib>
 
 #include "output/output_file.h"
+#include "storage/record_access.h"
 
 namespace fich {
 
 void CloseOpenSlots(Session& s) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    FileSlot& f = s.storage.slots[slot];
-    if (f.status != 'O') continue;
-    if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
-    if (f.sourceHandle != kNoHandle) s.dev.files->Close(f.sourceHandle);
-    f.indexHandle = kNoHandle;
-    f.sourceHandle = kNoHandle;
+    if (s.storage.slots[slot].status == 'O') CloseSlotFiles(s, slot);
   }
 }
 

@@ -139,10 +139,7 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
               FlushFolderEntry(s, indexName) == 1;
     }
   }
-  s.dev.files->Close(f.indexHandle);
-  s.dev.files->Close(f.sourceHandle);
-  f.indexHandle = kNoHandle;
-  f.sourceHandle = kNoHandle;
+  CloseSlotFiles(s, slot);
   if (built == 1) return 1;
   f.status = 0;
   return 0;

@@ -52,11 +52,12 @@ void SetMapBit(uint8_t* sector, int word, uint16_t mask) {
 
 }  // namespace
 
-uint8_t MapTrigramByte(uint8_t c) {
-  if (c <= 32) return 0;
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return c + 32;
+uint8_t FoldLetter(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return static_cast<uint8_t>(c + 32);
   return c;
 }
+
+uint8_t MapTrigramByte(uint8_t c) { return c <= 32 ? 0 : FoldLetter(c); }
 
 void MakeIndexFileName(const char* sourceName, char* indexName) {
   int i = 0;

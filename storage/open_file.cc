@@ -21,14 +21,6 @@ constexpr int kNameField = kFileNameSize - 1;
 // The part of a name in which its end or its dot must lie.
 constexpr int kNameStem = 11;
 
-// Closes whatever files the slot holds, index first.
-void CloseSlotFiles(Session& s, FileSlot& f) {
-  if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
-  if (f.sourceHandle != kNoHandle) s.dev.files->Close(f.sourceHandle);
-  f.indexHandle = kNoHandle;
-  f.sourceHandle = kNoHandle;
-}
-
 // Completes the typed name into `name` (kFileNameSize bytes): the default
 // drive in front when it has none, ".fic" when it has no extension, a
 // final dot dropped. False when its end or dot does not lie within its
@@ -175,14 +167,14 @@ int OpenSlotFile(Session& s, int slot) {
   int result = 1;
   for (;;) {
     if (PromptFileName(s, slot) == kKeyEsc) {
-      if (f.status == 'O') CloseSlotFiles(s, f);
+      if (f.status == 'O') CloseSlotFiles(s, slot);
       f.status = 'C';
       result = kKeyEsc;
       break;
     }
     // The file the slot held goes first, whatever follows. (A round that
     // went back to the name has closed its own files.)
-    if (f.status == 'O') CloseSlotFiles(s, f);
+    if (f.status == 'O') CloseSlotFiles(s, slot);
     f.notIndexed = 0;
     if (NamesItsOwnIndex(f.fileName)) {
       ClearRow(s, 2);
@@ -209,14 +201,14 @@ int OpenSlotFile(Session& s, int slot) {
     // Only a record length that no record operation could use stops here.
     if (ReadHeaders(s, slot, 'S') == 0 &&
         s.storage.storageError == kBadRecordLength) {
-      CloseSlotFiles(s, f);
+      CloseSlotFiles(s, slot);
       continue;
     }
     if (OpenIndexOrOffer(s, slot) == 1) {
       f.status = 'O';
       break;
     }
-    CloseSlotFiles(s, f);
+    CloseSlotFiles(s, slot);
   }
   ClearMenuRows(s);
   if (f.fileType == 'F') f.recordLength = kTextBlockSize;

@@ -61,6 +61,14 @@ int OpenIndexFile(Session& s, char mode, int slot) {
   return 1;
 }
 
+void CloseSlotFiles(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
+  if (f.sourceHandle != kNoHandle) s.dev.files->Close(f.sourceHandle);
+  f.indexHandle = kNoHandle;
+  f.sourceHandle = kNoHandle;
+}
+
 int32_t RecordCount(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   int64_t size = s.dev.files->Seek(f.sourceHandle, 0, SeekOrigin::kEnd);

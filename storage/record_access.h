@@ -14,6 +14,10 @@ namespace fich {
 // "Index file is empty!! ".
 int OpenIndexFile(Session& s, char mode, int slot);
 
+// Closes the slot's index file and then its source file, whichever is
+// open, and forgets their handles.
+void CloseSlotFiles(Session& s, int slot);
+
 // The records of `slot`: (size - 256) / recordLength for a card file, and
 // every 256-byte block, the last partial one included, for a text file.
 // 0 with storageError 3 when the size cannot be learnt.

@@ -29,9 +29,7 @@ bool WritePlaceholderHeader(Session& s, const FileSlot& f, uint8_t* image) {
       files.Write(f.indexHandle, image, kIndexHeaderSize) == kIndexHeaderSize) {
     return true;
   }
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  PrintText(s, "ERROR in storing index file header!  ");
+  ShowOnRow(s, 2, "ERROR in storing index file header!  ");
   WaitForEnter(s);
   s.storage.storageError = 5;
   return false;
