@@ -185,13 +185,7 @@ int EndOfSearchNotice(Session& s, int slot) {
   return key;
 }
 
-void OutputUnopenedNotice(Session& s) {
-  ClearBottomRows(s);
-  SetCursor(s, 22, 0);
-  PrintText(s, "Output file is unopened!  ");
-  WaitForEnter(s);
-  ClearBottomRows(s);
-}
+void OutputUnopenedNotice(Session& s) { ShowStatusMessage(s, "Output file is unopened!  "); }
 
 int GotoRecord(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];

@@ -271,9 +271,7 @@ const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
 
 void SearchFile(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
-  PrintText(s, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   const int32_t count = RecordCount(s, slot);
   if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
@@ -281,8 +279,7 @@ void SearchFile(Session& s, int slot) {
   } else {
     ScanMapSectors(s, slot, count);
   }
-  SetCursor(s, 2, 0);
-  ClearLine(s, 0, 0);
+  ClearRow(s, 2);
 }
 
 void TryRecord(Session& s, int slot) {
