@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "storage/file_services.h"
+#include "console/devices.h"
 
 namespace fich {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "storage/file_services.h"
+#include "console/devices.h"
 
 namespace fich {
 

@@ -10,7 +10,7 @@
 #include "output/output_state.h"
 #include "search/search_state.h"
 #include "shell/menu_line.h"
-#include "storage/file_services.h"
+#include "console/devices.h"
 #include "storage/file_slot.h"
 
 #ifndef FICH_CUSTOM_MODE

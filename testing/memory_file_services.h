@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/file_services.h"
+#include "console/devices.h"
 
 namespace fich::testing {
 

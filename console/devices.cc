@@ -1,4 +1,4 @@
-#include "storage/file_services.h"
+#include "console/devices.h"
 
 namespace fich {
 
