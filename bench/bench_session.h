@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/posix_file_services.h"
-#include "shell/session.h"
+#include "session.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"

@@ -2,8 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
-#include "shell/program_end.h"
+#include "session.h"
 
 namespace fich {
 
@@ -48,15 +49,24 @@ void PrintText(Session& s, const char* format, ...) {
 
 namespace {
 
+// Ends the program through the session's end hook, or at once when none
+// was set.
+[[noreturn]] void EndWith(Session& s, int status, const char* message) {
+  if (s.endProgram != nullptr) s.endProgram(s, status, message);
+  s.dev.host->Terminate(s.screen, status, message);
+  // A host's Terminate never comes back.
+  std::abort();
+}
+
 // Ends the program for a key read that brought no key.
 [[noreturn]] void EndForKeyRead(Session& s, const KeyRead& read) {
   switch (read.event) {
     case KeyEvent::kInputEnded:
-      EndProgram(s, 2, "fich: keyboard input ended");
+      EndWith(s, 2, "fich: keyboard input ended");
     case KeyEvent::kTerminalLost:
-      EndProgram(s, 129, nullptr);
+      EndWith(s, 129, nullptr);
     default:
-      EndProgram(s, 128 + read.signal, nullptr);
+      EndWith(s, 128 + read.signal, nullptr);
   }
 }
 

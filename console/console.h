@@ -5,37 +5,12 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
+#include "console/keys.h"
+#include "console/screen_model.h"
 
 namespace fich {
 
-// Key codes as GetKey delivers them; an extended key comes as 0 followed by
-// its scan code (a scan code of 128 or more reduced by 128).
-enum KeyCode : int {
-  kKeyBackspace = 8,
-  kKeyTab = 9,
-  kKeyEnter = 13,
-  kKeyEsc = 27,
-  kKeySpace = 32,
-  kKeyCtrlZ = 26,
-};
-enum ScanCode : int {
-  kScanCtrlPgUp = 4,  // 132 less 128
-  kScanShiftTab = 15,
-  kScanF3 = 61,
-  kScanF4 = 62,
-  kScanHome = 71,
-  kScanUp = 72,
-  kScanPgUp = 73,
-  kScanLeft = 75,
-  kScanRight = 77,
-  kScanEnd = 79,
-  kScanDown = 80,
-  kScanPgDn = 81,
-  kScanIns = 82,
-  kScanDel = 83,
-  kScanCtrlPgDn = 118,
-};
+struct Session;
 
 void SetCursor(Session& s, int row, int col);
 void GetCursor(Session& s, int* row, int* col);

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 
 namespace fich {
 
@@ -55,13 +56,8 @@ void ShowFileNotOpened(Session& s) { ShowRowTwoMessage(s, "File not opened!  ");
 
 int ReadYesNo(Session& s) {
   for (;;) {
-    int key = GetKey(s);
-    if (key == 0) {
-      GetKey(s);
-      continue;
-    }
-    if (key == 'y' || key == 'Y') return 'Y';
-    if (key == 'n' || key == 'N') return 'N';
+    const int key = UpperCaseKey(ReadWholeKey(s));
+    if (key == 'Y' || key == 'N') return key;
   }
 }
 

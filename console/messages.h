@@ -1,9 +1,9 @@
 // The message helpers through which every command reports to the user.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Writes "Press <enter> to continue " and a newline, hides the cursor and
 // reads keys until Enter.

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
-#include "testing/doubles.h"
+#include "session.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -18,24 +17,9 @@ namespace {
 using testing::Padded;
 using namespace std::string_literals;
 
-std::string RowText(const ScreenModel& screen, int row) {
-  std::string text;
-  for (int c = 0; c < kScreenCols; ++c) text += static_cast<char>(screen.cell(row, c).ch);
-  return text;
-}
-
-// Line `n` of a screen dump.
-std::string DumpLine(const std::string& dump, int n) {
-  std::istringstream in(dump);
-  std::string line;
-  for (int i = 0; i <= n; ++i) std::getline(in, line);
-  return line;
-}
-
 class MessagesTest : public ::testing::Test {
  protected:
-  MessagesTest()
-      : session_(Devices{&display_, &keys_, &printer_, nullptr, &host_}) {
+  MessagesTest() {
     InitWindowTable(session_);
     ChooseAttributes(session_);
   }
@@ -45,40 +29,37 @@ class MessagesTest : public ::testing::Test {
     EXPECT_EQ(session_.screen.cursorCol(), col);
   }
 
-  testing::NullDisplay display_;
-  testing::ScriptedKeys keys_;
-  testing::RecordingPrinter printer_;
-  testing::TestHost host_;
-  Session session_;
+  testing::TestSession t_;
+  Session& session_ = t_.session;
 };
 
 // Esc, Space, a letter, Up and Down arrows, Ctrl-PgUp.
 const std::string kNotEnter = "\x1b" " a\0H\0P\0\x04"s;
 
 TEST_F(MessagesTest, WaitForEnterIgnoresEveryOtherKey) {
-  keys_.Add(kNotEnter + "\r" + "z");
+  t_.keys.Add(kNotEnter + "\r" + "z");
   SetCursor(session_, 22, 0);
   WaitForEnter(session_);
-  EXPECT_EQ(keys_.remaining(), 1u);
-  EXPECT_EQ(RowText(session_.screen, 22), Padded("Press <enter> to continue "));
+  EXPECT_EQ(t_.keys.remaining(), 1u);
+  EXPECT_EQ(t_.Row(22), Padded("Press <enter> to continue "));
   ExpectCursor(kHiddenRow, 0);
 }
 
 TEST_F(MessagesTest, WaitForEnterDoesNotEndWithoutEnter) {
-  keys_.Add(kNotEnter);
+  t_.keys.Add(kNotEnter);
   EXPECT_THROW(WaitForEnter(session_), testing::ProgramEnded);
-  EXPECT_EQ(keys_.remaining(), 0u);
+  EXPECT_EQ(t_.keys.remaining(), 0u);
 }
 
 TEST_F(MessagesTest, WaitForEnterHidesTheCursorBeforeReading) {
-  keys_.Add("\r");
-  keys_.RecordScreens(true);
+  t_.keys.Add("\r");
+  t_.keys.RecordScreens(true);
   SetCursor(session_, 1, 10);
   WaitForEnter(session_);
-  ASSERT_EQ(keys_.screens().size(), 1u);
-  const std::string& shown = keys_.screens()[0];
-  EXPECT_EQ(DumpLine(shown, 1), Padded(std::string(10, ' ') + "Press <enter> to continue "));
-  EXPECT_EQ(DumpLine(shown, 51), "cursor 25 0");
+  ASSERT_EQ(t_.keys.screens().size(), 1u);
+  const std::string& shown = t_.keys.screens()[0];
+  EXPECT_EQ(testing::DumpRow(shown, 1), Padded(std::string(10, ' ') + "Press <enter> to continue "));
+  EXPECT_EQ(testing::DumpRow(shown, 51), "cursor 25 0");
 }
 
 struct RowTwoCase {
@@ -97,18 +78,18 @@ TEST_P(RowTwoMessageTest, ShowsTheMessageAndLeavesRowTwoBlank) {
     WriteCells(session_, kScreenCols, 'x', 0x70);
   }
   SetCursor(session_, 10, 10);
-  keys_.Add("\x1b\r");
-  keys_.RecordScreens(true);
+  t_.keys.Add("\x1b\r");
+  t_.keys.RecordScreens(true);
   c.show(session_);
 
-  ASSERT_EQ(keys_.screens().size(), 2u);
-  const std::string& shown = keys_.screens()[0];
-  EXPECT_EQ(DumpLine(shown, 2), Padded(c.message + "Press <enter> to continue "s));
-  EXPECT_EQ(DumpLine(shown, 51), "cursor 25 0");
+  ASSERT_EQ(t_.keys.screens().size(), 2u);
+  const std::string& shown = t_.keys.screens()[0];
+  EXPECT_EQ(testing::DumpRow(shown, 2), Padded(c.message + "Press <enter> to continue "s));
+  EXPECT_EQ(testing::DumpRow(shown, 51), "cursor 25 0");
 
-  EXPECT_EQ(RowText(session_.screen, 1), std::string(80, 'x'));
-  EXPECT_EQ(RowText(session_.screen, 2), std::string(80, ' '));
-  EXPECT_EQ(RowText(session_.screen, 3), std::string(80, 'x'));
+  EXPECT_EQ(t_.Row(1), std::string(80, 'x'));
+  EXPECT_EQ(t_.Row(2), std::string(80, ' '));
+  EXPECT_EQ(t_.Row(3), std::string(80, 'x'));
   for (int col = 0; col < kScreenCols; ++col) {
     ASSERT_EQ(session_.screen.cell(2, col).attr, 0x02) << "col " << col;
   }
@@ -136,7 +117,7 @@ TEST_P(SlotTagTest, WritesLetterAndName) {
   SetCursor(session_, 5, 10);
   PrintSlotTag(session_, c.slot);
   const std::string tag = c.tag;
-  EXPECT_EQ(RowText(session_.screen, 5), Padded(std::string(10, ' ') + tag));
+  EXPECT_EQ(t_.Row(5), Padded(std::string(10, ' ') + tag));
   ExpectCursor(5, 10 + static_cast<int>(tag.size()));
 }
 
@@ -172,7 +153,7 @@ class ProbeKeys : public KeySource {
 };
 
 TEST_F(MessagesTest, GetKeyDeliversExtendedKeysAsTwoBytes) {
-  keys_.Add("\0Hq\0\x04"s);
+  t_.keys.Add("\0Hq\0\x04"s);
   EXPECT_EQ(GetKey(session_), 0);
   EXPECT_EQ(GetKey(session_), kScanUp);
   EXPECT_EQ(GetKey(session_), 'q');
@@ -183,7 +164,7 @@ TEST_F(MessagesTest, GetKeyDeliversExtendedKeysAsTwoBytes) {
 
 TEST_F(MessagesTest, GetKeyMasksToSevenBitsAndShowsEverythingFirst) {
   // Ctrl-PgUp's scan code 132 and a byte with the high bit set.
-  ProbeKeys probe({0, 132, 0xE1}, printer_, display_);
+  ProbeKeys probe({0, 132, 0xE1}, t_.printer, t_.display);
   session_.dev.keys = &probe;
   EXPECT_EQ(GetKey(session_), 0);
   EXPECT_EQ(GetKey(session_), 4);
@@ -195,17 +176,17 @@ TEST_F(MessagesTest, GetKeyMasksToSevenBitsAndShowsEverythingFirst) {
 TEST_F(MessagesTest, PrintTextWritesNewlineAsCarriageReturnAndLineFeed) {
   SetCursor(session_, 4, 30);
   PrintText(session_, "Record # %ld \nnext", 12L);
-  EXPECT_EQ(RowText(session_.screen, 4), Padded(std::string(30, ' ') + "Record # 12 "));
-  EXPECT_EQ(RowText(session_.screen, 5), Padded("next"));
+  EXPECT_EQ(t_.Row(4), Padded(std::string(30, ' ') + "Record # 12 "));
+  EXPECT_EQ(t_.Row(5), Padded("next"));
   ExpectCursor(5, 4);
 }
 
 TEST_F(MessagesTest, PrinterWriteReturnsStatusAndByte) {
-  printer_.SetReady(1, false);
+  t_.printer.SetReady(1, false);
   EXPECT_EQ(PrinterWrite(session_, 0, 'A'), kPrinterReady << 8 | 'A');
   EXPECT_EQ(PrinterWrite(session_, 1, 'B'), kPrinterNotReady << 8 | 'B');
-  EXPECT_EQ(printer_.printed(0), "A");
-  EXPECT_EQ(printer_.printed(1), "");
+  EXPECT_EQ(t_.printer.printed(0), "A");
+  EXPECT_EQ(t_.printer.printed(1), "");
 }
 
 }  // namespace

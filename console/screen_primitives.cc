@@ -1,6 +1,7 @@
 #include "console/screen_primitives.h"
 
 #include "console/console.h"
+#include "session.h"
 
 namespace fich {
 namespace {

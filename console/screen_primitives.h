@@ -2,9 +2,9 @@
 // line, the display windows with their frames, and the "WAIT" marker.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Chooses NormalAttr and HighlightAttr from the equipment word.
 void ChooseAttributes(Session& s);

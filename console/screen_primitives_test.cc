@@ -5,7 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "testing/doubles.h"
+#include "session.h"
+#include "testing/test_session.h"
 
 namespace fich {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 // primitive touches shows.
 class PrimitivesTest : public ::testing::Test {
  protected:
-  PrimitivesTest()
-      : session_(Devices{&display_, &keys_, &printer_, nullptr, &host_}) {
+  PrimitivesTest() {
     InitWindowTable(session_);
     ChooseAttributes(session_);
     for (int r = 0; r < kScreenRows; ++r) {
@@ -52,11 +52,8 @@ class PrimitivesTest : public ::testing::Test {
     EXPECT_EQ(session_.screen.cursorCol(), col);
   }
 
-  testing::NullDisplay display_;
-  testing::ScriptedKeys keys_;
-  testing::RecordingPrinter printer_;
-  testing::TestHost host_;
-  Session session_;
+  testing::TestSession t_;
+  Session& session_ = t_.session;
 };
 
 struct ClearLineCase {
@@ -252,8 +249,9 @@ class ChooseAttributesTest : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(ChooseAttributesTest, HighlightFollowsEquipmentBit4) {
   const AttributeCase& c = GetParam();
-  testing::NullDisplay display(c.equipment);
-  Session s(Devices{&display, nullptr, nullptr, nullptr, nullptr});
+  testing::TestSession t;
+  t.display.SetEquipment(c.equipment);
+  Session& s = t.session;
   s.normalAttr = 0;
   s.highlightAttr = 0;
   ChooseAttributes(s);

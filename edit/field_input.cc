@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "session.h"
 
 namespace fich {
 namespace {
@@ -13,8 +14,6 @@ constexpr char kDefaultOptions[] = "SNMBT     NNNN";
 constexpr char kParagraphMark = 17;
 // The lineEnd of a line that ends a paragraph.
 constexpr uint8_t kParagraphEnd = 13;
-// The ending code of Ctrl-PgUp: its full scan code.
-constexpr int kEndCtrlPgUp = 132;
 constexpr int kStatusRow = 22;
 // Returned by a key handler when the key does not end the field.
 constexpr int kGoOn = -1;
@@ -190,7 +189,7 @@ class FieldRun {
       return Insert(ch);
     }
     // A column beyond the last can come in from the editor.
-    if (Editor() && cur_ >= last_) return Overflow(ch, 79);
+    if (Editor() && cur_ >= last_) return Overflow(ch, kEndPastLast);
     PutChar(s_, ch);
     if (cur_ == len_) {
       ++len_;
@@ -208,7 +207,7 @@ class FieldRun {
   int Insert(char ch) {
     if (len_ >= last_) {
       if (!Editor()) return kGoOn;
-      return Overflow(ch, cur_ >= last_ ? 79 : 73);
+      return Overflow(ch, cur_ >= last_ ? kEndPastLast : kEndLineFull);
     }
     std::memmove(buf_ + cur_ + 1, buf_ + cur_, len_ - cur_ + 1);
     buf_[cur_] = ch;
@@ -264,7 +263,7 @@ class FieldRun {
       if (!Editor()) return kGoOn;
       line_->lineEnd = 0;
       WriteChars(s_, 1, ' ');
-      return 83;
+      return kEndJoin;
     }
     if (Editor()) ShowCharCount(s_, Slot(), -1);
     std::memmove(buf_ + cur_, buf_ + cur_ + 1, len_ - cur_);
@@ -276,7 +275,7 @@ class FieldRun {
     return Editor() ? PullUp() : kGoOn;
   }
 
-  // Ends an editor line without paragraph mark with 83 when the first word
+  // Ends an editor line without paragraph mark with kEndJoin when the first word
   // of the next line fits in the room left on this one.
   int PullUp() const {
     if (HasMark()) return kGoOn;
@@ -284,7 +283,7 @@ class FieldRun {
     const char* next = line_[1].text;
     int w = 0;
     while (w <= room && next[w] != 0 && next[w] != ' ') ++w;
-    return w <= room ? 83 : kGoOn;
+    return w <= room ? kEndJoin : kGoOn;
   }
 
   // Ends the field; an editor line first settles its paragraph mark.
@@ -310,7 +309,7 @@ class FieldRun {
     if (!Editor()) return kGoOn;
     desc_[kDescriptorInsertState] = state_;
     ShowInsertState(s_, state_);
-    return state_ == 'E' ? 69 : kGoOn;
+    return state_ == 'E' ? kEndInsertOff : kGoOn;
   }
 
   // What follows every cursor key; `always` ends insert from any state.

@@ -24,15 +24,25 @@
 #pragma once
 
 #include "edit/editor_line.h"
-#include "shell/session.h"
 
 namespace fich {
+
+struct Session;
 
 // Editor-line positions of a field descriptor.
 constexpr int kDescriptorSlot = 8;
 constexpr int kDescriptorColumn = 25;
 constexpr int kDescriptorOverflow = 26;
 constexpr int kDescriptorInsertState = 27;
+
+// The codes an editor line ends with besides those of its keys. A full
+// line's two codes leave the character that did not fit in position 26.
+constexpr int kEndJoin = 83;         // Del at the end, or the next line's
+                                     // first word fits on this one
+constexpr int kEndInsertOff = 69;    // insert was turned off
+constexpr int kEndPastLast = 79;     // typed over past the last column
+constexpr int kEndLineFull = 73;     // inserted into a full line
+constexpr int kEndCtrlPgUp = 132;    // Ctrl-PgUp: its full scan code
 
 // Edits the plain field `buffer` (room for lastPos+2 bytes; the field holds
 // at most lastPos+1 characters) from the screen cursor, which the caller
@@ -46,9 +56,7 @@ int InputField(Session& s, int lastPos, char* descriptor, char* buffer);
 // following line of the same array, read to see whether its first word
 // would fit on this one) with the screen cursor on the column given in
 // descriptor position 25. Besides the codes above it ends with 72, 80, 73,
-// 81 (cursor keys), 132 Ctrl-PgUp, 118 Ctrl-PgDn, 69 (insert turned off),
-// 79 and 73 (a character that did not fit, left in position 26) and 83
-// (Del at the end of the line, or the next line's first word fits). On
+// 81 (cursor keys), 132 Ctrl-PgUp, 118 Ctrl-PgDn and the kEnd codes above. On
 // return the cursor column and insert state are in positions 25 and 27,
 // and the line's cursorColumn and length are set. With any other letter at
 // position 0 the line's text is edited as a plain field.

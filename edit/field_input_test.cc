@@ -6,15 +6,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "testing/doubles.h"
+#include "session.h"
+#include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
-using testing::NullDisplay;
-using testing::RecordingPrinter;
 using testing::ScriptedKeys;
-using testing::TestHost;
 
 // The two bytes of an extended key.
 std::string Ext(int scan) {
@@ -106,11 +104,9 @@ class FieldInputTest : public ::testing::Test {
     return InputField(session, lastPos, line.data(), &lines[0]);
   }
 
-  ScriptedKeys keys;
-  NullDisplay display;
-  RecordingPrinter printer;
-  TestHost host;
-  Session session{Devices{&display, &keys, &printer, nullptr, &host}};
+  testing::TestSession t;
+  ScriptedKeys& keys = t.keys;
+  Session& session = t.session;
   EditorLine lines[3];
   // The editor line descriptor of the last RunLine, and its slot.
   std::string line;

@@ -7,6 +7,7 @@
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
 #include "output/printer.h"
+#include "session.h"
 #include "shell/menus.h"
 
 namespace fich {
@@ -22,13 +23,6 @@ int FirstOpenSlot(const Session& s) {
     if (s.storage.slots[slot].status == 'O') return slot;
   }
   return -1;
-}
-
-// Reads one key; an extended key is read whole and comes back as 0.
-int ReadWholeKey(Session& s) {
-  int key = GetKey(s);
-  if (key == 0) GetKey(s);
-  return key;
 }
 
 // Reads keys at row 2 column `col`, echoing each printable one there, until

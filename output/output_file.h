@@ -1,9 +1,9 @@
 // The output file that found records are collected in.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Files, Open, Output: close the current output file, name, mode and
 // routing to the printer.

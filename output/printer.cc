@@ -6,6 +6,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "session.h"
 
 namespace fich {
 namespace {
@@ -85,8 +86,7 @@ bool EditField(Session& s, int field) {
 bool EditFormLetter(Session& s) {
   for (;;) {
     SetCursor(s, 1, kFormColumn);
-    int key = GetKey(s);
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    int key = UpperCaseKey(GetKey(s));
     if (key == kKeyEsc) return false;
     if (key == kKeyEnter) return true;
     if (key == 'Y' || key == 'N') {

@@ -1,9 +1,9 @@
 // The printer form and the printing of one record with page layout.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Print, Set: the one-line form of printer number and page layout.
 void SetPrinterParameters(Session& s);

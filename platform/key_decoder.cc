@@ -4,7 +4,7 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
-#include "console/console.h"
+#include "console/keys.h"
 
 namespace fich {
 namespace {

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
+
+#include "console/file_pattern.h"
 
 namespace fich {
 namespace {
@@ -66,6 +70,17 @@ std::string MatchFolderEntry(const std::string& folder, const char* name) {
   return match;
 }
 
+// Whether `entry` of `dir` is a regular file, or a symbolic link to one, as
+// open would find it.
+bool IsRegularFile(DIR* dir, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  // Some file systems leave the type unknown; a link is followed.
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat info;
+  return fstatat(dirfd(dir), entry.d_name, &info, 0) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 PosixFileServices::PosixFileServices()
@@ -86,19 +101,20 @@ PosixFileServices::~PosixFileServices() {
   for (const auto& open : positions_) close(open.first);
 }
 
-bool PosixFileServices::Resolve(const char* name, Resolved* out) {
+bool PosixFileServices::SplitName(const char* name, std::string* folder,
+                                  const char** rest) {
   if (name == nullptr || name[0] == 0) {
     lastError_ = FileError::kBadName;
     return false;
   }
-  out->folder.assign(1, '.');
+  folder->assign(1, '.');
   if (name[1] == ':') {
     int drive = std::tolower(static_cast<unsigned char>(name[0])) - 'a';
     if (drive < 0 || drive >= kDriveCount || driveFolders_[drive].empty()) {
       lastError_ = FileError::kNoDrive;
       return false;
     }
-    out->folder = driveFolders_[drive];
+    *folder = driveFolders_[drive];
     name += 2;
   }
   // One file name only: a folder path is not a name a user can type here.
@@ -106,7 +122,14 @@ bool PosixFileServices::Resolve(const char* name, Resolved* out) {
     lastError_ = FileError::kBadName;
     return false;
   }
-  out->path = out->folder + "/" + MatchFolderEntry(out->folder, name);
+  *rest = name;
+  return true;
+}
+
+bool PosixFileServices::Resolve(const char* name, Resolved* out) {
+  const char* rest = nullptr;
+  if (!SplitName(name, &out->folder, &rest)) return false;
+  out->path = out->folder + "/" + MatchFolderEntry(out->folder, rest);
   return true;
 }
 
@@ -236,6 +259,51 @@ bool PosixFileServices::FlushFolderOf(const char* name) {
   if (!synced) lastError_ = ErrorFromErrno(errno);
   close(fd);
   return synced;
+}
+
+bool PosixFileServices::FindFirst(const char* pattern, char* name, int size) {
+  // A failed start leaves no names from an earlier search behind.
+  found_.clear();
+  nextFound_ = 0;
+  std::string folder;
+  const char* rest = nullptr;
+  if (!SplitName(pattern, &folder, &rest)) return false;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  std::vector<std::string> names;
+  int readError = 0;
+  while (true) {
+    // readdir reports its failure only through errno.
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      readError = errno;
+      break;
+    }
+    if (MatchesFilePattern(rest, entry->d_name) && IsRegularFile(dir, *entry)) {
+      names.push_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  if (readError != 0) {
+    lastError_ = ErrorFromErrno(readError);
+    return false;
+  }
+  std::sort(names.begin(), names.end(), FileNameBefore);
+  found_ = std::move(names);
+  return FindNext(name, size);
+}
+
+bool PosixFileServices::FindNext(char* name, int size) {
+  if (nextFound_ >= found_.size()) {
+    lastError_ = FileError::kNotFound;
+    return false;
+  }
+  PutFoundName(found_[nextFound_++], name, size);
+  return true;
 }
 
 }  // namespace fich

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "console/devices.h"
 
@@ -40,6 +41,11 @@ class PosixFileServices : public FileServices {
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;
+  // Reads the folder once: what it gains or loses afterwards does not change
+  // the names FindNext gives. Symbolic links to regular files count as the
+  // files; the pattern takes its drive as a name does.
+  bool FindFirst(const char* pattern, char* name, int size) override;
+  bool FindNext(char* name, int size) override;
   FileError LastError() const override { return lastError_; }
 
  private:
@@ -51,6 +57,10 @@ class PosixFileServices : public FileServices {
     std::string path;
   };
 
+  // Splits off the drive: the folder it names (no drive: the current one)
+  // and the single file name after it; false with lastError_ set when the
+  // name cannot be used.
+  bool SplitName(const char* name, std::string* folder, const char** rest);
   // Splits off the drive and finds the folder entry; false with lastError_
   // set when the name cannot be used.
   bool Resolve(const char* name, Resolved* out);
@@ -60,6 +70,8 @@ class PosixFileServices : public FileServices {
 
   std::array<std::string, kDriveCount> driveFolders_;  // empty: unmapped
   std::unordered_map<FileHandle, int64_t> positions_;  // the open handles
+  std::vector<std::string> found_;  // the names of the last search, in order
+  size_t nextFound_ = 0;            // the next of found_ to give
   FileError lastError_ = FileError::kNone;
 };
 

@@ -52,6 +52,17 @@ class PosixFileServicesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The names a search over `pattern` gives until it stops.
+  std::vector<std::string> FoundNames(PosixFileServices& files,
+                                      const char* pattern) {
+    std::vector<std::string> names;
+    char name[256];
+    for (bool more = files.FindFirst(pattern, name, sizeof name); more;
+         more = files.FindNext(name, sizeof name)) {
+      names.push_back(name);
+    }
+    return names;
+  }
   std::string ReadAll(PosixFileServices& files, FileHandle h) {
     char buffer[256];
     int64_t n = files.Read(h, buffer, sizeof buffer);
@@ -236,6 +247,111 @@ TEST_F(PosixFileServicesTest, FlushFolderOfFollowsTheDrive) {
   EXPECT_TRUE(files.FlushFolderOf("NEW.FIC"));
   EXPECT_FALSE(files.FlushFolderOf("c:NEW.FIC"));
   EXPECT_EQ(files.LastError(), FileError::kNoDrive);
+}
+
+TEST_F(PosixFileServicesTest, SearchGivesMatchingRegularFilesInOrder) {
+  for (const char* name : {"Cards.FIC", "notes.fic", "NOTES.FIC", "zeta.Fic",
+                           "_first.fic", "cards.fic.bak", "other.txt",
+                           "README"}) {
+    PutFile(name, "x");
+  }
+  fs::create_directory(dir_ / "sub.fic");
+  PutFile("sub.fic/inner.fic", "x");
+  fs::create_symlink("other.txt", dir_ / "link.fic");
+  fs::create_symlink("sub.fic", dir_ / "dirlink.fic");
+  fs::create_symlink("missing", dir_ / "dangling.fic");
+  env_["FICH_DRIVE_J"] = (dir_ / "sub.fic").string();
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  // The folder, the links to it and the dangling link are never given.
+  const Case cases[] = {
+      {"b:*.fic",
+       {"Cards.FIC", "link.fic", "NOTES.FIC", "notes.fic", "zeta.Fic",
+        "_first.fic"}},
+      {"b:*.*",
+       {"Cards.FIC", "cards.fic.bak", "link.fic", "NOTES.FIC", "notes.fic",
+        "other.txt", "README", "zeta.Fic", "_first.fic"}},
+      {"B:*.BAK", {"cards.fic.bak"}},
+      {"b:*", {"README"}},
+      {"b:N?TES.*", {"NOTES.FIC", "notes.fic"}},
+      {"b:*.doc", {}},
+      {"j:*.FIC", {"inner.fic"}},  // the drive chooses the folder
+  };
+  PosixFileServices files = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(FoundNames(files, c.pattern), c.expected);
+    EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  }
+}
+
+TEST_F(PosixFileServicesTest, SearchWithoutDriveIsInTheCurrentFolder) {
+  PutFile("Start.Txt", "script");
+  PutFile("other.fic", "x");
+  fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  PosixFileServices files = Files();
+  std::vector<std::string> found = FoundNames(files, "START.*");
+  fs::current_path(previous);
+  EXPECT_EQ(found, (std::vector<std::string>{"Start.Txt"}));
+}
+
+// A search that cannot start fails with the reason, and leaves nothing of
+// the search before it for FindNext.
+TEST_F(PosixFileServicesTest, SearchesThatCannotStart) {
+  PutFile("one.fic", "x");
+  PutFile("two.fic", "x");
+  env_["FICH_DRIVE_E"] = (dir_ / "missing").string();
+  struct Case {
+    const char* pattern;
+    FileError error;
+  };
+  const Case cases[] = {
+      {"c:*.*", FileError::kNoDrive},  // unmapped
+      {"k:*.*", FileError::kNoDrive},  // beyond j
+      {"e:*.*", FileError::kNotFound},
+      {"b:", FileError::kBadName},
+      {"", FileError::kBadName},
+      {nullptr, FileError::kBadName},
+      {"b:sub/*.*", FileError::kBadName},
+      {"b:..\\*.*", FileError::kBadName},
+  };
+  PosixFileServices files = Files();
+  char name[64];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ASSERT_TRUE(files.FindFirst("b:*.fic", name, sizeof name));
+    EXPECT_FALSE(files.FindFirst(c.pattern, name, sizeof name));
+    EXPECT_EQ(files.LastError(), c.error);
+    EXPECT_FALSE(files.FindNext(name, sizeof name));
+    EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  }
+}
+
+TEST_F(PosixFileServicesTest, SearchReadsTheFolderOnceAndEnds) {
+  PutFile("alpha.fic", "x");
+  PutFile("beta.fic", "x");
+  PosixFileServices files = Files();
+  char name[64];
+  EXPECT_FALSE(files.FindNext(name, sizeof name));  // no search yet
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  char small[4];
+  ASSERT_TRUE(files.FindFirst("b:*.fic", small, sizeof small));
+  EXPECT_EQ(std::string(small), "alp");
+  // Changes to the folder after FindFirst do not reach the search.
+  PutFile("gamma.fic", "x");
+  fs::remove(dir_ / "beta.fic");
+  ASSERT_TRUE(files.FindNext(name, sizeof name));
+  EXPECT_EQ(std::string(name), "beta.fic");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(files.FindNext(name, sizeof name));
+    EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  }
+  // A new search reads the folder again.
+  EXPECT_EQ(FoundNames(files, "b:*.fic"),
+            (std::vector<std::string>{"alpha.fic", "gamma.fic"}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <initializer_list>
 
 #include "console/code_page.h"
-#include "console/console.h"
+#include "console/keys.h"
 #include "console/screen_model.h"
 #include "platform/headless.h"
 #include "platform/termination.h"

@@ -6,14 +6,12 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "session.h"
 
 namespace fich {
 namespace {
 
 constexpr int kMaxTopLines = 14;
-
-// Upper case for a lower-case letter, any other code unchanged.
-int Folded(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 // Gives window w the text area from row `top` to row `bottom` over the full
 // width, with its height and width.
@@ -102,7 +100,7 @@ void DirectFileDisplay(Session& s, int choice) {
     // taken as the letter it equals.
     int key;
     do {
-      key = Folded(GetKey(s));
+      key = UpperCaseKey(GetKey(s));
     } while (choice == 'D' ? key != 'T' && key != 'B' : key != 'S' && key != 'P');
     if (choice == 'D') {
       settings.slotWindow[slot] = key == 'T' ? 1 : 2;
@@ -138,7 +136,7 @@ int MorePrompt(Session& s) {
     key = GetKey(s);
     if (key == 0) key = GetKey(s);
     // Folded, P and H count as Down and Up.
-    key = Folded(key);
+    key = UpperCaseKey(key);
   } while (key != kScanDown && key != kScanUp && key != kKeyEsc);
   ClearBottomRows(s);
   return key;

@@ -2,9 +2,9 @@
 // each file shows in, and the line advance with its "more" wait.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Window, Set: the number of windows and the top window's lines. Returns 27
 // when left with Esc, else the last key read.

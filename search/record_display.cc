@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
+#include "session.h"
 #include "shell/menus.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
@@ -173,13 +175,8 @@ int EndOfSearchNotice(Session& s, int slot) {
   HideCursor(s);
   int key;
   do {
-    key = GetKey(s);
     // An extended key is read whole and never ends the wait.
-    if (key == 0) {
-      GetKey(s);
-      continue;
-    }
-    if (key >= 'a' && key <= 'z') key -= 32;
+    key = ReadWholeKey(s);
   } while (key != kKeyEnter && key != kKeyEsc);
   ClearBottomRows(s);
   return key;

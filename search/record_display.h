@@ -2,9 +2,9 @@
 // menu offered on every hit of a search.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // "Record # n " at row 2 column 30.
 void ShowRecordNumber(Session& s, int slot);

@@ -9,6 +9,7 @@
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
 #include "search/record_display.h"
+#include "session.h"
 #include "shell/menus.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"

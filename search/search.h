@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Searches one file (mode 'C': `slot` alone) or the files the user picks,
 // key after key, until Esc at the key prompt.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "storage/file_slot.h"
+#include "storage/storage_state.h"
 
 namespace fich {
 

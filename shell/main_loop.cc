@@ -1,12 +1,14 @@
 #include "shell/main_loop.h"
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
 #include "search/search.h"
+#include "session.h"
 #include "shell/menus.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
@@ -175,6 +177,8 @@ void MainLoop(Session& s) {
 }
 
 void RunFich(Session& s) {
+  // From here on a key read that brings no key closes the files first.
+  s.endProgram = EndProgram;
   StartUp(s);
   MainLoop(s);
 }

@@ -1,9 +1,9 @@
 // The main menu loop and the commands it dispatches.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Runs start-up and then the main loop until Exit ends the program.
 [[noreturn]] void RunFich(Session& s);

@@ -4,8 +4,10 @@
 #include <initializer_list>
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 
 namespace fich {
 namespace {
@@ -153,100 +155,6 @@ void BuildMenuLines(Session& s) {
            FICH_HELP("Run customized program  ")});
   m.mainBar.line.bytes[9] = s.shell.customMode[0] == 'Y' ? 6 : 5;
   RefreshFileFields(s);
-}
-
-void PrintMenuText(Session& s, const char* text) {
-  for (const char* p = text + kMenuHeaderSize; *p; ++p) {
-    PutChar(s, static_cast<uint8_t>(*p));
-  }
-}
-
-void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr,
-                   int row, int col) {
-  const int start = ItemStart(line, index);
-  const char* label = MenuText(line) + start;
-  int c = col + start;
-  SetCursor(s, row, c);
-  for (int i = 0; i < 15 && label[i] != 0; ++i) {
-    if (label[i] == ' ') {
-      WriteCells(s, 1, ' ', s.normalAttr);
-      break;
-    }
-    WriteCells(s, 1, static_cast<uint8_t>(label[i]), attr);
-    SetCursor(s, row, ++c);
-  }
-}
-
-namespace {
-
-constexpr int kLeft = 256 + kScanLeft;
-constexpr int kRight = 256 + kScanRight;
-
-// Takes the script's next byte for a menu; false when the script is over
-// (or hands over to the keyboard here).
-bool TakeAutoAnswer(Session& s, int* answer) {
-  AutoInput& a = s.autoInput;
-  if (a.active != 'Y') return false;
-  if (a.position >= a.length) {
-    a.active = 'N';
-    return false;
-  }
-  uint8_t byte = a.buffer[a.position++];
-  if (byte == kKeyCtrlZ) {
-    a.active = 'N';
-    return false;
-  }
-  *answer = byte;
-  return true;
-}
-
-void ShowHelpRow(Session& s, int row, const char* helpText) {
-  SetCursor(s, row, 0);
-  WriteCells(s, kScreenCols, ' ', s.highlightAttr);
-  SetCursor(s, row, 0);
-  PrintMenuText(s, helpText);
-}
-
-}  // namespace
-
-int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
-               const char* const* helpTexts) {
-  int answer;
-  if (TakeAutoAnswer(s, &answer)) return answer;
-  const int last = LastItem(line);
-  SetCursor(s, row, col);
-  PrintMenuText(s, line.bytes);
-  for (;;) {
-    HighlightItem(s, line, index, s.highlightAttr, row, col);
-    ShowHelpRow(s, row + 1, helpTexts[index]);
-    HideCursor(s);
-    int key;
-    do {
-      key = GetKey(s);
-      if (key == kKeyBackspace) key = kLeft;
-      else if (key == 0) key = 256 + GetKey(s);
-      else if (key == kKeySpace) key = kRight;
-      else if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-      answer = -1;
-      if (key == kKeyEnter) {
-        answer = static_cast<uint8_t>(MenuText(line)[ItemStart(line, index)]);
-      } else if (key == kKeyEsc) {
-        answer = kKeyEsc;
-      } else if (key < 256) {
-        for (int i = 0; i <= last; ++i) {
-          if (key == static_cast<uint8_t>(MenuText(line)[ItemStart(line, i)])) {
-            answer = key;
-          }
-        }
-      }
-    } while (answer < 0 && key != kLeft && key != kRight);
-    if (answer >= 0) break;
-    HighlightItem(s, line, index, s.normalAttr, row, col);
-    if (key == kRight) index = index == last ? 0 : index + 1;
-    else index = index == 0 ? last : index - 1;
-  }
-  HighlightItem(s, line, index, s.normalAttr, row, col);
-  return answer;
 }
 
 int OpenFileLetter(Session& s) {

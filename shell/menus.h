@@ -1,24 +1,13 @@
-// The menu engine, the menu lines with their help texts, the Files line and
-// the menus whose items are the open files.
+// The menu lines with their help texts, the Files line and the menus whose
+// items are the open files.
 #pragma once
-
-#include "shell/session.h"
 
 namespace fich {
 
+struct Session;
+
 // Builds every menu line and help table with its start values.
 void BuildMenuLines(Session& s);
-
-// Shows `line` at (row, col) with item `index` highlighted and its help text
-// on row + 1, and returns the chosen item's letter or 27 for Esc. While the
-// start-up script is active it returns the script's next byte unchanged.
-int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
-               const char* const* helpTexts);
-// Draws the label of item `index` (at most 15 characters) with `attr`.
-void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr,
-                   int row, int col);
-// Writes a menu line or help text (from its 11th byte) at the cursor.
-void PrintMenuText(Session& s, const char* text);
 
 // Rebuilds the seven file-choice lines from the slot table.
 void RefreshFileFields(Session& s);

@@ -6,41 +6,30 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/screen_primitives.h"
 #include "shell/start_up.h"
-#include "testing/doubles.h"
+#include "session.h"
+#include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
-using testing::NullDisplay;
-using testing::RecordingPrinter;
 using testing::ScriptedKeys;
-using testing::TestHost;
 
 class MenusTest : public ::testing::Test {
  protected:
   MenusTest() { InitialiseState(session); }
 
-  std::string Row(int row, int from = 0, int count = 80) {
-    std::string text;
-    for (int c = from; c < from + count; ++c) {
-      text += static_cast<char>(session.screen.cell(row, c).ch);
-    }
-    return text;
-  }
-  uint8_t Attr(int row, int col) { return session.screen.cell(row, col).attr; }
 
   void OpenSlot(int slot, const char* name) {
     session.storage.slots[slot].status = 'O';
     std::strcpy(session.storage.slots[slot].fileName, name);
   }
 
-  ScriptedKeys keys;
-  NullDisplay display;
-  RecordingPrinter printer;
-  TestHost host;
-  Session session{Devices{&display, &keys, &printer, nullptr, &host}};
+  testing::TestSession t;
+  ScriptedKeys& keys = t.keys;
+  Session& session = t.session;
 };
 
 struct SelectCase {
@@ -94,11 +83,11 @@ TEST_F(MenusTest, SelectMenuDrawsLineHighlightAndHelpRow) {
   std::string row1 = first.substr(first.find('\n') + 1, 80);
   EXPECT_EQ(row1, "Search  Window  Modify  Files  Print  Exit" + std::string(38, ' '));
   // After Esc the last item shown (Print) is back to normal.
-  EXPECT_EQ(Row(2, 0, 36), "Print  Set" + std::string(26, ' '));
-  EXPECT_EQ(Attr(2, 0), 0x20);
-  EXPECT_EQ(Attr(2, 79), 0x20);
-  EXPECT_EQ(Attr(1, 31), 0x02);
-  EXPECT_EQ(Attr(1, 24), 0x02);
+  EXPECT_EQ(t.Row(2, 0, 36), "Print  Set" + std::string(26, ' '));
+  EXPECT_EQ(t.Attr(2, 0), 0x20);
+  EXPECT_EQ(t.Attr(2, 79), 0x20);
+  EXPECT_EQ(t.Attr(1, 31), 0x02);
+  EXPECT_EQ(t.Attr(1, 24), 0x02);
 }
 
 TEST_F(MenusTest, HighlightCoversTheLabelOnly) {
@@ -107,9 +96,9 @@ TEST_F(MenusTest, HighlightCoversTheLabelOnly) {
   SetCursor(session, 1, 0);
   PrintMenuText(session, m.line.bytes);
   HighlightItem(session, m.line, 3, 0x20, 1, 0);
-  for (int c = 24; c < 29; ++c) EXPECT_EQ(Attr(1, c), 0x20) << c;
-  EXPECT_EQ(Attr(1, 29), 0x02);
-  EXPECT_EQ(Attr(1, 23), 0x02);
+  for (int c = 24; c < 29; ++c) EXPECT_EQ(t.Attr(1, c), 0x20) << c;
+  EXPECT_EQ(t.Attr(1, 29), 0x02);
+  EXPECT_EQ(t.Attr(1, 23), 0x02);
 
   // A file label of 17 characters is highlighted over its first 15.
   OpenSlot(0, "ABCDEFGHIJ.FIC");
@@ -119,9 +108,9 @@ TEST_F(MenusTest, HighlightCoversTheLabelOnly) {
   SetCursor(session, 1, 0);
   PrintMenuText(session, modify.line.bytes);
   HighlightItem(session, modify.line, 0, 0x20, 1, 0);
-  EXPECT_EQ(Row(1, 9, 17), "P[ABCDEFGHIJ.FIC]");
-  EXPECT_EQ(Attr(1, 9 + 14), 0x20);
-  EXPECT_EQ(Attr(1, 9 + 15), 0x02);
+  EXPECT_EQ(t.Row(1, 9, 17), "P[ABCDEFGHIJ.FIC]");
+  EXPECT_EQ(t.Attr(1, 9 + 14), 0x20);
+  EXPECT_EQ(t.Attr(1, 9 + 15), 0x02);
 }
 
 TEST_F(MenusTest, FileFieldsFollowTheOpenSlots) {
@@ -171,19 +160,19 @@ TEST_F(MenusTest, FileFieldsWithNoFileSayFiles) {
 TEST_F(MenusTest, FilesLineShowsSlotsAndOutput) {
   ClearWorkArea(session);
   ShowFilesLine(session);
-  EXPECT_EQ(Row(0), "Files: " + std::string(73, ' '));
+  EXPECT_EQ(t.Row(0), "Files: " + std::string(73, ' '));
 
   OpenSlot(2, "CARDS.FIC");
   std::strcpy(session.storage.outputName, "FOUND.OUT");
   ShowFilesLine(session);
-  EXPECT_EQ(Row(0), "Files: " + std::string(37, ' ') + "T[CARDS.FIC]" +
+  EXPECT_EQ(t.Row(0), "Files: " + std::string(37, ' ') + "T[CARDS.FIC]" +
                         std::string(6, ' ') + "O[FOUND.OUT]" + std::string(6, ' '));
 
   // A customised build keeps row 0 blank but still refreshes the menus.
   session.shell.customMode[0] = 'Y';
   OpenSlot(0, "P.FIC");
   ShowFilesLine(session);
-  EXPECT_EQ(Row(0), std::string(80, ' '));
+  EXPECT_EQ(t.Row(0), std::string(80, ' '));
   EXPECT_EQ(LastItem(session.menus.fileChoice[kPrintFileLine].line), 1);
 }
 
@@ -207,7 +196,7 @@ TEST_F(MenusTest, StartupScriptAnswersMenusWithoutDrawing) {
   Menu& m = session.menus.mainBar;
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'x');
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'F');
-  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));
   // Ctrl-Z hands over to the keyboard in the same question.
   keys.Add("w");
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'W');

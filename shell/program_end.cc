@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "output/output_file.h"
+#include "session.h"
 #include "storage/record_access.h"
 
 namespace fich {

@@ -1,9 +1,9 @@
 // The ways the program ends.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Closes the index and then the source file of every open slot; a slot
 // closed so keeps its status but holds no handles.

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 #include "shell/menus.h"
 #include "storage/text_index.h"
 
@@ -14,11 +15,8 @@ void CommandHook(Session&) {}
 
 void InitialiseState(Session& s) {
   StorageState& st = s.storage;
-  for (FileSlot& slot : st.slots) {
-    slot = FileSlot{};
-    slot.record = st.recordBuffer;
-  }
-  st.storageError = 0;
+  for (FileSlot& slot : st.slots) slot = FileSlot{};
+  st.storageError = kStorageOk;
   st.outputName[0] = 0;
   st.drivePrefix = 0;
   InitWindowTable(s);
@@ -53,7 +51,7 @@ void ReadStartupScript(Session& s) {
 }
 
 void StartUp(Session& s) {
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   ClearWorkArea(s);
   StartUpHook(s);
   // The banner's frame is window 0 for a while.
@@ -74,8 +72,7 @@ void StartUp(Session& s) {
   }
   SetCursor(s, 22, 28);
   PrintText(s, "Press any key to continue");
-  // An extended key is one key press: its scan code is taken too.
-  if (GetKey(s) == 0) GetKey(s);
+  ReadWholeKey(s);
   InitialiseState(s);
   ClearWorkArea(s);
   ReadStartupScript(s);

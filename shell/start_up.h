@@ -2,9 +2,9 @@
 // script and the first screen.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Shows the banner, waits for a key, gives every table its start values,
 // reads the start-up script and draws the Files line and the window.

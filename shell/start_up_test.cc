@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/menu_engine.h"
 #include "edit/field_input.h"
 #include "shell/menus.h"
 #include "testing/test_session.h"

@@ -6,6 +6,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 
@@ -86,7 +87,7 @@ bool AskLengthAndMargin(Session& s, FileSlot& f) {
 // failure. 1 on success.
 int FlushFolderEntry(Session& s, const char* name) {
   if (s.dev.files->FlushFolderOf(name)) return 1;
-  s.storage.storageError = 2;
+  s.storage.storageError = kSourceUnusable;
   ReportFileFailure(s, "Error saving to disk");
   return 0;
 }
@@ -95,14 +96,14 @@ int FlushFolderEntry(Session& s, const char* name) {
 
 int CreateSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   ShowWait(s, 1, 65);
   f.sourceHandle = s.dev.files->Create(f.fileName);
   if (f.sourceHandle < 0) {
     f.sourceHandle = kNoHandle;
     ShowOnRow(s, 2, "ERROR has occured during creation of file !! ");
     f.status = 0;
-    s.storage.storageError = 2;
+    s.storage.storageError = kSourceUnusable;
     WaitForEnter(s);
     return 0;
   }
@@ -132,7 +133,7 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
     MakeIndexFileName(f.fileName, indexName);
     // Headers that did not reach the disk count as not written.
     if (CommitSlotWrites(s, slot) == 0) {
-      s.storage.storageError = 5;
+      s.storage.storageError = kHeaderWriteFailed;
       built = 0;
     } else {
       built = FlushFolderEntry(s, f.fileName) == 1 &&

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Offers to build the file named by the slot's fileName, asks its record
 // length and right margin, creates both files with their headers, puts them

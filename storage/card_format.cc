@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 
 namespace fich {
 namespace {
@@ -86,7 +87,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
     std::memcpy(image + 20, "Text", 4);
     if (!WriteHeaderBytes(s, f.sourceHandle, image, kSourceHeaderSize)) {
       ShowHeaderMessage(s, "ERROR in storing source file header!  ");
-      s.storage.storageError = 5;
+      s.storage.storageError = kHeaderWriteFailed;
       return 0;
     }
   }
@@ -94,7 +95,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
     std::memcpy(image, kIndexMagic, kMagicSize);
     if (!WriteHeaderBytes(s, f.indexHandle, image, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "ERROR in storing index file header!  ");
-      s.storage.storageError = 5;
+      s.storage.storageError = kHeaderWriteFailed;
       return 0;
     }
   }
@@ -104,11 +105,11 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
 int ReadHeaders(Session& s, int slot, char which) {
   FileSlot& f = s.storage.slots[slot];
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   if (which != 'S') {
     if (!ReadHeaderBytes(s, f.indexHandle, kSourceHeaderSize)) {
       ShowHeaderMessage(s, "Error reading index header.  ");
-      s.storage.storageError = 3;
+      s.storage.storageError = kTransferFailed;
       return 0;
     }
     if (f.fileType == 'F') {
@@ -120,14 +121,14 @@ int ReadHeaders(Session& s, int slot, char which) {
     }
     if (b[13] != '1' || b[15] != '0') {
       ShowHeaderMessage(s, "Not a version 1.0 Index file.  ");
-      s.storage.storageError = 4;
+      s.storage.storageError = kNotVersionOne;
       return 0;
     }
   }
   if (which != 'I') {
     if (!ReadHeaderBytes(s, f.sourceHandle, kSourceHeaderSize)) {
       ShowHeaderMessage(s, "Error reading source header.  ");
-      s.storage.storageError = 3;
+      s.storage.storageError = kTransferFailed;
       return 0;
     }
     f.fileType = std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<char>(b[20]) : 'F';

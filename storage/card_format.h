@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 constexpr int kSourceHeaderSize = 256;
 constexpr int kIndexHeaderSize = 512;
@@ -20,12 +20,6 @@ constexpr int kTextBlockSize = 256;
 constexpr int kTextReadSize = 512;
 // A header image: the source header, then the index header's second half.
 constexpr int kHeaderImageSize = 1024;
-
-// storageError codes besides those of the slot table: a source header whose
-// record length is no number from 32 to 4800, and a file that exists but
-// cannot be opened.
-constexpr int kBadRecordLength = 6;
-constexpr int kUnreadableFile = 7;
 
 // The bit of record r (by r mod 16) in each map word.
 inline constexpr uint16_t mapBitMask[kRecordsPerSector] = {

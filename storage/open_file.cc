@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "session.h"
 #include "shell/menus.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
@@ -69,7 +71,7 @@ int OpenIndexOrOffer(Session& s, int slot) {
   for (;;) {
     if (OpenIndexFile(s, 'O', slot) == 1) ReadHeaders(s, slot, 'I');
     int error = s.storage.storageError;
-    if (error != 1 && error != 4) {
+    if (error != kIndexUnusable && error != kNotVersionOne) {
       // Both headers again; a second failure asks for the name.
       return ReadHeaders(s, slot, 'B');
     }
@@ -130,12 +132,12 @@ int PromptFileName(Session& s, int slot) {
 int OpenSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   f.sourceHandle = files.Open(f.fileName);
   if (f.sourceHandle < 0) {
     f.sourceHandle = kNoHandle;
     if (files.LastError() == FileError::kNotFound) {
-      s.storage.storageError = 2;
+      s.storage.storageError = kSourceUnusable;
     } else {
       // It is there but cannot be used: never offer to build over it.
       s.storage.storageError = kUnreadableFile;
@@ -148,7 +150,7 @@ int OpenSourceFile(Session& s, int slot) {
     s.storage.storageError = kUnreadableFile;
     ReportFileFailure(s, "Unable to open file");
   } else if (size == 0) {
-    s.storage.storageError = 2;
+    s.storage.storageError = kSourceUnusable;
     ClearRow(s, 2);
     PrintText(s, "Fich file is empty!  ");
     WaitForEnter(s);
@@ -163,7 +165,7 @@ int OpenSourceFile(Session& s, int slot) {
 int OpenSlotFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   uint8_t* image = reinterpret_cast<uint8_t*>(s.storage.recordBuffer);
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   int result = 1;
   for (;;) {
     if (PromptFileName(s, slot) == kKeyEsc) {
@@ -189,7 +191,7 @@ int OpenSlotFile(Session& s, int slot) {
       SetCursor(s, 1, 65);
       ClearLine(s, 0, 0);
       ClearRow(s, 2);
-      if (s.storage.storageError != 2) break;
+      if (s.storage.storageError != kSourceUnusable) break;
       built = CreateCardFile(s, slot, image);
       if (built != 1) break;
     }

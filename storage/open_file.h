@@ -2,9 +2,9 @@
 // index file, and the offers to build or index what is missing.
 #pragma once
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Puts a file into `slot`. 1 when a file is open there; 27 when the user
 // gave up (the slot is closed); 0 when building a new file failed.

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 #include "storage/card_format.h"
 
 namespace fich {
@@ -29,7 +30,7 @@ void ReportFileFailure(Session& s, const char* what) {
 int OpenIndexFile(Session& s, char mode, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   if (f.indexHandle != kNoHandle) files.Close(f.indexHandle);
   char name[16];
   MakeIndexFileName(f.fileName, name);
@@ -37,7 +38,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
   if (f.indexHandle == kNoHandle) {
     ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
-    s.storage.storageError = 1;
+    s.storage.storageError = kIndexUnusable;
     WaitForEnter(s);
     ClearRow(s, 2);
     return 0;
@@ -50,7 +51,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
       SetCursor(s, 2, 0);
       PrintText(s, "Index file is empty!! ");
       WaitForEnter(s);
-      s.storage.storageError = 1;
+      s.storage.storageError = kIndexUnusable;
       return 0;
     }
     f.mapSectorCount = static_cast<int32_t>(
@@ -74,7 +75,7 @@ int32_t RecordCount(Session& s, int slot) {
   int64_t size = s.dev.files->Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
   int64_t count = 0;
   if (size < 0) {
-    s.storage.storageError = 3;
+    s.storage.storageError = kTransferFailed;
   } else if (f.fileType == 'F') {
     // The last block counts even when it is not full.
     if (size > 0) count = (size + kTextBlockSize - 1) / kTextBlockSize;
@@ -94,7 +95,7 @@ int ReadRecord(Session& s, int slot) {
   FileServices& files = *s.dev.files;
   char* buffer = s.storage.recordBuffer;
   const int size = ReadSize(f);
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   int64_t got = -1;
   if (f.currentRecord >= 1 &&
       files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) >= 0) {
@@ -104,7 +105,7 @@ int ReadRecord(Session& s, int slot) {
   s.storage.recordBytesRead = static_cast<int>(got > 0 ? got : 0);
   std::memset(buffer + s.storage.recordBytesRead, 0, size + 1 - s.storage.recordBytesRead);
   if (got < 0) {
-    s.storage.storageError = 3;
+    s.storage.storageError = kTransferFailed;
     ReportFileFailure(s, "Error reading record");
     return 0;
   }
@@ -114,11 +115,11 @@ int ReadRecord(Session& s, int slot) {
 int WriteRecord(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   if (f.currentRecord < 1 ||
       files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) < 0 ||
       files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) != f.recordLength) {
-    s.storage.storageError = 3;
+    s.storage.storageError = kTransferFailed;
     ReportFileFailure(s, "Error writing record");
     return 0;
   }
@@ -128,14 +129,14 @@ int WriteRecord(Session& s, int slot) {
 int ReadSourceByte(Session& s, int64_t position, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   uint8_t byte;
   int64_t got = -1;
   if (position < 0 || files.Seek(f.sourceHandle, position, SeekOrigin::kStart) >= 0) {
     got = files.Read(f.sourceHandle, &byte, 1);
   }
   if (got < 0) {
-    s.storage.storageError = 3;
+    s.storage.storageError = kTransferFailed;
     return -1;
   }
   return got == 0 ? -1 : byte;
@@ -185,13 +186,13 @@ int ReadMapSector(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   uint8_t* sector = s.storage.mapSectorBuffer;
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   std::memset(sector, 0, kMapSectorSize);
   if (files.Seek(f.indexHandle, static_cast<int64_t>(kMapSectorSize) * f.mapSector,
                  SeekOrigin::kStart) < 0 ||
       files.Read(f.indexHandle, sector, kMapSectorSize) < 0) {
     std::memset(sector, 0, kMapSectorSize);
-    s.storage.storageError = 2;
+    s.storage.storageError = kSourceUnusable;
     ReportFileFailure(s, "Error reading index file");
     return 0;
   }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
+#include "storage/storage_state.h"
 
 namespace fich {
+
+struct Session;
 
 // Opens ('O') or creates ('B') the index file of `slot`. 1 on success; 0
 // with storageError 1 after "Unable to open index file!  " or (mode 'O')

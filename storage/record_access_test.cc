@@ -258,7 +258,9 @@ TEST_F(RecordAccessTest, CardFilesBeyondTwoGigabytes) {
   PosixFileServices disk([&](const char* name) -> const char* {
     return std::strcmp(name, "FICH_DRIVE_A") == 0 ? dir.c_str() : nullptr;
   });
-  Session big(Devices{&t.display, &t.keys, &t.printer, &disk, &t.host});
+  TestSession onDisk;
+  Session& big = onDisk.session;
+  big.dev.files = &disk;
   InitialiseState(big);
   FileSlot& f = big.storage.slots[0];
   std::strcpy(f.fileName, "a:BIG.fic");

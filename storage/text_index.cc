@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 
@@ -31,7 +32,7 @@ bool WritePlaceholderHeader(Session& s, const FileSlot& f, uint8_t* image) {
   }
   ShowOnRow(s, 2, "ERROR in storing index file header!  ");
   WaitForEnter(s);
-  s.storage.storageError = 5;
+  s.storage.storageError = kHeaderWriteFailed;
   return false;
 }
 
@@ -55,9 +56,9 @@ bool FlushIndexEntry(Session& s, const FileSlot& f) {
 // counter. False when a record or a sector transfer failed (reported).
 bool MapEveryRecord(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  s.storage.storageError = 0;
+  s.storage.storageError = kStorageOk;
   int32_t count = RecordCount(s, slot);
-  if (s.storage.storageError != 0) {
+  if (s.storage.storageError != kStorageOk) {
     // An index of no records would pass for a whole one.
     ReportFileFailure(s, "Error reading source file");
     return false;
@@ -103,11 +104,7 @@ int AskTextFileKind(Session& s, int slot) {
   SetCursor(s, 2, 66);
   int key;
   for (;;) {
-    key = GetKey(s);
-    if (key == 0) {
-      GetKey(s);  // an extended key's scan code, ignored with it
-      continue;
-    }
+    key = ReadWholeKey(s);
     if (key == kKeyEsc) return kKeyEsc;
     if (key >= '1' && key <= '3') break;
   }
@@ -115,10 +112,7 @@ int AskTextFileKind(Session& s, int slot) {
 
   ShowOnRow(s, 2, "End of Block Character (press <enter> for default): ");
   SetCursor(s, 2, 69);
-  key = GetKey(s);
-  // An extended key gives 0; its scan code is read too, so that it does
-  // not arrive as the answer to the next question.
-  if (key == 0) GetKey(s);
+  key = ReadWholeKey(s);
   if (key == kKeyEnter && f.textKind == kWordPerfectKind) key = kLineFeed;
   f.blockEnd = static_cast<int16_t>(key);
   return 1;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "shell/session.h"
-
 namespace fich {
+
+struct Session;
 
 // Fills controlTranslation: line feed and carriage return kept (swapped for
 // WordPerfect), every other control character dropped.

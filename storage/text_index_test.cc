@@ -298,11 +298,10 @@ class TerminatingKeys : public KeySource {
 
 TEST(IndexingEndedTest, AnIndexCutShortIsNotTakenForAWholeOne) {
   TerminatingKeys keys(2);
-  testing::NullDisplay display;
-  testing::RecordingPrinter printer;
-  testing::MemoryFileServices files;
-  testing::TestHost host;
-  Session s(Devices{&display, &keys, &printer, &files, &host});
+  TestSession t;
+  testing::MemoryFileServices& files = t.files;
+  Session& s = t.session;
+  s.dev.keys = &keys;
   InitialiseState(s);
   files.PutFile("NOTES.TXT", std::string(1000, 'x'));
   FileSlot& f = s.storage.slots[0];

@@ -38,6 +38,7 @@ class NullDisplay : public Display {
   void Refresh(const ScreenModel&) override { ++refreshes_; }
   void Tick(const ScreenModel&) override {}
   uint16_t Equipment() const override { return equipment_; }
+  void SetEquipment(uint16_t equipment) { equipment_ = equipment; }
   int refreshes() const { return refreshes_; }
 
  private:

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
+
+#include "console/file_pattern.h"
 
 namespace fich::testing {
 namespace {
@@ -15,6 +18,12 @@ std::string Folded(const std::string& name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return folded;
+}
+
+// The drive prefix of `name` such as "b:", or empty when it has none.
+std::string_view DriveOf(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2)
+                                            : std::string_view();
 }
 
 }  // namespace
@@ -205,6 +214,53 @@ bool MemoryFileServices::FlushFolderOf(const char* name) {
     Fail(FileError::kBadName);
     return false;
   }
+  return true;
+}
+
+bool MemoryFileServices::FindFirst(const char* pattern, char* name,
+                                   int size) {
+  Fault fired = {};
+  if (Faulted(FileOp::kFind, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  found_.clear();
+  nextFound_ = 0;
+  if (pattern == nullptr || pattern[0] == 0) {
+    Fail(FileError::kBadName);
+    return false;
+  }
+  std::string drive = Folded(std::string(DriveOf(pattern)));
+  const char* rest = pattern + drive.size();
+  if (rest[0] == 0) {
+    Fail(FileError::kBadName);
+    return false;
+  }
+  // The keys are folded, so their drives compare with the folded one.
+  for (const auto& [key, file] : files_) {
+    if (DriveOf(key) != drive) continue;
+    const char* stored = file->name.c_str() + drive.size();
+    if (MatchesFilePattern(rest, stored)) found_.push_back(stored);
+  }
+  std::sort(found_.begin(), found_.end(), FileNameBefore);
+  return GiveNextFound(name, size);
+}
+
+bool MemoryFileServices::FindNext(char* name, int size) {
+  Fault fired = {};
+  if (Faulted(FileOp::kFind, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  return GiveNextFound(name, size);
+}
+
+bool MemoryFileServices::GiveNextFound(char* name, int size) {
+  if (nextFound_ >= found_.size()) {
+    Fail(FileError::kNotFound);
+    return false;
+  }
+  PutFoundName(found_[nextFound_++], name, size);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // File services over files held in memory, for tests: names match without
 // regard to case (a drive prefix such as "b:" is simply part of the name),
-// and any operation can be made to fail on a countdown.
+// and any operation can be made to fail on a countdown. A search pattern
+// "d:..." looks at the names that begin with "d:", one without a drive at
+// the names that have none.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,10 @@
 
 namespace fich::testing {
 
-// The operations a fault can be set on; kAny counts every call of the others.
+// The operations a fault can be set on; kFind is FindFirst and FindNext,
+// kAny counts every call of the others.
 enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kFlush,
-                    kFlushFolder, kAny };
+                    kFlushFolder, kFind, kAny };
 
 class MemoryFileServices : public FileServices {
  public:
@@ -59,6 +62,10 @@ class MemoryFileServices : public FileServices {
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;
+  // The names are taken when the search starts; files put or removed later
+  // do not change what FindNext gives.
+  bool FindFirst(const char* pattern, char* name, int size) override;
+  bool FindNext(char* name, int size) override;
   FileError LastError() const override { return lastError_; }
 
  private:
@@ -86,11 +93,15 @@ class MemoryFileServices : public FileServices {
   int Fail(FileError error);
   OpenFile* Find(FileHandle h);
   FileHandle OpenOn(std::shared_ptr<File> file);
+  // Gives the next name of the search, or fails with kNotFound at its end.
+  bool GiveNextFound(char* name, int size);
 
   std::map<std::string, std::shared_ptr<File>> files_;  // by folded name
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 5;  // handles 0-4 belong to the standard devices
   std::vector<Fault> faults_;
+  std::vector<std::string> found_;  // the names of the last search, in order
+  size_t nextFound_ = 0;            // the next of found_ to give
   int calls_[static_cast<int>(FileOp::kAny) + 1] = {};
   FileError lastError_ = FileError::kNone;
 };

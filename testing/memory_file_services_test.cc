@@ -107,6 +107,11 @@ TEST(MemoryFileServicesTest, FaultFiresOnTheCallAfterTheCountdown) {
        [](MemoryFileServices& f, FileHandle) {
          return f.FlushFolderOf("data");
        }},
+      {"find", FileOp::kFind,
+       [](MemoryFileServices& f, FileHandle) {
+         char name[8];
+         return f.FindFirst("*.*", name, sizeof name);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -184,6 +189,64 @@ TEST(MemoryFileServicesTest, ShortWriteKeepsPartAndFails) {
   EXPECT_EQ(files.Write(h, "xy", 2), -1);
   EXPECT_EQ(files.FileContents("data"), "headabcx");
   EXPECT_EQ(files.Write(h, "z", 1), 1);
+}
+
+// The names a search over `pattern` gives until it stops.
+std::vector<std::string> FoundNames(MemoryFileServices& files,
+                                    const char* pattern) {
+  std::vector<std::string> names;
+  char name[64];
+  for (bool more = files.FindFirst(pattern, name, sizeof name); more;
+       more = files.FindNext(name, sizeof name)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(MemoryFileServicesTest, SearchLooksAtTheNamesOfItsDrive) {
+  MemoryFileServices files;
+  for (const char* name : {"B:Cards.Fic", "b:notes.fic", "b:_x.fic",
+                           "B:other.txt", "local.fic", "c:far.fic"}) {
+    files.PutFile(name, "x");
+  }
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"b:*.FIC", {"Cards.Fic", "notes.fic", "_x.fic"}},
+      {"B:*.*", {"Cards.Fic", "notes.fic", "other.txt", "_x.fic"}},
+      {"*.fic", {"local.fic"}},  // no drive: the names without one
+      {"d:*.*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(FoundNames(files, c.pattern), c.expected);
+    EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  }
+  EXPECT_FALSE(files.FindFirst("b:", nullptr, 0));
+  EXPECT_EQ(files.LastError(), FileError::kBadName);
+}
+
+TEST(MemoryFileServicesTest, SearchKeepsItsNamesAndCanFailOnFindNext) {
+  MemoryFileServices files;
+  files.PutFile("alpha.fic", "x");
+  files.PutFile("beta.fic", "x");
+  files.FailAfter(FileOp::kFind, 1, FileError::kIo);
+  char name[4];
+  ASSERT_TRUE(files.FindFirst("*.fic", name, sizeof name));
+  EXPECT_EQ(std::string(name), "alp");
+  files.PutFile("gamma.fic", "x");
+  files.Remove("beta.fic");
+  EXPECT_FALSE(files.FindNext(name, sizeof name));
+  EXPECT_EQ(files.LastError(), FileError::kIo);
+  // The failed call gave nothing away: the name is still to come.
+  ASSERT_TRUE(files.FindNext(name, sizeof name));
+  EXPECT_EQ(std::string(name), "bet");
+  EXPECT_FALSE(files.FindNext(name, sizeof name));
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  EXPECT_EQ(files.Calls(FileOp::kFind), 4);
+  EXPECT_EQ(files.Calls(FileOp::kAny), 4);
 }
 
 }  // namespace

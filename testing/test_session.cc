@@ -11,9 +11,9 @@ std::string Padded(const std::string& text) {
   return row;
 }
 
-std::string TestSession::Row(int row) const {
+std::string TestSession::Row(int row, int from, int count) const {
   std::string text;
-  for (int c = 0; c < kScreenCols; ++c) {
+  for (int c = from; c < from + count; ++c) {
     text += static_cast<char>(session.screen.cell(row, c).ch);
   }
   return text;

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "shell/session.h"
+#include "session.h"
+#include "shell/program_end.h"
 #include "testing/doubles.h"
 #include "testing/memory_file_services.h"
 
@@ -19,6 +20,8 @@ struct TestSession {
   MemoryFileServices files;
   TestHost host;
   Session session{Devices{&display, &keys, &printer, &files, &host}};
+
+  TestSession() { session.endProgram = EndProgram; }
 
   // Runs `body` until the program ends (it must: the keys run out at last)
   // and returns how it ended.
@@ -41,8 +44,9 @@ struct TestSession {
     EXPECT_EQ(this->keys.remaining(), 0u);
   }
 
-  // Row `row` of the screen as text (code page bytes as they are).
-  std::string Row(int row) const;
+  // `count` cells of row `row` from column `from` as text (code page bytes
+  // as they are); the whole row by default.
+  std::string Row(int row, int from = 0, int count = kScreenCols) const;
   uint8_t Attr(int row, int col) const { return session.screen.cell(row, col).attr; }
 };
 

@@ -1,4 +1,4 @@
-// The one-line menus: their stored form and the table of every menu.
+// A one-line menu as it is stored: its text and where its items start.
 #pragma once
 
 #include <cstdint>
@@ -27,40 +27,5 @@ inline char* MenuText(MenuLine& line) { return line.bytes + kMenuHeaderSize; }
 inline const char* MenuText(const MenuLine& line) {
   return line.bytes + kMenuHeaderSize;
 }
-
-// A menu line with its help texts, one per item.
-struct Menu {
-  MenuLine line;
-  const char* help[kMenuMaxItems] = {};
-};
-
-// The seven menus whose items are the open files.
-enum FileChoiceLine {
-  kSearchFileLine,
-  kModifyFileLine,
-  kPrintFileLine,
-  kCopyFromLine,
-  kCopyToLine,
-  kMoveFromLine,
-  kMoveToLine,
-  kFileChoiceLines
-};
-
-struct MenuTable {
-  Menu mainBar;
-  Menu window;
-  Menu modify;
-  Menu files;
-  Menu open;
-  Menu information;
-  Menu print;
-  Menu exit;
-  Menu browse;
-  Menu editor;
-  Menu block;
-  Menu fileChoice[kFileChoiceLines];
-  // The Information menu's help texts, built when it is shown.
-  char informationHelp[3][79] = {};
-};
 
 }  // namespace fich

@@ -1,4 +1,5 @@
-// The file slot table and the file state every command shares.
+// The storage state: the file slot table and the file state every command
+// shares.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,6 @@ struct FileSlot {
   int32_t currentRecord = 0;
   int32_t mapSector = 1;
   int32_t mapSectorCount = 0;
-  // The one record buffer, which every slot shares.
-  char* record = nullptr;
 };
 
 // The letter a slot is shown by: 'P', 'S', 'T', or a blank for others.
@@ -40,11 +39,25 @@ inline char SlotLetter(int slot) {
   return slot == 0 ? 'P' : slot == 1 ? 'S' : slot == 2 ? 'T' : ' ';
 }
 
+// The reason of the last card-file failure, kept in storageError.
+enum StorageErrorCode : int {
+  kStorageOk = 0,
+  kIndexUnusable = 1,     // the index file cannot be opened or is empty
+  kSourceUnusable = 2,    // the source file cannot be opened, is empty or
+                          // cannot be created, or a map sector read failed
+  kTransferFailed = 3,    // a header, record or sector read or write failed
+  kNotVersionOne = 4,     // the index file is not version 1.0
+  kHeaderWriteFailed = 5, // a header could not be written
+  kBadRecordLength = 6,   // a source header's record length is no number
+                          // from 32 to 4800
+  kUnreadableFile = 7,    // the file exists but cannot be opened
+};
+
 struct StorageState {
   FileSlot slots[kSlotTableSize];
   char recordBuffer[kMaxRecordLength + 1] = {};
   uint8_t mapSectorBuffer[512] = {};
-  int storageError = 0;
+  int storageError = kStorageOk;
   // Bytes of the file the last record read brought into recordBuffer.
   int recordBytesRead = 0;
   char outputName[kFileNameSize] = {};

@@ -12,8 +12,8 @@
 #include "platform/process_host.h"
 #include "platform/terminal.h"
 #include "platform/termination.h"
+#include "session.h"
 #include "shell/main_loop.h"
-#include "shell/session.h"
 
 namespace {
 

@@ -1,0 +1,38 @@
+// The console's state: the display windows, the start-up keystroke script
+// that menus and fields take their answers from, and the hook through which
+// a key read that brings no key ends the program.
+#pragma once
+
+#include <cstdint>
+
+#include "console/screen_model.h"
+
+namespace fich {
+
+struct Session;
+
+// The display windows: rectangles of the window area and their line state.
+constexpr int kWindowEntries = 5;
+
+struct WindowTable {
+  ScreenRect windowRect[kWindowEntries];
+  int16_t windowHeight[kWindowEntries] = {};
+  int16_t windowWidth[kWindowEntries] = {};
+  int16_t windowLine[kWindowEntries] = {};
+  int16_t windowCount = 1;
+};
+
+// The start-up keystroke script.
+struct AutoInput {
+  uint8_t buffer[80] = {};
+  int length = 0;       // bytes read into the buffer
+  char active = 'N';    // 'Y' while answers come from the buffer
+  int position = 0;     // the next unread byte
+};
+
+// Ends the program with `status` and `message` (may be null) the careful
+// way; it never returns. Set once at start-up; unset, the host is ended
+// at once.
+using ProgramEndHook = void (*)(Session& s, int status, const char* message);
+
+}  // namespace fich
