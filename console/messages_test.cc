@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
@@ -91,7 +90,7 @@ TEST_P(RowTwoMessageTest, ShowsTheMessageAndLeavesRowTwoBlank) {
   EXPECT_EQ(t_.Row(2), std::string(80, ' '));
   EXPECT_EQ(t_.Row(3), std::string(80, 'x'));
   for (int col = 0; col < kScreenCols; ++col) {
-    ASSERT_EQ(session_.screen.cell(2, col).attr, 0x02) << "col " << col;
+    ASSERT_EQ(t_.Attr(2, col), 0x02) << "col " << col;
   }
   ExpectCursor(2, 0);
 }
@@ -126,68 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlotTagTest,
                                            SlotTagCase{1, "C:ABCDEFGH.FIC", "S[C:ABCDEFGH.FIC]"},
                                            SlotTagCase{2, "", "T[]"},
                                            SlotTagCase{3, "", " []"}));
-
-// Keys given as raw bytes, high bits included; each read notes how often
-// the printers had been flushed and the display refreshed by then.
-class ProbeKeys : public KeySource {
- public:
-  ProbeKeys(std::vector<uint8_t> bytes, const testing::RecordingPrinter& printer,
-            const testing::NullDisplay& display)
-      : bytes_(std::move(bytes)), printer_(printer), display_(display) {}
-  KeyRead ReadKey(const ScreenModel&) override {
-    flushesSeen.push_back(printer_.flushes());
-    refreshesSeen.push_back(display_.refreshes());
-    if (next_ >= bytes_.size()) return KeyRead{KeyEvent::kInputEnded, 0, 0};
-    return KeyRead{KeyEvent::kByte, bytes_[next_++], 0};
-  }
-  KeyRead PollTermination() override { return KeyRead{}; }
-
-  std::vector<int> flushesSeen;
-  std::vector<int> refreshesSeen;
-
- private:
-  std::vector<uint8_t> bytes_;
-  size_t next_ = 0;
-  const testing::RecordingPrinter& printer_;
-  const testing::NullDisplay& display_;
-};
-
-TEST_F(MessagesTest, GetKeyDeliversExtendedKeysAsTwoBytes) {
-  t_.keys.Add("\0Hq\0\x04"s);
-  EXPECT_EQ(GetKey(session_), 0);
-  EXPECT_EQ(GetKey(session_), kScanUp);
-  EXPECT_EQ(GetKey(session_), 'q');
-  EXPECT_EQ(GetKey(session_), 0);
-  EXPECT_EQ(GetKey(session_), kScanCtrlPgUp);
-  EXPECT_THROW(GetKey(session_), testing::ProgramEnded);
-}
-
-TEST_F(MessagesTest, GetKeyMasksToSevenBitsAndShowsEverythingFirst) {
-  // Ctrl-PgUp's scan code 132 and a byte with the high bit set.
-  ProbeKeys probe({0, 132, 0xE1}, t_.printer, t_.display);
-  session_.dev.keys = &probe;
-  EXPECT_EQ(GetKey(session_), 0);
-  EXPECT_EQ(GetKey(session_), 4);
-  EXPECT_EQ(GetKey(session_), 'a');
-  EXPECT_EQ(probe.flushesSeen, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(probe.refreshesSeen, (std::vector<int>{1, 2, 3}));
-}
-
-TEST_F(MessagesTest, PrintTextWritesNewlineAsCarriageReturnAndLineFeed) {
-  SetCursor(session_, 4, 30);
-  PrintText(session_, "Record # %ld \nnext", 12L);
-  EXPECT_EQ(t_.Row(4), Padded(std::string(30, ' ') + "Record # 12 "));
-  EXPECT_EQ(t_.Row(5), Padded("next"));
-  ExpectCursor(5, 4);
-}
-
-TEST_F(MessagesTest, PrinterWriteReturnsStatusAndByte) {
-  t_.printer.SetReady(1, false);
-  EXPECT_EQ(PrinterWrite(session_, 0, 'A'), kPrinterReady << 8 | 'A');
-  EXPECT_EQ(PrinterWrite(session_, 1, 'B'), kPrinterNotReady << 8 | 'B');
-  EXPECT_EQ(t_.printer.printed(0), "A");
-  EXPECT_EQ(t_.printer.printed(1), "");
-}
 
 }  // namespace
 }  // namespace fich

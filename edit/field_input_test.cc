@@ -60,14 +60,6 @@ class FieldInputTest : public ::testing::Test {
     return d;
   }
 
-  std::string Cells(int row, int col, int count) {
-    std::string text;
-    for (int c = col; c < col + count; ++c) {
-      text += static_cast<char>(session.screen.cell(row, c).ch);
-    }
-    return text;
-  }
-
   // Fills a row with '#' so that every cell a field writes shows.
   void MarkRow(int row) {
     SetCursor(session, row, 0);
@@ -229,7 +221,7 @@ TEST_F(FieldInputTest, PlainFieldShowsItsText) {
     MarkRow(kFieldRow);
     char buffer[82];
     RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);
-    EXPECT_EQ(Cells(kFieldRow, kFieldCol, 6), c.shown);
+    EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 6), c.shown);
     EXPECT_EQ(keys.remaining(), 0u);
   }
 }
@@ -323,7 +315,7 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
     EXPECT_EQ(a.active, c.active);
     EXPECT_EQ(keys.remaining(), 0u);
     if (c.keys.empty()) {
-      EXPECT_EQ(Cells(kFieldRow, kFieldCol, 5), "#####");
+      EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 5), "#####");
     }
   }
 }
@@ -477,7 +469,7 @@ TEST_F(FieldInputTest, EditorLineShowsItsText) {
     SCOPED_TRACE(c.name);
     MarkRow(kLineRow);
     RunLine(c.text, c.mark, "", 9, c.column, c.state, c.keys);
-    EXPECT_EQ(Cells(kLineRow, kLineCol, 6), c.shown);
+    EXPECT_EQ(t.Row(kLineRow, kLineCol, 6), c.shown);
     EXPECT_EQ(keys.remaining(), 0u);
   }
 }
@@ -488,17 +480,17 @@ TEST_F(FieldInputTest, EditorLineKeepsTheStatusRow) {
   session.storage.slots[1].recordLength = 3;
   session.fieldInput.charCount = 3;
   EXPECT_EQ(RunLine("abc", false, "", 9, 3, 'O', kIns + "d\x1b"), 27);
-  EXPECT_EQ(Cells(22, 0, 6), "Insert");
-  EXPECT_EQ(Cells(22, 50, 5), "   4*");
-  EXPECT_EQ(Cells(22, 76, 2), " 5");
+  EXPECT_EQ(t.Row(22, 0, 6), "Insert");
+  EXPECT_EQ(t.Row(22, 50, 5), "   4*");
+  EXPECT_EQ(t.Row(22, 76, 2), " 5");
   EXPECT_EQ(session.screen.cursorRow(), kLineRow);
   EXPECT_EQ(session.screen.cursorCol(), kLineCol + 4);
 
   // The next line comes in insert; a Backspace and Up end it.
   EXPECT_EQ(RunLine("abcd", true, "", 9, 4, 'I', "\b" + kUp), 72);
-  EXPECT_EQ(Cells(22, 0, 6), "      ");
-  EXPECT_EQ(Cells(22, 50, 5), "   3 ");
-  EXPECT_EQ(Cells(22, 76, 2), " 4");
+  EXPECT_EQ(t.Row(22, 0, 6), "      ");
+  EXPECT_EQ(t.Row(22, 50, 5), "   3 ");
+  EXPECT_EQ(t.Row(22, 76, 2), " 4");
   EXPECT_EQ(session.fieldInput.lastInsertShown, 'E');
 }
 
@@ -521,7 +513,7 @@ TEST_F(FieldInputTest, ShowCharCountCountsAndMarksExcess) {
     SetCursor(session, 5, 7);
     ShowCharCount(session, 1, c.delta);
     EXPECT_EQ(session.fieldInput.charCount, c.after);
-    EXPECT_EQ(Cells(22, 50, 5), c.shown);
+    EXPECT_EQ(t.Row(22, 50, 5), c.shown);
     EXPECT_EQ(session.screen.cursorRow(), 5);
     EXPECT_EQ(session.screen.cursorCol(), 7);
   }
@@ -540,7 +532,7 @@ TEST_F(FieldInputTest, ShowInsertStateWritesOnlyChanges) {
     MarkRow(22);
     SetCursor(session, 5, 7);
     ShowInsertState(session, step.state);
-    EXPECT_EQ(Cells(22, 0, 6), step.shown);
+    EXPECT_EQ(t.Row(22, 0, 6), step.shown);
     EXPECT_EQ(session.fieldInput.lastInsertShown, step.state);
     EXPECT_EQ(session.screen.cursorRow(), 5);
     EXPECT_EQ(session.screen.cursorCol(), 7);

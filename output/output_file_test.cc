@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/start_up.h"
+#include "testing/card_files.h"
 #include "testing/program_run.h"
 #include "testing/test_session.h"
 
@@ -56,7 +57,6 @@ class OutputFileTest : public ::testing::Test {
 
   std::string Name() const { return s.storage.outputName; }
   const std::string& ScreenAt(size_t i) { return t.keys.screens().at(i); }
-  std::string RowAt(size_t i, int row) { return DumpRow(ScreenAt(i), row); }
 
   TestSession t;
   Session& s = t.session;
@@ -93,13 +93,13 @@ TEST_F(OutputFileTest, EnterTakesTheFirstOpenFilesName) {
   OpenSlot(0, "CARDS.FIC");
   OpenSlot(2, "NOTES.TXT", 'F');
   Command("\ran");
-  EXPECT_EQ(RowAt(0, 1), Padded("Enter the name of output file: "));
-  EXPECT_EQ(RowAt(0, 2), Padded("Press <ENTER> for CARDS.out "));
+  EXPECT_EQ(t.ScreenRow(0, 1), Padded("Enter the name of output file: "));
+  EXPECT_EQ(t.ScreenRow(0, 2), Padded("Press <ENTER> for CARDS.out "));
   EXPECT_EQ(DumpAttr(ScreenAt(0), 2, 79), s.highlightAttr);
-  EXPECT_EQ(RowAt(1, 1), Padded("Output file is CARDS.out "));
-  EXPECT_EQ(RowAt(1, 2),
+  EXPECT_EQ(t.ScreenRow(1, 1), Padded("Output file is CARDS.out "));
+  EXPECT_EQ(t.ScreenRow(1, 2),
             Padded("(A)dd to present file contents or (D)elete old and create a new file? "));
-  EXPECT_EQ(RowAt(2, 2),
+  EXPECT_EQ(t.ScreenRow(2, 2),
             Padded("Do you wish to route all records written to disk to printer also? (Y/N) "));
   EXPECT_EQ(Name(), "CARDS.out");
   EXPECT_TRUE(OutputFileOpen(s));
@@ -111,7 +111,7 @@ TEST_F(OutputFileTest, NamesThatCannotBeTakenAreAskedAgain) {
   // No file open: Enter has no default. A name too long for ".out" is
   // refused as well.
   Command("\rABCDEFGHIJK\rNOTES\rdn");
-  EXPECT_EQ(RowAt(0, 2), std::string(80, ' '));
+  EXPECT_EQ(t.ScreenRow(0, 2), std::string(80, ' '));
   EXPECT_EQ(Name(), "NOTES.out");
   EXPECT_TRUE(OutputFileOpen(s));
 }
@@ -129,7 +129,7 @@ TEST_F(OutputFileTest, EscGoesBackOneStep) {
   EXPECT_EQ(s.output.routeToPrinter, 1);
   EXPECT_FALSE(t.files.Exists("X.out"));
   // The ignored key was echoed in the answer's place.
-  EXPECT_EQ(RowAt(1 + 6, 2).substr(70, 1), "x");
+  EXPECT_EQ(t.ScreenRow(1 + 6, 2).substr(70, 1), "x");
 }
 
 TEST_F(OutputFileTest, AddAppendsAndDeleteReplaces) {
@@ -194,7 +194,8 @@ TEST_F(OutputFileTest, TextFilesAreRefused) {
   OpenSlot(0, "NOTES.TXT", 'F');
   OpenOutput("NOTES.out");
   Write("one", "\r");
-  EXPECT_EQ(RowAt(0, 22), Padded("You cannot output non-Fich files!  Press <enter> to continue "));
+  EXPECT_EQ(t.ScreenRow(0, 22),
+            Padded("You cannot output non-Fich files!  Press <enter> to continue "));
   EXPECT_EQ(t.files.FileContents("NOTES.out"), "");
 }
 
@@ -347,7 +348,7 @@ TEST_F(OutputFileTest, ClosingWritesOutWhatTheStreamHolds) {
   s.output.buffered = 3;
   t.files.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace);
   t.RunReadingEveryKey("\r", [](Session& s) { CloseOutputFile(s); });
-  EXPECT_EQ(RowAt(0, 22),
+  EXPECT_EQ(t.ScreenRow(0, 22),
             Padded("Error while writing to output file.  Press <enter> to continue "));
   EXPECT_FALSE(OutputFileOpen(s));
 }

@@ -13,7 +13,6 @@ namespace fich {
 namespace {
 
 using testing::Padded;
-using testing::DumpRow;
 using testing::ProgramEnded;
 using testing::TestSession;
 
@@ -46,8 +45,6 @@ class PrinterTest : public ::testing::Test {
     p.topMargin = static_cast<int16_t>(top);
     p.bottomMargin = static_cast<int16_t>(bottom);
   }
-
-  std::string RowAt(size_t i, int row) { return DumpRow(t.keys.screens().at(i), row); }
 
   TestSession t;
   Session& s = t.session;
@@ -145,7 +142,7 @@ TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
 TEST_F(PrinterTest, NotReadyAbandonsTheRecord) {
   t.printer.SetReady(0, false);
   Print("one\rtwo", "x\r");
-  EXPECT_EQ(RowAt(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
+  EXPECT_EQ(t.ScreenRow(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
   EXPECT_EQ(t.Row(22), std::string(80, ' '));
   // Stopped after the top margin, with no closing line end.
   EXPECT_EQ(s.printer.pageLine, 7);
@@ -161,7 +158,8 @@ TEST_F(PrinterTest, NotReadyAbandonsTheRecord) {
 TEST_F(PrinterTest, TextFilesAreRefused) {
   s.storage.slots[0].fileType = 'F';
   Print("one", "\r");
-  EXPECT_EQ(RowAt(0, 22), Padded("You cannot print non-Fich files!  Press <enter> to continue "));
+  EXPECT_EQ(t.ScreenRow(0, 22),
+            Padded("You cannot print non-Fich files!  Press <enter> to continue "));
   EXPECT_EQ(t.printer.printed(0), "");
   EXPECT_EQ(s.printer.atPageTop, 'Y');
 }
@@ -170,7 +168,7 @@ TEST_F(PrinterTest, FormShowsTheValuesAndLeavingResetsThePage) {
   s.printer.pageLine = 30;
   s.printer.atPageTop = 'N';
   t.RunReadingEveryKey(kEsc, [](Session& s) { SetPrinterParameters(s); });
-  EXPECT_EQ(RowAt(0, 1),
+  EXPECT_EQ(t.ScreenRow(0, 1),
             "Printer: 1    Page len: 66   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
   EXPECT_EQ(s.printer.printerPort, 0);
   EXPECT_EQ(s.printer.pageLine, 1);
@@ -220,7 +218,7 @@ TEST_F(PrinterTest, PrinterNumberChoosesThePort) {
   EXPECT_EQ(s.printer.printerPort, -1);
   const size_t read = t.keys.screens().size();
   Print("ab", "\r");
-  EXPECT_EQ(RowAt(read, 22).substr(0, 22), "Printer is not ready! ");
+  EXPECT_EQ(t.ScreenRow(read, 22).substr(0, 22), "Printer is not ready! ");
 }
 
 }  // namespace

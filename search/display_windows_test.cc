@@ -40,8 +40,6 @@ class DisplayWindowsTest : public ::testing::Test {
   }
 
   uint8_t Ch(int row, int col) const { return s.screen.cell(row, col).ch; }
-  // The screen row as it stood at key read `i`.
-  std::string RowAt(size_t i, int row) { return testing::DumpRow(t.keys.screens().at(i), row); }
 
   TestSession t;
   Session& s = t.session;
@@ -117,10 +115,10 @@ TEST_F(DisplayWindowsTest, RefusedAnswersAndEsc) {
   EXPECT_EQ(s.windows.windowRect[2].top, 9);
 
   const size_t first = 2;  // the screens of the first run's two key reads
-  EXPECT_EQ(RowAt(first + 2, 1), Padded("Number of lines in top window (1-14) "));
+  EXPECT_EQ(t.ScreenRow(first + 2, 1), Padded("Number of lines in top window (1-14) "));
   // A refused answer is no longer shown when the field is asked again.
-  EXPECT_EQ(RowAt(first + 7, 1).substr(39, 3), "   ");
-  EXPECT_EQ(RowAt(first + 11, 1), Padded("Number of windows (1-2): "));
+  EXPECT_EQ(t.ScreenRow(first + 7, 1).substr(39, 3), "   ");
+  EXPECT_EQ(t.ScreenRow(first + 11, 1), Padded("Number of windows (1-2): "));
 }
 
 TEST_F(DisplayWindowsTest, DirectWithOneWindowSetsEveryFileToTheTop) {
@@ -143,14 +141,16 @@ TEST_F(DisplayWindowsTest, DirectAndFormatAskEachOpenFile) {
   EXPECT_EQ(s.windowSettings.slotWindow[0], 2);
   EXPECT_EQ(s.windowSettings.slotWindow[1], 2);
   EXPECT_EQ(s.windowSettings.slotWindow[2], 1);
-  EXPECT_EQ(RowAt(before, 1), Padded("Display file P[CARDS.FIC] to (T)op/(B)ottom window "));
-  EXPECT_EQ(RowAt(before + 3, 1), Padded("Display file T[NOTES.TXT] to (T)op/(B)ottom window "));
+  EXPECT_EQ(t.ScreenRow(before, 1), Padded("Display file P[CARDS.FIC] to (T)op/(B)ottom window "));
+  EXPECT_EQ(t.ScreenRow(before + 3, 1),
+            Padded("Display file T[NOTES.TXT] to (T)op/(B)ottom window "));
 
   // The Down arrow's second byte, 80, is the letter P.
   t.RunReadingEveryKey(Ext(80) + "s", [](Session& s) { DirectFileDisplay(s, 'F'); });
   EXPECT_EQ(s.windowSettings.slotFormat[0], 'P');
   EXPECT_EQ(s.windowSettings.slotFormat[2], 'S');
-  EXPECT_EQ(RowAt(before + 4, 1), Padded("Display file P[CARDS.FIC] in (S)croll/(P)age format "));
+  EXPECT_EQ(t.ScreenRow(before + 4, 1),
+            Padded("Display file P[CARDS.FIC] in (S)croll/(P)age format "));
 }
 
 TEST_F(DisplayWindowsTest, LineAdvanceWaitsOnceTheWindowIsFull) {

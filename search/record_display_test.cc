@@ -8,8 +8,7 @@
 
 #include "console/screen_primitives.h"
 #include "shell/start_up.h"
-#include "storage/card_format.h"
-#include "storage/record_access.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -17,6 +16,7 @@ namespace {
 
 using testing::Padded;
 using testing::DumpRow;
+using testing::OpenNewCardFile;
 using testing::TestSession;
 using Rows = std::vector<std::string>;
 
@@ -34,27 +34,6 @@ class RecordDisplayTest : public ::testing::Test {
   }
 
   FileSlot& Slot() { return s.storage.slots[0]; }
-
-  // Slot 0 holds the card file CARDS.fic with `records` (numbered from 1).
-  void CardFile(const std::vector<std::string>& records) {
-    FileSlot& f = Slot();
-    std::strcpy(f.fileName, "CARDS.fic");
-    f.recordLength = 100;
-    f.fileType = 'T';
-    f.recordBase = 256;
-    f.status = 'O';
-    f.sourceHandle = t.files.Create("CARDS.fic");
-    ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
-    uint8_t image[kHeaderImageSize];
-    ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
-    for (size_t n = 1; n <= records.size(); ++n) {
-      ClearBuffer(f.recordLength, s.storage.recordBuffer);
-      std::memcpy(s.storage.recordBuffer, records[n - 1].data(), records[n - 1].size());
-      f.currentRecord = static_cast<int32_t>(n);
-      ASSERT_EQ(WriteRecord(s, 0), 1);
-      ASSERT_EQ(UpdateRecordMap(s, 0, f.currentRecord), 1);
-    }
-  }
 
   // Slot 0 holds the text file NOTES.TXT of `kind` without index.
   void TextFile(const std::string& bytes, int kind = 1) {
@@ -166,7 +145,7 @@ TEST_F(RecordDisplayTest, ASmallWindowAsksForMoreAndEscStops) {
 }
 
 TEST_F(RecordDisplayTest, ForwardAndBackwardStopAtTheEnds) {
-  CardFile({"one", "two", "three"});
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "two", "three"}));
   Slot().currentRecord = 1;
   BrowseBackward(s, 0);
   EXPECT_EQ(Slot().currentRecord, 1);
@@ -187,7 +166,7 @@ TEST_F(RecordDisplayTest, ForwardAndBackwardStopAtTheEnds) {
 }
 
 TEST_F(RecordDisplayTest, GotoAsksAgainUntilARecordOfTheFile) {
-  CardFile({"one", "two", "three"});
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "two", "three"}));
   Slot().currentRecord = 1;
   // 0 and letters are asked again at once; 9 waits for Enter first.
   t.keys.Add("0\rab\r9\r\r2\r");
@@ -231,7 +210,7 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
       {"E\rQ", 'E', 27, 1, "You are already editing one record and cannot edit another "},
       {"EQ", 'M', 27, -1, ""},
   };
-  CardFile({"one"});
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     s.shell.searchOrigin = c.origin;
@@ -251,7 +230,7 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
 }
 
 TEST_F(RecordDisplayTest, EndOfSearchNoticeWaitsForEnterOrEsc) {
-  CardFile({});
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
   // An extended key whose scan code is 13 or 27 does not end the wait.
   t.keys.Add(std::string("x\0\r\0\x1b", 5) + "\r");
   EXPECT_EQ(EndOfSearchNotice(s, 0), 13);

@@ -13,6 +13,7 @@
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -21,6 +22,8 @@ namespace {
 using testing::Padded;
 using testing::DumpRow;
 using testing::FileOp;
+using testing::OpenNewCardFile;
+using testing::StoreCardRecord;
 using testing::TestSession;
 
 const std::string kF3("\0\x3d", 2);
@@ -59,29 +62,6 @@ class SearchTest : public ::testing::Test {
   }
 
   FileSlot& Slot(int k) { return s.storage.slots[k]; }
-
-  // Slot `k` holds a new, empty card file `name`.
-  void CardFile(int k, const char* name, int recordLength = 100) {
-    FileSlot& f = Slot(k);
-    std::strcpy(f.fileName, name);
-    f.recordLength = static_cast<int16_t>(recordLength);
-    f.fileType = 'T';
-    f.recordBase = 256;
-    f.status = 'O';
-    f.sourceHandle = t.files.Create(name);
-    ASSERT_EQ(OpenIndexFile(s, 'B', k), 1);
-    uint8_t image[kHeaderImageSize];
-    ASSERT_EQ(WriteHeaders(s, 'B', k, image), 1);
-  }
-
-  // Writes `text` as record n of slot k and updates its map bits.
-  void Store(int k, int32_t n, const std::string& text) {
-    ClearBuffer(Slot(k).recordLength, s.storage.recordBuffer);
-    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
-    Slot(k).currentRecord = n;
-    ASSERT_EQ(WriteRecord(s, k), 1);
-    ASSERT_EQ(UpdateRecordMap(s, k, n), 1);
-  }
 
   // Slot 0 holds the ASCII text file NOTES.TXT, indexed or declined.
   void TextFile(const std::string& bytes, int blockEnd, bool indexed) {
@@ -265,12 +245,12 @@ TEST_F(SearchTest, Folding) {
 }
 
 TEST_F(SearchTest, AnIndexedSearchReadsOnlyCandidateRecords) {
-  CardFile(0, "CARDS.fic");
-  for (int n = 1; n <= 20; ++n) Store(0, n, "filler " + std::to_string(n));
-  Store(0, 3, "The London office of Mr SMITH");
-  Store(0, 5, "smith alone");
-  Store(0, 8, "london alone");
-  Store(0, 17, "Smith in London");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
+  for (int n = 1; n <= 20; ++n) StoreCardRecord(s, 0, n, "filler " + std::to_string(n));
+  StoreCardRecord(s, 0, 3, "The London office of Mr SMITH");
+  StoreCardRecord(s, 0, 5, "smith alone");
+  StoreCardRecord(s, 0, 8, "london alone");
+  StoreCardRecord(s, 0, 17, "Smith in London");
   UseKey("smith&london");
   const int reads = t.files.Calls(FileOp::kRead);
   Search(0, 2);
@@ -284,10 +264,8 @@ TEST_F(SearchTest, AnIndexedSearchReadsOnlyCandidateRecords) {
 }
 
 TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
-  CardFile(0, "CARDS.fic");
-  Store(0, 1, "ab cd one");
-  Store(0, 2, "nothing");
-  Store(0, 3, "AB CD three");
+  ASSERT_NO_FATAL_FAILURE(
+      OpenNewCardFile(s, 0, "CARDS.fic", 100, {"ab cd one", "nothing", "AB CD three"}));
   // A stale second sector, beyond the last record.
   t.files.PutFile("CARDS.map", t.files.FileContents("CARDS.map") + std::string(512, '\xff'));
   UseKey("ab cd");  // no trigrams: every record of a sector is a candidate
@@ -308,7 +286,7 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   EXPECT_EQ(records, (std::vector<int>{1, 3, 1, 2, 3, 1, 3}));
 
   // A file without records reads no map sector, even where one is stored.
-  CardFile(1, "EMPTY.fic");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "EMPTY.fic"));
   t.files.PutFile("EMPTY.map", t.files.FileContents("EMPTY.map") + std::string(512, '\xff'));
   const int before = t.files.Calls(FileOp::kRead);
   Search(1, 0);
@@ -328,9 +306,9 @@ TEST_F(SearchTest, AFailedReadStopsTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     t.files.ClearFaults();
-    CardFile(0, "CARDS.fic");
-    Store(0, 3, "key three");
-    Store(0, 17, "key seventeen");
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
+    StoreCardRecord(s, 0, 3, "key three");
+    StoreCardRecord(s, 0, 17, "key seventeen");
     UseKey("key");
     t.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo);
     const int reads = t.files.Calls(FileOp::kRead);
@@ -377,10 +355,7 @@ TEST_F(SearchTest, NothingPastTheEndOfATextFileIsFound) {
 }
 
 TEST_F(SearchTest, BrowsingShowsEveryRecordEmptyOnesToo) {
-  CardFile(0, "CARDS.fic");
-  Store(0, 1, "one");
-  Store(0, 2, "");
-  Store(0, 3, "three");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "", "three"}));
   // The key field's text is not looked at.
   t.keys.Add("zzz" + kF4 + "SSS\x1b");
   SearchCommand(s, 0, 'G');
@@ -437,10 +412,8 @@ TEST_F(SearchTest, KeysWithWildcardsAreRefusedAndKept) {
 }
 
 TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
-  CardFile(0, "P.fic");
-  Store(0, 1, "xyz in P");
-  CardFile(2, "T.fic");
-  Store(2, 1, "xyz in T");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "P.fic", 100, {"xyz in P"}));
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 2, "T.fic", 100, {"xyz in T"}));
   RefreshFileFields(s);
   // All, the key, a hit in P, the notice, a hit in T, Esc at the prompt.
   t.keys.Add("Axyz\rS\rS\x1b");

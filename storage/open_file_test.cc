@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,37 +11,24 @@
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
 using namespace std::string_literals;
+using testing::CardFileBytes;
 using testing::DumpRow;
 using testing::FileOp;
+using testing::IndexHeaderBytes;
 using testing::ProgramEnded;
+using testing::SourceHeaderBytes;
 using testing::TestSession;
 
-// A card file's source header as it lies on disk.
-std::string SourceHeader(int recordLength, const std::string& name) {
-  std::string h(256, '\0');
-  h.replace(0, 16, "Fich Source V1.0");
-  h.replace(20, 4, "Text");
-  char length[8];
-  std::snprintf(length, sizeof length, "%5d", recordLength);
-  h.replace(30, 5, length);
-  h[50] = 'M';
-  h[52] = 60;
-  h.replace(80, name.size(), name);
-  return h;
-}
-
-// An index header: the source header's fields with the index magic.
-std::string IndexHeader(int recordLength, const std::string& name) {
-  std::string h = SourceHeader(recordLength, name) + std::string(256, '\0');
-  h.replace(0, 16, "Fich Index  V1.0");
-  return h;
-}
+// The right margin of the card files here: not the default, so that the
+// margin read back is the header's.
+constexpr int kMargin = 60;
 
 class OpenFileTest : public ::testing::Test {
  protected:
@@ -61,11 +47,9 @@ class OpenFileTest : public ::testing::Test {
   // A card file `name` with two records of 64 bytes, and its index when
   // `indexName` is given.
   void CardFile(const std::string& name, const std::string& indexName = "") {
-    std::string records(128, '\0');
-    records.replace(0, 9, "The cat\r");
-    t.files.PutFile(name, SourceHeader(64, name) + records);
+    t.files.PutFile(name, CardFileBytes(name, 64, {"The cat\r", ""}, kMargin));
     if (!indexName.empty()) {
-      t.files.PutFile(indexName, IndexHeader(64, name) + std::string(512, '\0'));
+      t.files.PutFile(indexName, IndexHeaderBytes(name, 64, kMargin) + std::string(512, '\0'));
     }
   }
 
@@ -131,9 +115,8 @@ TEST_F(OpenFileTest, NamesAreCompleted) {
     TestSession fresh;
     InitialiseState(fresh.session);
     fresh.session.storage.drivePrefix = c.drive;
-    std::string records(64, '\0');
-    fresh.files.PutFile(c.fileName, SourceHeader(64, c.fileName) + records);
-    fresh.files.PutFile(c.indexName, IndexHeader(64, c.fileName));
+    fresh.files.PutFile(c.fileName, CardFileBytes(c.fileName, 64, {""}, kMargin));
+    fresh.files.PutFile(c.indexName, IndexHeaderBytes(c.fileName, 64, kMargin));
     fresh.keys.Add(c.keys);
     ASSERT_EQ(OpenSlotFile(fresh.session, 0), 1);
     EXPECT_EQ(fresh.keys.remaining(), 0u);
@@ -253,7 +236,7 @@ TEST_F(OpenFileTest, AnUnusableIndexIsOfferedToBeRebuilt) {
     bool present;
     std::string message;
   };
-  std::string wrongVersion = IndexHeader(64, "CARDS.fic");
+  std::string wrongVersion = IndexHeaderBytes("CARDS.fic", 64, kMargin);
   wrongVersion[13] = '2';
   const std::vector<Case> cases = {
       {"missing", "", false, "Unable to open index file!  "},
@@ -265,9 +248,7 @@ TEST_F(OpenFileTest, AnUnusableIndexIsOfferedToBeRebuilt) {
     SCOPED_TRACE(c.what);
     TestSession fresh;
     InitialiseState(fresh.session);
-    std::string records(128, '\0');
-    records.replace(64, 7, "The cat");
-    std::string source = SourceHeader(64, "CARDS.fic") + records;
+    std::string source = CardFileBytes("CARDS.fic", 64, {"", "The cat"}, kMargin);
     fresh.files.PutFile("CARDS.fic", source);
     if (c.present) fresh.files.PutFile("CARDS.map", c.index);
     fresh.keys.Add("CARDS\r\ry");
@@ -328,8 +309,8 @@ TEST_F(OpenFileTest, HeaderReadFailures) {
     SCOPED_TRACE(c.what);
     TestSession fresh;
     InitialiseState(fresh.session);
-    fresh.files.PutFile("CARDS.fic", SourceHeader(64, "CARDS.fic"));
-    fresh.files.PutFile("CARDS.map", IndexHeader(64, "CARDS.fic"));
+    fresh.files.PutFile("CARDS.fic", SourceHeaderBytes("CARDS.fic", 64, kMargin));
+    fresh.files.PutFile("CARDS.map", IndexHeaderBytes("CARDS.fic", 64, kMargin));
     // The source header is read first.
     fresh.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo, c.failedReads);
     fresh.keys.Add(c.keys);
@@ -351,9 +332,9 @@ TEST_F(OpenFileTest, ABadRecordLengthIsRefused) {
     SCOPED_TRACE(length);
     TestSession fresh;
     InitialiseState(fresh.session);
-    std::string source = SourceHeader(length, "CARDS.fic") + std::string(100, 'x');
+    std::string source = SourceHeaderBytes("CARDS.fic", length, kMargin) + std::string(100, 'x');
     fresh.files.PutFile("CARDS.fic", source);
-    fresh.files.PutFile("CARDS.map", IndexHeader(64, "CARDS.fic"));
+    fresh.files.PutFile("CARDS.map", IndexHeaderBytes("CARDS.fic", 64, kMargin));
     fresh.keys.Add("CARDS\r\r\x1b");
     fresh.keys.RecordScreens(true);
     EXPECT_EQ(OpenSlotFile(fresh.session, 0), 27);

@@ -12,6 +12,7 @@
 #include "platform/posix_file_services.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -19,6 +20,8 @@ namespace {
 
 using testing::DumpRow;
 using testing::FileOp;
+using testing::OpenNewCardFile;
+using testing::StoreCardRecord;
 using testing::TestSession;
 
 // A map word of a sector held in a string.
@@ -36,20 +39,6 @@ class RecordAccessTest : public ::testing::Test {
 
   FileSlot& Slot() { return s.storage.slots[0]; }
 
-  // Slot 0 holds a new card file CARDS.fic of the given record length.
-  void NewCardFile(int recordLength = 100) {
-    FileSlot& f = Slot();
-    std::strcpy(f.fileName, "CARDS.fic");
-    f.recordLength = static_cast<int16_t>(recordLength);
-    f.fileType = 'T';
-    f.recordBase = 256;
-    f.status = 'O';
-    f.sourceHandle = t.files.Create("CARDS.fic");
-    ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
-    uint8_t image[kHeaderImageSize];
-    ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
-  }
-
   // Slot 0 holds the text file NOTES.TXT with `bytes` and an empty index.
   void TextFile(const std::string& bytes) {
     t.files.PutFile("NOTES.TXT", bytes);
@@ -62,15 +51,6 @@ class RecordAccessTest : public ::testing::Test {
     f.sourceHandle = t.files.Open("NOTES.TXT");
   }
 
-  // Writes `text` as record n and updates its map bits.
-  void Store(int32_t n, const std::string& text) {
-    ClearBuffer(Slot().recordLength, s.storage.recordBuffer);
-    std::memcpy(s.storage.recordBuffer, text.data(), text.size());
-    Slot().currentRecord = n;
-    ASSERT_EQ(WriteRecord(s, 0), 1);
-    ASSERT_EQ(UpdateRecordMap(s, 0, n), 1);
-  }
-
   std::string Sector(int k) { return t.files.FileContents("CARDS.map").substr(512 * k, 512); }
 
   TestSession t;
@@ -78,14 +58,14 @@ class RecordAccessTest : public ::testing::Test {
 };
 
 TEST_F(RecordAccessTest, TheIndexGrowsBySectors) {
-  NewCardFile(100);
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
   EXPECT_EQ(RecordCount(s, 0), 0);
-  Store(1, "cat");
+  StoreCardRecord(s, 0, 1, "cat");
   EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 356u);
   EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1024u);
-  for (int n = 2; n <= 15; ++n) Store(n, "dog");
+  for (int n = 2; n <= 15; ++n) StoreCardRecord(s, 0, n, "dog");
   EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1024u);
-  Store(16, "cat");
+  StoreCardRecord(s, 0, 16, "cat");
   EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 1536u);
   EXPECT_EQ(RecordCount(s, 0), 16);
   // Record 1 at 0x0200, record 15 at 0x0080 of sector 1; record 16 at
@@ -99,9 +79,9 @@ TEST_F(RecordAccessTest, TheIndexGrowsBySectors) {
 }
 
 TEST_F(RecordAccessTest, AnEmptyRecordClearsOnlyItsOwnBits) {
-  NewCardFile(100);
-  for (int n = 1; n <= 15; ++n) Store(n, "cat dog");
-  Store(7, "");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
+  for (int n = 1; n <= 15; ++n) StoreCardRecord(s, 0, n, "cat dog");
+  StoreCardRecord(s, 0, 7, "");
   std::string sector = Sector(1);
   const uint16_t all = 0xFFFF & ~0x0100;  // record 0 does not exist
   for (int w = 0; w < 256; ++w) {
@@ -111,7 +91,7 @@ TEST_F(RecordAccessTest, AnEmptyRecordClearsOnlyItsOwnBits) {
 }
 
 TEST_F(RecordAccessTest, RecordCounts) {
-  NewCardFile(100);
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
   t.files.PutFile("CARDS.fic", std::string(256 + 250, 'x'));
   EXPECT_EQ(RecordCount(s, 0), 2);
   t.files.PutFile("CARDS.fic", std::string(100, 'x'));
@@ -129,9 +109,9 @@ TEST_F(RecordAccessTest, RecordCounts) {
 }
 
 TEST_F(RecordAccessTest, RecordsReadBackWithNothingLeftOver) {
-  NewCardFile(32);
-  Store(1, std::string(32, 'A'));  // fills its slot
-  Store(2, "short");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 32));
+  StoreCardRecord(s, 0, 1, std::string(32, 'A'));  // fills its slot
+  StoreCardRecord(s, 0, 2, "short");
   Slot().currentRecord = 1;
   ASSERT_EQ(ReadRecord(s, 0), 1);
   EXPECT_EQ(std::string(s.storage.recordBuffer), std::string(32, 'A'));
@@ -171,8 +151,8 @@ TEST_F(RecordAccessTest, ReadSourceByteReadsOnAfterOneSeek) {
 }
 
 TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
-  NewCardFile(100);
-  for (int n = 1; n <= 3; ++n) Store(n, "cat");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
+  for (int n = 1; n <= 3; ++n) StoreCardRecord(s, 0, n, "cat");
   const std::string index = t.files.FileContents("CARDS.map");
   const std::string source = t.files.FileContents("CARDS.fic");
   t.keys.RecordScreens(true);
@@ -244,8 +224,8 @@ TEST_F(RecordAccessTest, IndexFileOpening) {
 }
 
 TEST_F(RecordAccessTest, ShowRecordCountOnAHighlightedRow) {
-  NewCardFile(100);
-  Store(1, "x");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
+  StoreCardRecord(s, 0, 1, "x");
   ShowRecordCount(s, 2, 0, 0);
   EXPECT_EQ(t.Row(2).substr(0, 35), "Records in file P[CARDS.fic]:  1   ");
   EXPECT_EQ(t.Attr(2, 79), s.highlightAttr);
@@ -262,22 +242,11 @@ TEST_F(RecordAccessTest, CardFilesBeyondTwoGigabytes) {
   Session& big = onDisk.session;
   big.dev.files = &disk;
   InitialiseState(big);
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(big, 0, "a:BIG.fic", 4800));
   FileSlot& f = big.storage.slots[0];
-  std::strcpy(f.fileName, "a:BIG.fic");
-  f.recordLength = 4800;
-  f.fileType = 'T';
-  f.recordBase = 256;
-  f.sourceHandle = disk.Create("a:BIG.fic");
-  ASSERT_EQ(OpenIndexFile(big, 'B', 0), 1);
-  uint8_t image[kHeaderImageSize];
-  ASSERT_EQ(WriteHeaders(big, 'B', 0, image), 1);
   // Record 500000 starts past 2 GiB: 256 + 499999 * 4800 bytes.
   const int32_t n = 500000;
-  ClearBuffer(4800, big.storage.recordBuffer);
-  std::strcpy(big.storage.recordBuffer, "far away cat");
-  f.currentRecord = n;
-  ASSERT_EQ(WriteRecord(big, 0), 1);
-  ASSERT_EQ(UpdateRecordMap(big, 0, n), 1);
+  ASSERT_NO_FATAL_FAILURE(StoreCardRecord(big, 0, n, "far away cat"));
   EXPECT_EQ(RecordCount(big, 0), n);
   EXPECT_EQ(disk.Seek(f.sourceHandle, 0, SeekOrigin::kEnd), 256 + int64_t{n} * 4800);
   ClearBuffer(4800, big.storage.recordBuffer);

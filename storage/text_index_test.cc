@@ -8,7 +8,7 @@
 
 #include "shell/start_up.h"
 #include "storage/card_format.h"
-#include "storage/record_access.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -180,23 +180,12 @@ TEST_F(IndexSourceFileTest, IndexSizeFollowsTheBlockCount) {
 TEST_F(IndexSourceFileTest, ACardFileIndexIsRebuiltAsItsRecordsBuiltIt) {
   // CARDS.fic with 20 records of 100 bytes, its map built record by record.
   FileSlot& f = Slot();
-  std::strcpy(f.fileName, "CARDS.fic");
-  f.recordLength = 100;
   f.rightMargin = 60;
-  f.fileType = 'T';
-  f.recordBase = 256;
-  f.sourceHandle = t.files.Create("CARDS.fic");
-  ASSERT_EQ(OpenIndexFile(s, 'B', 0), 1);
-  ASSERT_EQ(WriteHeaders(s, 'B', 0, image), 1);
+  std::vector<std::string> records;
   for (int n = 1; n <= 20; ++n) {
-    ClearBuffer(100, s.storage.recordBuffer);
-    if (n % 7 != 0) {
-      std::snprintf(s.storage.recordBuffer, 100, "Record %d of the London cards\r", n);
-    }
-    f.currentRecord = n;
-    ASSERT_EQ(WriteRecord(s, 0), 1);
-    ASSERT_EQ(UpdateRecordMap(s, 0, n), 1);
+    records.push_back(n % 7 != 0 ? "Record " + std::to_string(n) + " of the London cards\r" : "");
   }
+  ASSERT_NO_FATAL_FAILURE(testing::OpenNewCardFile(s, 0, "CARDS.fic", 100, records));
   std::string built = t.files.FileContents("CARDS.map");
   ASSERT_EQ(built.size(), 1536u);
   t.files.Close(f.indexHandle);

@@ -7,30 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace fich::testing {
-
-std::string CardFileBytes(const std::string& name, int recordLength,
-                          const std::vector<std::string>& records) {
-  std::string bytes(256, '\0');
-  bytes.replace(0, 16, "Fich Source V1.0");
-  bytes.replace(20, 4, "Text");
-  char length[12];
-  std::snprintf(length, sizeof length, "%5d", recordLength);
-  bytes.replace(30, 5, length);
-  bytes[50] = 'M';
-  bytes[52] = 76;
-  bytes.replace(80, name.size(), name);
-  for (const std::string& r : records) {
-    bytes += r;
-    bytes.append(recordLength - r.size(), '\0');
-  }
-  return bytes;
-}
 
 void ProgramTest::SetUp() {
   char pattern[] = "/tmp/fich-run-XXXXXX";

@@ -22,11 +22,6 @@ struct Outcome {
   std::string output;    // standard output
 };
 
-// The bytes of a card file of `recordLength`-byte records named `name`:
-// the source header, then each record's text padded with zero bytes.
-std::string CardFileBytes(const std::string& name, int recordLength,
-                          const std::vector<std::string>& records);
-
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -33,6 +33,10 @@ std::string DumpLine(const std::string& dump, int line) {
 
 std::string DumpRow(const std::string& dump, int row) { return DumpLine(dump, row); }
 
+std::string TestSession::ScreenRow(size_t i, int row) const {
+  return DumpRow(keys.screens().at(i), row);
+}
+
 int DumpAttr(const std::string& dump, int row, int col) {
   std::string hex = DumpLine(dump, kScreenRows + 1 + row).substr(2 * col, 2);
   return static_cast<int>(std::strtol(hex.c_str(), nullptr, 16));

@@ -48,6 +48,9 @@ struct TestSession {
   // as they are); the whole row by default.
   std::string Row(int row, int from = 0, int count = kScreenCols) const;
   uint8_t Attr(int row, int col) const { return session.screen.cell(row, col).attr; }
+  // Row `row` of the screen as it stood at key read `i` (screens recorded),
+  // as UTF-8 text.
+  std::string ScreenRow(size_t i, int row) const;
 };
 
 // The first 80 characters of `text`, padded with blanks: a screen row.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/card_files.h"
 #include "testing/program_run.h"
 #include "testing/test_session.h"
 
@@ -17,30 +18,11 @@ namespace {
 
 using fich::testing::CardFileBytes;
 using fich::testing::DumpRow;
+using fich::testing::IndexHeaderBytes;
+using fich::testing::LoneIndexHeaderBytes;
 using fich::testing::Outcome;
 using fich::testing::Padded;
-
-// The header fields a new card file CARDS.fic of 256-byte records and the
-// default margin carries, on `size` zero bytes.
-std::string NewCardHeader(size_t size, const std::string& magic) {
-  std::string h(size, '\0');
-  h.replace(0, 16, magic);
-  h.replace(20, 4, "Text");
-  h.replace(30, 5, "  256");
-  h[50] = 'M';
-  h[52] = 76;
-  h.replace(80, 9, "CARDS.fic");
-  return h;
-}
-
-// The index header written alone for the card file `name`: the source
-// header's fields under the index magic, without the file kind word.
-std::string IndexHeaderAlone(const std::string& name, int recordLength) {
-  std::string h = CardFileBytes(name, recordLength, {}) + std::string(256, '\0');
-  h.replace(0, 16, "Fich Index  V1.0");
-  h.replace(20, 4, std::string(4, '\0'));
-  return h;
-}
+using fich::testing::SourceHeaderBytes;
 
 // Sets the bit of record `record` in map word `word` of `sector`: byte
 // 2 * word + 1 holds records 0-7 of its group, byte 2 * word records 8-15.
@@ -78,16 +60,16 @@ TEST_F(OpenEndToEndTest, ANewCardFileIsBuiltAndOpenedAgain) {
   Outcome built = Run(" FOCARDS\ry256\r\r");
   EXPECT_EQ(built.status, 2);
   EXPECT_EQ(DumpRow(built.screen, 0), Padded("Files:  P[CARDS.fic]"));
-  EXPECT_EQ(ReadFile("CARDS.fic"), NewCardHeader(256, "Fich Source V1.0"));
-  EXPECT_EQ(ReadFile("CARDS.map"), NewCardHeader(512, "Fich Index  V1.0"));
+  EXPECT_EQ(ReadFile("CARDS.fic"), SourceHeaderBytes("CARDS.fic", 256));
+  EXPECT_EQ(ReadFile("CARDS.map"), IndexHeaderBytes("CARDS.fic", 256));
 
   // A second run opens it without a question: were one asked, the Y of
   // the Exit menu would answer it and the run would not end with 0.
   Outcome reopened = Run(" FOCARDS\rEY");
   EXPECT_EQ(reopened.status, 0);
   EXPECT_EQ(reopened.errors, "");
-  EXPECT_EQ(ReadFile("CARDS.fic"), NewCardHeader(256, "Fich Source V1.0"));
-  EXPECT_EQ(ReadFile("CARDS.map"), NewCardHeader(512, "Fich Index  V1.0"));
+  EXPECT_EQ(ReadFile("CARDS.fic"), SourceHeaderBytes("CARDS.fic", 256));
+  EXPECT_EQ(ReadFile("CARDS.map"), IndexHeaderBytes("CARDS.fic", 256));
 
   Outcome shown = Run(" FOCARDS\r");
   EXPECT_EQ(DumpRow(shown.screen, 0), Padded("Files:  P[CARDS.fic]"));
@@ -103,7 +85,7 @@ TEST_F(OpenEndToEndTest, DecliningTheBuildLeavesNothingOnDisk) {
 
 TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
   const std::string cards = CardFileBytes("CARDS.fic", 64, {"The cat"});
-  std::string oldIndex = IndexHeaderAlone("CARDS.fic", 64);
+  std::string oldIndex = LoneIndexHeaderBytes("CARDS.fic", 64);
   oldIndex[13] = '2';
   std::string badLength = cards;
   badLength.replace(30, 5, "    0");
@@ -181,7 +163,7 @@ TEST_F(OpenEndToEndTest, ACardFileIsIndexedOnRequest) {
   SetMapBit(first, Trigram("cat"), 1);
   std::string second(512, '\0');
   SetMapBit(second, Trigram("dog"), 16);
-  EXPECT_EQ(ReadFile("CARDS.map"), IndexHeaderAlone("CARDS.fic", 64) + first + second);
+  EXPECT_EQ(ReadFile("CARDS.map"), LoneIndexHeaderBytes("CARDS.fic", 64) + first + second);
   EXPECT_EQ(ReadFile("CARDS.fic"), cards);
   // The next run opens it without a question.
   EXPECT_EQ(Run(" FOCARDS\rEY").status, 0);
@@ -231,9 +213,9 @@ TEST_F(OpenEndToEndTest, NamesFindTheirFiles) {
   ASSERT_EQ(mkdir((dir_ + "/drive").c_str(), 0755), 0);
   const std::string drive = "FICH_DRIVE_B=" + dir_ + "/drive";
   WriteFile("drive/CARDS.fic", CardFileBytes("b:CARDS.fic", 64, {}));
-  WriteFile("drive/CARDS.map", IndexHeaderAlone("b:CARDS.fic", 64));
+  WriteFile("drive/CARDS.map", LoneIndexHeaderBytes("b:CARDS.fic", 64));
   WriteFile("LIST.FIC", CardFileBytes("LIST.FIC", 64, {}));
-  WriteFile("List.MAP", IndexHeaderAlone("LIST.FIC", 64));
+  WriteFile("List.MAP", LoneIndexHeaderBytes("LIST.FIC", 64));
   WriteFile("NOTES", "A text file without an extension\r\n");
   struct Case {
     std::string keys;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/card_files.h"
 #include "testing/program_run.h"
 #include "testing/test_session.h"
 
