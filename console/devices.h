@@ -105,8 +105,15 @@ class FileServices {
   virtual ~FileServices() = default;
   // Opens an existing file for reading and writing, binary.
   virtual FileHandle Open(const char* name) = 0;
+  // Opens an existing file for reading only, binary: for a file the host
+  // will not let the program write. Writes through the handle fail with
+  // kNoPermission.
+  virtual FileHandle OpenForReading(const char* name) = 0;
   // Creates a file, or empties an existing one, for reading and writing.
   virtual FileHandle Create(const char* name) = 0;
+  // Removes the file `name`; false on failure (kNotFound when there is no
+  // such file). A handle still open on it keeps working on its bytes.
+  virtual bool Remove(const char* name) = 0;
   // Moves the file position; returns the new position, or -1.
   virtual int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) = 0;
   // Reads at the file position; returns the bytes read (fewer at the end of
@@ -115,6 +122,13 @@ class FileServices {
   // Writes at the file position; returns `count`, or -1 on failure, a short
   // write included.
   virtual int64_t Write(FileHandle h, const void* buffer, int64_t count) = 0;
+  // Cuts the file to `size` bytes (or fills it with zero bytes up to them);
+  // the position stays. False on failure.
+  virtual bool Truncate(FileHandle h, int64_t size) = 0;
+  // When the file's data last changed: a count that only grows as time
+  // goes on (nanoseconds on the host), so two files' times compare; -1 on
+  // failure.
+  virtual int64_t ModifiedTime(FileHandle h) = 0;
   virtual void Close(FileHandle h) = 0;
   // Puts the file's data on disk; returns false on failure.
   virtual bool Flush(FileHandle h) = 0;

@@ -29,6 +29,7 @@ FileError ErrorFromErrno(int error) {
       return FileError::kNotFound;
     case EACCES:
     case EPERM:
+    case EBADF:  // a write through a handle opened for reading
     case EROFS:
     case EISDIR:
     case ETXTBSY:
@@ -152,8 +153,22 @@ FileHandle PosixFileServices::Open(const char* name) {
   return OpenResolved(name, O_RDWR);
 }
 
+FileHandle PosixFileServices::OpenForReading(const char* name) {
+  return OpenResolved(name, O_RDONLY);
+}
+
 FileHandle PosixFileServices::Create(const char* name) {
   return OpenResolved(name, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+bool PosixFileServices::Remove(const char* name) {
+  Resolved resolved;
+  if (!Resolve(name, &resolved)) return false;
+  if (unlink(resolved.path.c_str()) != 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  return true;
 }
 
 int64_t* PosixFileServices::PositionOf(FileHandle h) {
@@ -230,6 +245,29 @@ int64_t PosixFileServices::Write(FileHandle h, const void* buffer,
     return -1;
   }
   return n;
+}
+
+bool PosixFileServices::Truncate(FileHandle h, int64_t size) {
+  if (PositionOf(h) == nullptr) return false;
+  int result;
+  do {
+    result = ftruncate(h, size);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+int64_t PosixFileServices::ModifiedTime(FileHandle h) {
+  if (PositionOf(h) == nullptr) return -1;
+  struct stat info;
+  if (fstat(h, &info) != 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return -1;
+  }
+  return int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 void PosixFileServices::Close(FileHandle h) {

@@ -31,13 +31,17 @@ class PosixFileServices : public FileServices {
   PosixFileServices& operator=(const PosixFileServices&) = delete;
 
   FileHandle Open(const char* name) override;
+  FileHandle OpenForReading(const char* name) override;
   FileHandle Create(const char* name) override;
+  bool Remove(const char* name) override;
   int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   // One system call per transfer; only an interrupted one is repeated.
   int64_t Read(FileHandle h, void* buffer, int64_t count) override;
   // One system call; fewer bytes written than asked fail with kShortWrite,
   // the position still advancing by what was written.
   int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
+  bool Truncate(FileHandle h, int64_t size) override;
+  int64_t ModifiedTime(FileHandle h) override;
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;

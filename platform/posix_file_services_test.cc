@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,37 @@ TEST_F(PosixFileServicesTest, WritesAtThePositionAndAdvanceIt) {
   EXPECT_TRUE(files.Flush(h));
   files.Close(h);
   EXPECT_EQ(FileContents("data"), "abXYef!");
+}
+
+TEST_F(PosixFileServicesTest, ReadOnlyHandlesCutsRemovalsAndTimes) {
+  PutFile("data", "abcdef");
+  PutFile("older", "x");
+  fs::last_write_time(dir_ / "older", fs::last_write_time(dir_ / "data") - std::chrono::hours(1));
+  PosixFileServices files = Files();
+  FileHandle reading = files.OpenForReading("b:DATA");
+  ASSERT_NE(reading, kNoHandle);
+  EXPECT_EQ(ReadAll(files, reading), "abcdef");
+  EXPECT_EQ(files.Write(reading, "x", 1), -1);
+  EXPECT_EQ(files.LastError(), FileError::kNoPermission);
+  EXPECT_FALSE(files.Truncate(reading, 1));
+  FileHandle older = files.Open("b:older");
+  EXPECT_LT(files.ModifiedTime(older), files.ModifiedTime(reading));
+  files.Close(older);
+
+  FileHandle h = files.Open("b:data");
+  EXPECT_TRUE(files.Truncate(h, 3));
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 3);
+  files.Close(h);
+  files.Close(reading);
+  EXPECT_EQ(FileContents("data"), "abc");
+
+  EXPECT_TRUE(files.Remove("b:Data"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"older"}));
+  EXPECT_FALSE(files.Remove("b:data"));
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+  EXPECT_FALSE(files.Remove("z:data"));
+  EXPECT_EQ(files.LastError(), FileError::kNoDrive);
+  EXPECT_EQ(files.ModifiedTime(h), -1);
 }
 
 TEST_F(PosixFileServicesTest, OffsetsBeyondFourGigabytes) {

@@ -32,6 +32,7 @@ void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
   std::shared_ptr<File>& file = files_[Folded(name)];
   if (file == nullptr) file = std::make_shared<File>(File{name, ""});
   file->bytes = std::move(bytes);
+  Touch(*file);
 }
 
 std::string MemoryFileServices::FileContents(const std::string& name) const {
@@ -43,8 +44,9 @@ bool MemoryFileServices::Exists(const std::string& name) const {
   return files_.count(Folded(name)) != 0;
 }
 
-void MemoryFileServices::Remove(const std::string& name) {
-  files_.erase(Folded(name));
+void MemoryFileServices::SetReadOnly(const std::string& name, bool readOnly) {
+  auto found = files_.find(Folded(name));
+  if (found != files_.end()) found->second->readOnly = readOnly;
 }
 
 std::vector<std::string> MemoryFileServices::FileNames() const {
@@ -113,9 +115,10 @@ MemoryFileServices::OpenFile* MemoryFileServices::Find(FileHandle h) {
   return &found->second;
 }
 
-FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file) {
+FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file,
+                                      bool forReading) {
   FileHandle h = nextHandle_++;
-  open_[h] = OpenFile{std::move(file), 0};
+  open_[h] = OpenFile{std::move(file), 0, forReading};
   return h;
 }
 
@@ -125,7 +128,17 @@ FileHandle MemoryFileServices::Open(const char* name) {
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
   auto found = files_.find(Folded(name));
   if (found == files_.end()) return Fail(FileError::kNotFound);
+  if (found->second->readOnly) return Fail(FileError::kNoPermission);
   return OpenOn(found->second);
+}
+
+FileHandle MemoryFileServices::OpenForReading(const char* name) {
+  Fault fired = {};
+  if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
+  if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  auto found = files_.find(Folded(name));
+  if (found == files_.end()) return Fail(FileError::kNotFound);
+  return OpenOn(found->second, true);
 }
 
 FileHandle MemoryFileServices::Create(const char* name) {
@@ -134,8 +147,23 @@ FileHandle MemoryFileServices::Create(const char* name) {
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
   std::shared_ptr<File>& file = files_[Folded(name)];
   if (file == nullptr) file = std::make_shared<File>(File{name, ""});
+  if (file->readOnly) return Fail(FileError::kNoPermission);
   file->bytes.clear();
+  Touch(*file);
   return OpenOn(file);
+}
+
+bool MemoryFileServices::Remove(const char* name) {
+  Fault fired = {};
+  if (Faulted(FileOp::kRemove, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  if (name == nullptr || files_.erase(Folded(name)) == 0) {
+    Fail(FileError::kNotFound);
+    return false;
+  }
+  return true;
 }
 
 int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset,
@@ -179,6 +207,7 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer,
   OpenFile* open = Find(h);
   if (open == nullptr) return -1;
   if (count < 0) return Fail(FileError::kOther);
+  if (open->forReading) return Fail(FileError::kNoPermission);
   // A short write keeps fewer bytes than asked, as a filling disk does.
   int64_t n = faulted ? std::min(fired.written, std::max<int64_t>(count - 1, 0))
                       : count;
@@ -189,8 +218,31 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer,
     std::memcpy(bytes.data() + open->position, buffer, n);
   }
   open->position += n;
+  if (n > 0) Touch(*open->file);
   if (faulted) return Fail(fired.error);
   return count;
+}
+
+bool MemoryFileServices::Truncate(FileHandle h, int64_t size) {
+  Fault fired = {};
+  if (Faulted(FileOp::kTruncate, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  OpenFile* open = Find(h);
+  if (open == nullptr) return false;
+  if (size < 0 || open->forReading) {
+    Fail(size < 0 ? FileError::kOther : FileError::kNoPermission);
+    return false;
+  }
+  open->file->bytes.resize(static_cast<size_t>(size), '\0');
+  Touch(*open->file);
+  return true;
+}
+
+int64_t MemoryFileServices::ModifiedTime(FileHandle h) {
+  OpenFile* open = Find(h);
+  return open == nullptr ? -1 : open->file->modified;
 }
 
 void MemoryFileServices::Close(FileHandle h) { open_.erase(h); }

@@ -17,8 +17,9 @@ namespace fich::testing {
 
 // The operations a fault can be set on; kFind is FindFirst and FindNext,
 // kAny counts every call of the others.
+// kOpen counts OpenForReading too.
 enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kFlush,
-                    kFlushFolder, kFind, kAny };
+                    kFlushFolder, kFind, kRemove, kTruncate, kAny };
 
 class MemoryFileServices : public FileServices {
  public:
@@ -31,8 +32,9 @@ class MemoryFileServices : public FileServices {
   // The contents of `name`; empty when there is no such file.
   std::string FileContents(const std::string& name) const;
   bool Exists(const std::string& name) const;
-  // Removes `name`; handles still open on it keep working on its bytes.
-  void Remove(const std::string& name);
+  // Makes `name` one the host will not let the program write: Open and
+  // Create fail with kNoPermission, OpenForReading still opens it.
+  void SetReadOnly(const std::string& name, bool readOnly = true);
   // The names of all files, as first given, in order of their folded names.
   std::vector<std::string> FileNames() const;
 
@@ -54,11 +56,17 @@ class MemoryFileServices : public FileServices {
   void ClearFaults() { faults_.clear(); }
 
   FileHandle Open(const char* name) override;
+  FileHandle OpenForReading(const char* name) override;
   FileHandle Create(const char* name) override;
+  bool Remove(const char* name) override;
   int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int64_t Read(FileHandle h, void* buffer, int64_t count) override;
   // Writing past the end fills the gap with zero bytes.
   int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
+  bool Truncate(FileHandle h, int64_t size) override;
+  // A stamp from a counter that every change of any file advances (putting
+  // a file and writing, creating or cutting it).
+  int64_t ModifiedTime(FileHandle h) override;
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;
@@ -72,10 +80,13 @@ class MemoryFileServices : public FileServices {
   struct File {
     std::string name;   // as first given
     std::string bytes;
+    int64_t modified = 0;  // the stamp of its last change
+    bool readOnly = false;
   };
   struct OpenFile {
     std::shared_ptr<File> file;
     int64_t position = 0;
+    bool forReading = false;
   };
   struct Fault {
     FileOp op;
@@ -92,7 +103,9 @@ class MemoryFileServices : public FileServices {
   // the handle and byte-count operations returns.
   int Fail(FileError error);
   OpenFile* Find(FileHandle h);
-  FileHandle OpenOn(std::shared_ptr<File> file);
+  FileHandle OpenOn(std::shared_ptr<File> file, bool forReading = false);
+  // Marks `file` as changed now.
+  void Touch(File& file) { file.modified = ++clock_; }
   // Gives the next name of the search, or fails with kNotFound at its end.
   bool GiveNextFound(char* name, int size);
 
@@ -104,6 +117,7 @@ class MemoryFileServices : public FileServices {
   size_t nextFound_ = 0;            // the next of found_ to give
   int calls_[static_cast<int>(FileOp::kAny) + 1] = {};
   FileError lastError_ = FileError::kNone;
+  int64_t clock_ = 0;  // the stamp of the last change of any file
 };
 
 }  // namespace fich::testing

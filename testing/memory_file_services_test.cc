@@ -52,6 +52,33 @@ TEST(MemoryFileServicesTest, SeekReadAndWrite) {
   EXPECT_EQ(ReadAll(files, h), std::string("23456789\0\0ab", 12));
 }
 
+TEST(MemoryFileServicesTest, ReadOnlyFilesCutsRemovalsAndStamps) {
+  MemoryFileServices files;
+  files.PutFile("text", "abcdef");
+  files.SetReadOnly("TEXT");
+  EXPECT_EQ(files.Open("text"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kNoPermission);
+  EXPECT_EQ(files.Create("text"), kNoHandle);
+  FileHandle reading = files.OpenForReading("text");
+  ASSERT_NE(reading, kNoHandle);
+  EXPECT_EQ(ReadAll(files, reading), "abcdef");
+  EXPECT_EQ(files.Write(reading, "x", 1), -1);
+  EXPECT_EQ(files.LastError(), FileError::kNoPermission);
+
+  FileHandle later = files.Create("later");
+  EXPECT_LT(files.ModifiedTime(reading), files.ModifiedTime(later));
+  const int64_t created = files.ModifiedTime(later);
+  EXPECT_EQ(files.Write(later, "12345", 5), 5);
+  EXPECT_GT(files.ModifiedTime(later), created);
+  EXPECT_TRUE(files.Truncate(later, 2));
+  EXPECT_EQ(files.FileContents("later"), "12");
+
+  EXPECT_TRUE(files.Remove("LATER"));
+  EXPECT_FALSE(files.Exists("later"));
+  EXPECT_FALSE(files.Remove("later"));
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+}
+
 TEST(MemoryFileServicesTest, HandlesAndRemovedFiles) {
   MemoryFileServices files;
   files.PutFile("a", "first");
@@ -246,7 +273,8 @@ TEST(MemoryFileServicesTest, SearchKeepsItsNamesAndCanFailOnFindNext) {
   EXPECT_FALSE(files.FindNext(name, sizeof name));
   EXPECT_EQ(files.LastError(), FileError::kNotFound);
   EXPECT_EQ(files.Calls(FileOp::kFind), 4);
-  EXPECT_EQ(files.Calls(FileOp::kAny), 4);
+  // Every call counts, the removal too.
+  EXPECT_EQ(files.Calls(FileOp::kAny), 5);
 }
 
 }  // namespace
