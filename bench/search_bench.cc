@@ -37,14 +37,13 @@ int Run(int argc, char** argv) {
   fich::FileSlot& f = s.storage.slots[0];
   fich::testing::ScriptedKeys& keys = bench.keys;
 
-  static const char* const kWords[] = {"london", "paris", "smith", "jones", "letter",
+  static const char* const kWords[] = {"london",  "paris",  "smith",   "jones", "letter",
                                        "invoice", "garden", "meeting", "river", "north"};
   Clock::time_point start = Clock::now();
   for (int n = 1; n <= records; ++n) {
     fich::ClearBuffer(128, s.storage.recordBuffer);
     std::snprintf(s.storage.recordBuffer, 128, "card %d: %s %s %s%s", n, kWords[n % 10],
-                  kWords[(n / 10) % 10], kWords[(n / 100) % 10],
-                  n % 10000 == 7 ? " zebra" : "");
+                  kWords[(n / 10) % 10], kWords[(n / 100) % 10], n % 10000 == 7 ? " zebra" : "");
     f.currentRecord = n;
     fich::WriteRecord(s, 0);
     fich::UpdateRecordMap(s, 0, n);

@@ -38,10 +38,9 @@ struct GlyphCase {
 
 TEST(CodePageTest, Glyphs) {
   const GlyphCase cases[] = {
-      {0x00, U' '},      {0x01, U'\u263A'}, {0x11, U'\u25C4'}, {0x19, U'\u2193'},
-      {0x41, U'A'},      {0x7F, U'\u2302'}, {0xAE, U'\u00AB'}, {0xB3, U'\u2502'},
-      {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'},
-      {0xDA, U'\u250C'}, {0xD9, U'\u2518'}, {0xFF, U'\u00A0'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x11, U'\u25C4'}, {0x19, U'\u2193'}, {0x41, U'A'},
+      {0x7F, U'\u2302'}, {0xAE, U'\u00AB'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'},
+      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDA, U'\u250C'}, {0xD9, U'\u2518'}, {0xFF, U'\u00A0'},
   };
   for (const GlyphCase& c : cases) {
     EXPECT_EQ(Cp437CodePoint(c.byte), c.codePoint) << "byte " << int(c.byte);

@@ -29,9 +29,7 @@ void WriteCells(Session& s, int count, uint8_t ch, uint8_t attr) {
   s.screen.WriteCells(count, ch, attr);
 }
 
-void WriteChars(Session& s, int count, uint8_t ch) {
-  s.screen.WriteChars(count, ch);
-}
+void WriteChars(Session& s, int count, uint8_t ch) { s.screen.WriteChars(count, ch); }
 
 void PutChar(Session& s, uint8_t ch) { s.screen.PutChar(ch); }
 

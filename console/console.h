@@ -26,8 +26,7 @@ void WriteChars(Session& s, int count, uint8_t ch);
 // Teletype output of one character (masked to 7 bits).
 void PutChar(Session& s, uint8_t ch);
 // Formats and writes like PutChar; a newline is written as CR LF.
-void PrintText(Session& s, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void PrintText(Session& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Hands what was printed to the host, brings the display up to date and
 // waits for the next key byte. When no key can come any more (input ended,
 // a termination signal, the terminal gone) the program ends from here.

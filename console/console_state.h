@@ -25,9 +25,9 @@ struct WindowTable {
 // The start-up keystroke script.
 struct AutoInput {
   uint8_t buffer[80] = {};
-  int length = 0;       // bytes read into the buffer
-  char active = 'N';    // 'Y' while answers come from the buffer
-  int position = 0;     // the next unread byte
+  int length = 0;     // bytes read into the buffer
+  char active = 'N';  // 'Y' while answers come from the buffer
+  int position = 0;   // the next unread byte
 };
 
 // Ends the program with `status` and `message` (may be null) the careful

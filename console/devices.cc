@@ -4,15 +4,24 @@ namespace fich {
 
 const char* FileErrorText(FileError error) {
   switch (error) {
-    case FileError::kNone: return "no error";
-    case FileError::kNotFound: return "file not found";
-    case FileError::kNoPermission: return "permission denied";
-    case FileError::kNoDrive: return "no such drive";
-    case FileError::kBadName: return "invalid name";
-    case FileError::kNoSpace: return "disk full";
-    case FileError::kIo: return "input/output error";
-    case FileError::kShortWrite: return "incomplete write";
-    case FileError::kOther: break;
+    case FileError::kNone:
+      return "no error";
+    case FileError::kNotFound:
+      return "file not found";
+    case FileError::kNoPermission:
+      return "permission denied";
+    case FileError::kNoDrive:
+      return "no such drive";
+    case FileError::kBadName:
+      return "invalid name";
+    case FileError::kNoSpace:
+      return "disk full";
+    case FileError::kIo:
+      return "input/output error";
+    case FileError::kShortWrite:
+      return "incomplete write";
+    case FileError::kOther:
+      break;
   }
   return "file error";
 }

@@ -29,8 +29,8 @@ enum class KeyEvent { kByte, kInputEnded, kSignal, kTerminalLost };
 
 struct KeyRead {
   KeyEvent event = KeyEvent::kByte;
-  uint8_t byte = 0;   // for kByte: the key byte, 0-127
-  int signal = 0;     // for kSignal: the signal number
+  uint8_t byte = 0;  // for kByte: the key byte, 0-127
+  int signal = 0;    // for kSignal: the signal number
 };
 
 // The keyboard as DOS delivered it: one byte per call, an extended key as
@@ -87,13 +87,13 @@ enum class SeekOrigin { kStart, kEnd };
 // Why the last operation failed, in terms the program can show.
 enum class FileError {
   kNone,
-  kNotFound,       // no such file or folder
-  kNoPermission,   // the host refused access
-  kNoDrive,        // a drive letter without a mapping
-  kBadName,        // a name the host cannot hold
-  kNoSpace,        // the disk is full
-  kIo,             // the device failed
-  kShortWrite,     // fewer bytes written than asked
+  kNotFound,      // no such file or folder
+  kNoPermission,  // the host refused access
+  kNoDrive,       // a drive letter without a mapping
+  kBadName,       // a name the host cannot hold
+  kNoSpace,       // the disk is full
+  kIo,            // the device failed
+  kShortWrite,    // fewer bytes written than asked
   kOther,
 };
 

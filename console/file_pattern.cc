@@ -11,9 +11,7 @@ unsigned char Upper(char c) {
 }
 
 // The part of `text` before its last dot, or all of it without a dot.
-std::string_view BasePart(std::string_view text) {
-  return text.substr(0, text.rfind('.'));
-}
+std::string_view BasePart(std::string_view text) { return text.substr(0, text.rfind('.')); }
 
 // The part of `text` after its last dot; empty without a dot.
 std::string_view ExtensionPart(std::string_view text) {
@@ -42,8 +40,7 @@ bool MatchesPart(std::string_view pattern, std::string_view name) {
 bool MatchesFilePattern(const char* pattern, const char* name) {
   std::string_view p(pattern);
   std::string_view n(name);
-  return MatchesPart(BasePart(p), BasePart(n)) &&
-         MatchesPart(ExtensionPart(p), ExtensionPart(n));
+  return MatchesPart(BasePart(p), BasePart(n)) && MatchesPart(ExtensionPart(p), ExtensionPart(n));
 }
 
 bool FileNameBefore(std::string_view a, std::string_view b) {

@@ -70,16 +70,13 @@ TEST(FilePatternTest, MatchesNamesPartByPart) {
 }
 
 TEST(FilePatternTest, NamesComeInUpperCaseOrderThenByBytes) {
-  std::vector<std::string> names = {"zeta.fic", "_first.fic", "NOTES.FIC",
-                                    "Cards.fic", "notes.fic", "card.fic",
-                                    "\xe9t\xe9.fic"};
+  std::vector<std::string> names = {"zeta.fic",  "_first.fic", "NOTES.FIC",    "Cards.fic",
+                                    "notes.fic", "card.fic",   "\xe9t\xe9.fic"};
   std::sort(names.begin(), names.end(), FileNameBefore);
   // '_' lies between the upper and the lower case letters; bytes beyond
   // ASCII come last.
-  EXPECT_EQ(names, (std::vector<std::string>{"card.fic", "Cards.fic",
-                                             "NOTES.FIC", "notes.fic",
-                                             "zeta.fic", "_first.fic",
-                                             "\xe9t\xe9.fic"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"card.fic", "Cards.fic", "NOTES.FIC", "notes.fic",
+                                             "zeta.fic", "_first.fic", "\xe9t\xe9.fic"}));
   EXPECT_FALSE(FileNameBefore("notes.fic", "notes.fic"));
 }
 

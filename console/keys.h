@@ -35,9 +35,7 @@ enum ScanCode : int {
 };
 
 // A key byte with a lower-case letter folded to upper case.
-inline int UpperCaseKey(int key) {
-  return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
-}
+inline int UpperCaseKey(int key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
 
 // Reads one key press: an extended key is read whole (its scan code taken
 // too, so that it does not arrive as the next key) and comes back as 0.

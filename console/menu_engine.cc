@@ -12,8 +12,7 @@ void PrintMenuText(Session& s, const char* text) {
   }
 }
 
-void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr,
-                   int row, int col) {
+void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr, int row, int col) {
   const int start = ItemStart(line, index);
   const char* label = MenuText(line) + start;
   int c = col + start;
@@ -74,10 +73,14 @@ int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
     int key;
     do {
       key = GetKey(s);
-      if (key == kKeyBackspace) key = kLeft;
-      else if (key == 0) key = 256 + GetKey(s);
-      else if (key == kKeySpace) key = kRight;
-      else key = UpperCaseKey(key);
+      if (key == kKeyBackspace)
+        key = kLeft;
+      else if (key == 0)
+        key = 256 + GetKey(s);
+      else if (key == kKeySpace)
+        key = kRight;
+      else
+        key = UpperCaseKey(key);
       answer = -1;
       if (key == kKeyEnter) {
         answer = static_cast<uint8_t>(MenuText(line)[ItemStart(line, index)]);
@@ -93,8 +96,10 @@ int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
     } while (answer < 0 && key != kLeft && key != kRight);
     if (answer >= 0) break;
     HighlightItem(s, line, index, s.normalAttr, row, col);
-    if (key == kRight) index = index == last ? 0 : index + 1;
-    else index = index == 0 ? last : index - 1;
+    if (key == kRight)
+      index = index == last ? 0 : index + 1;
+    else
+      index = index == 0 ? last : index - 1;
   }
   HighlightItem(s, line, index, s.normalAttr, row, col);
   return answer;

@@ -16,8 +16,7 @@ struct Session;
 int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
                const char* const* helpTexts);
 // Draws the label of item `index` (at most 15 characters) with `attr`.
-void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr,
-                   int row, int col);
+void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr, int row, int col);
 // Writes a menu line or help text (from its 11th byte) at the cursor.
 void PrintMenuText(Session& s, const char* text);
 

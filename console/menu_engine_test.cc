@@ -57,8 +57,8 @@ TEST_F(MenuEngineTest, SelectMenuAnswersFromKeys) {
       {"a lower-case letter answers at once", 0, "f", 'F'},
       {"a letter needs no highlight", 3, "C", 'C'},
       {"esc", 2, "\x1b", 27},
-      {"arrows up and down, F3 and digits are ignored", 0,
-       kUpKey + kDownKey + kF3Key + "12x\r", 'C'},
+      {"arrows up and down, F3 and digits are ignored", 0, kUpKey + kDownKey + kF3Key + "12x\r",
+       'C'},
   };
   for (const SelectCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,12 +20,8 @@ struct MenuLine {
 inline int ItemStart(const MenuLine& line, int index) {
   return static_cast<uint8_t>(line.bytes[index]);
 }
-inline int LastItem(const MenuLine& line) {
-  return static_cast<uint8_t>(line.bytes[9]);
-}
+inline int LastItem(const MenuLine& line) { return static_cast<uint8_t>(line.bytes[9]); }
 inline char* MenuText(MenuLine& line) { return line.bytes + kMenuHeaderSize; }
-inline const char* MenuText(const MenuLine& line) {
-  return line.bytes + kMenuHeaderSize;
-}
+inline const char* MenuText(const MenuLine& line) { return line.bytes + kMenuHeaderSize; }
 
 }  // namespace fich

@@ -33,7 +33,9 @@ class MessagesTest : public ::testing::Test {
 };
 
 // Esc, Space, a letter, Up and Down arrows, Ctrl-PgUp.
-const std::string kNotEnter = "\x1b" " a\0H\0P\0\x04"s;
+const std::string kNotEnter =
+    "\x1b"
+    " a\0H\0P\0\x04"s;
 
 TEST_F(MessagesTest, WaitForEnterIgnoresEveryOtherKey) {
   t_.keys.Add(kNotEnter + "\r" + "z");
@@ -57,7 +59,8 @@ TEST_F(MessagesTest, WaitForEnterHidesTheCursorBeforeReading) {
   WaitForEnter(session_);
   ASSERT_EQ(t_.keys.screens().size(), 1u);
   const std::string& shown = t_.keys.screens()[0];
-  EXPECT_EQ(testing::DumpRow(shown, 1), Padded(std::string(10, ' ') + "Press <enter> to continue "));
+  EXPECT_EQ(testing::DumpRow(shown, 1),
+            Padded(std::string(10, ' ') + "Press <enter> to continue "));
   EXPECT_EQ(testing::DumpRow(shown, 51), "cursor 25 0");
 }
 
@@ -67,8 +70,7 @@ struct RowTwoCase {
   const char* message;
 };
 
-class RowTwoMessageTest : public MessagesTest,
-                          public ::testing::WithParamInterface<RowTwoCase> {};
+class RowTwoMessageTest : public MessagesTest, public ::testing::WithParamInterface<RowTwoCase> {};
 
 TEST_P(RowTwoMessageTest, ShowsTheMessageAndLeavesRowTwoBlank) {
   const RowTwoCase& c = GetParam();
@@ -107,8 +109,7 @@ struct SlotTagCase {
   const char* tag;
 };
 
-class SlotTagTest : public MessagesTest,
-                    public ::testing::WithParamInterface<SlotTagCase> {};
+class SlotTagTest : public MessagesTest, public ::testing::WithParamInterface<SlotTagCase> {};
 
 TEST_P(SlotTagTest, WritesLetterAndName) {
   const SlotTagCase& c = GetParam();
@@ -123,8 +124,7 @@ TEST_P(SlotTagTest, WritesLetterAndName) {
 INSTANTIATE_TEST_SUITE_P(Cases, SlotTagTest,
                          ::testing::Values(SlotTagCase{0, "B:CARDS.FIC", "P[B:CARDS.FIC]"},
                                            SlotTagCase{1, "C:ABCDEFGH.FIC", "S[C:ABCDEFGH.FIC]"},
-                                           SlotTagCase{2, "", "T[]"},
-                                           SlotTagCase{3, "", " []"}));
+                                           SlotTagCase{2, "", "T[]"}, SlotTagCase{3, "", " []"}));
 
 }  // namespace
 }  // namespace fich

@@ -74,8 +74,7 @@ void ScreenModel::LineFeed() {
   }
   // The BIOS teletype fills the new bottom row with the attribute found at
   // the cursor.
-  ScrollUp(ScreenRect{0, 0, kScreenCols - 1, kScreenRows - 1}, 1,
-           cells_[row_][col_].attr);
+  ScrollUp(ScreenRect{0, 0, kScreenCols - 1, kScreenRows - 1}, 1, cells_[row_][col_].attr);
 }
 
 void ScreenModel::PutChar(uint8_t ch) {
@@ -124,8 +123,7 @@ std::string DumpScreen(const ScreenModel& screen) {
     out += '\n';
   }
   char line[32];
-  std::snprintf(line, sizeof line, "cursor %d %d\n", screen.cursorRow(),
-                screen.cursorCol());
+  std::snprintf(line, sizeof line, "cursor %d %d\n", screen.cursorRow(), screen.cursorCol());
   out += line;
   return out;
 }

@@ -14,8 +14,7 @@ namespace {
 void FillRowLetters(ScreenModel& screen) {
   for (int r = 0; r < kScreenRows; ++r) {
     screen.SetCursor(r, 0);
-    screen.WriteCells(kScreenCols, static_cast<uint8_t>('a' + r),
-                      static_cast<uint8_t>(r));
+    screen.WriteCells(kScreenCols, static_cast<uint8_t>('a' + r), static_cast<uint8_t>(r));
   }
   screen.SetCursor(0, 0);
 }
@@ -74,16 +73,15 @@ TEST_P(ScrollTest, MovesOnlyTheRectangle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollTest,
-    ::testing::Values(ScrollCase{"UpZeroBlanks", true, 0, "     "},
-                      ScrollCase{"UpOne", true, 1, "ghij "},
-                      ScrollCase{"UpTwo", true, 2, "hij  "},
-                      ScrollCase{"UpHeightBlanks", true, 5, "     "},
-                      ScrollCase{"DownZeroBlanks", false, 0, "     "},
-                      ScrollCase{"DownOne", false, 1, " fghi"},
-                      ScrollCase{"DownBeyondHeightBlanks", false, 9, "     "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollTest,
+                         ::testing::Values(ScrollCase{"UpZeroBlanks", true, 0, "     "},
+                                           ScrollCase{"UpOne", true, 1, "ghij "},
+                                           ScrollCase{"UpTwo", true, 2, "hij  "},
+                                           ScrollCase{"UpHeightBlanks", true, 5, "     "},
+                                           ScrollCase{"DownZeroBlanks", false, 0, "     "},
+                                           ScrollCase{"DownOne", false, 1, " fghi"},
+                                           ScrollCase{"DownBeyondHeightBlanks", false, 9, "     "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenModelTest, ScrollOfTheWholeScreenByOneRow) {
   ScreenModel screen;
@@ -161,20 +159,19 @@ TEST_P(TeletypeCursorTest, MovesTheCursor) {
   EXPECT_EQ(screen.cursorCol(), c.wantCol);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TeletypeCursorTest,
-    ::testing::Values(TeletypeCase{"Letter", 3, 10, 'A', 3, 11},
-                      TeletypeCase{"CarriageReturn", 3, 10, 13, 3, 0},
-                      TeletypeCase{"LineFeedKeepsColumn", 3, 10, 10, 4, 10},
-                      TeletypeCase{"Backspace", 3, 10, 8, 3, 9},
-                      TeletypeCase{"BackspaceAtColumnZero", 3, 0, 8, 3, 0},
-                      TeletypeCase{"Bell", 3, 10, 7, 3, 10},
-                      TeletypeCase{"WrapPastColumn79", 3, 79, 'A', 4, 0},
-                      TeletypeCase{"LineFeedOnRow24Stays", 24, 10, 10, 24, 10},
-                      TeletypeCase{"WrapOnRow24Stays", 24, 79, 'A', 24, 0},
-                      // 0x8D is a carriage return once masked to 7 bits.
-                      TeletypeCase{"HighBitMasked", 3, 10, 0x8D, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TeletypeCursorTest,
+                         ::testing::Values(TeletypeCase{"Letter", 3, 10, 'A', 3, 11},
+                                           TeletypeCase{"CarriageReturn", 3, 10, 13, 3, 0},
+                                           TeletypeCase{"LineFeedKeepsColumn", 3, 10, 10, 4, 10},
+                                           TeletypeCase{"Backspace", 3, 10, 8, 3, 9},
+                                           TeletypeCase{"BackspaceAtColumnZero", 3, 0, 8, 3, 0},
+                                           TeletypeCase{"Bell", 3, 10, 7, 3, 10},
+                                           TeletypeCase{"WrapPastColumn79", 3, 79, 'A', 4, 0},
+                                           TeletypeCase{"LineFeedOnRow24Stays", 24, 10, 10, 24, 10},
+                                           TeletypeCase{"WrapOnRow24Stays", 24, 79, 'A', 24, 0},
+                                           // 0x8D is a carriage return once masked to 7 bits.
+                                           TeletypeCase{"HighBitMasked", 3, 10, 0x8D, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenModelTest, PutCharKeepsTheCellAttribute) {
   ScreenModel screen;
@@ -260,11 +257,12 @@ TEST(DumpScreenTest, Format) {
   }
   EXPECT_EQ(lines[1], std::string(80, ' '));
   EXPECT_EQ(lines[25], "--");
-  EXPECT_EQ(lines[26], "ab7070707070" + [] {
-    std::string rest;
-    for (int i = 6; i < 80; ++i) rest += "02";
-    return rest;
-  }());
+  EXPECT_EQ(
+      lines[26], "ab7070707070" + [] {
+        std::string rest;
+        for (int i = 6; i < 80; ++i) rest += "02";
+        return rest;
+      }());
   for (int r = 26; r < 51; ++r) {
     EXPECT_EQ(lines[r].size(), 160u) << "line " << r;
   }

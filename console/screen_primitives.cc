@@ -7,9 +7,8 @@ namespace fich {
 namespace {
 
 void ClearRows(Session& s, int top, int bottom) {
-  ScrollUp(s, ScreenRect{0, static_cast<uint8_t>(top), 79,
-                         static_cast<uint8_t>(bottom)},
-           0, s.normalAttr);
+  ScrollUp(s, ScreenRect{0, static_cast<uint8_t>(top), 79, static_cast<uint8_t>(bottom)}, 0,
+           s.normalAttr);
 }
 
 }  // namespace
@@ -47,8 +46,9 @@ void ClearLine(Session& s, int w, int n) {
   int limit = w == 0 ? 79 : rect.right;
   int end = col + n > limit ? limit : col + n;
   if (row < kScreenRows && end >= col) {
-    ScrollUp(s, ScreenRect{static_cast<uint8_t>(col), static_cast<uint8_t>(row),
-                           static_cast<uint8_t>(end), static_cast<uint8_t>(row)},
+    ScrollUp(s,
+             ScreenRect{static_cast<uint8_t>(col), static_cast<uint8_t>(row),
+                        static_cast<uint8_t>(end), static_cast<uint8_t>(row)},
              0, s.normalAttr);
   }
   SetCursor(s, row, col);

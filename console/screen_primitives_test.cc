@@ -39,8 +39,7 @@ class PrimitivesTest : public ::testing::Test {
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenCols; ++c) {
         bool inside = r >= first && r <= last && c >= left && c <= right;
-        ASSERT_TRUE(inside ? IsCleared(r, c) : IsFill(r, c))
-            << "row " << r << " col " << c;
+        ASSERT_TRUE(inside ? IsCleared(r, c) : IsFill(r, c)) << "row " << r << " col " << c;
       }
     }
   }
@@ -63,8 +62,7 @@ struct ClearLineCase {
   int firstCleared, lastCleared;
 };
 
-class ClearLineTest : public PrimitivesTest,
-                      public ::testing::WithParamInterface<ClearLineCase> {};
+class ClearLineTest : public PrimitivesTest, public ::testing::WithParamInterface<ClearLineCase> {};
 
 TEST_P(ClearLineTest, ClearsFromTheCursor) {
   const ClearLineCase& c = GetParam();
@@ -79,15 +77,14 @@ TEST_P(ClearLineTest, ClearsFromTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClearLineTest,
-    ::testing::Values(
-        ClearLineCase{"ToRowEnd", 0, 0, 2, 0, 0, 79},
-        ClearLineCase{"AtColumn79OnlyThatCell", 0, 0, 2, 79, 79, 79},
-        ClearLineCase{"CountPastRowEnd", 0, 5, 2, 77, 77, 79},
-        ClearLineCase{"CursorAndThreeRight", 0, 3, 22, 10, 10, 13},
-        ClearLineCase{"WindowToItsRightColumn", 1, 0, 5, 1, 1, 39},
-        ClearLineCase{"WindowFromInside", 1, 0, 5, 30, 30, 39},
-        ClearLineCase{"WindowCountLowered", 1, 10, 5, 35, 35, 39},
-        ClearLineCase{"WindowCount", 1, 3, 5, 5, 5, 8}),
+    ::testing::Values(ClearLineCase{"ToRowEnd", 0, 0, 2, 0, 0, 79},
+                      ClearLineCase{"AtColumn79OnlyThatCell", 0, 0, 2, 79, 79, 79},
+                      ClearLineCase{"CountPastRowEnd", 0, 5, 2, 77, 77, 79},
+                      ClearLineCase{"CursorAndThreeRight", 0, 3, 22, 10, 10, 13},
+                      ClearLineCase{"WindowToItsRightColumn", 1, 0, 5, 1, 1, 39},
+                      ClearLineCase{"WindowFromInside", 1, 0, 5, 30, 30, 39},
+                      ClearLineCase{"WindowCountLowered", 1, 10, 5, 35, 35, 39},
+                      ClearLineCase{"WindowCount", 1, 3, 5, 5, 5, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrimitivesTest, ClearLineBelowTheScreenClearsNothing) {
@@ -104,8 +101,7 @@ struct RegionCase {
   bool homesCursor;
 };
 
-class ClearRegionTest : public PrimitivesTest,
-                        public ::testing::WithParamInterface<RegionCase> {};
+class ClearRegionTest : public PrimitivesTest, public ::testing::WithParamInterface<RegionCase> {};
 
 TEST_P(ClearRegionTest, ClearsItsRowsOnly) {
   const RegionCase& c = GetParam();
@@ -158,8 +154,7 @@ class FrameTest : public PrimitivesTest {
         bool border = r == top - 1 || r == bottom + 1;
         if (border && (c == 0 || c == 79)) {
           bool up = r == top - 1;
-          want = c == 0 ? (up ? f.topLeft : f.bottomLeft)
-                        : (up ? f.topRight : f.bottomRight);
+          want = c == 0 ? (up ? f.topLeft : f.bottomLeft) : (up ? f.topRight : f.bottomRight);
         } else if (border) {
           want = c == markCol ? 0xAE : f.horizontal;
         } else if (r >= top && r <= bottom && (c == 0 || c == 79)) {
@@ -194,8 +189,7 @@ struct MarkCase {
   int markCol;  // screen column of the mark, -1 for none
 };
 
-class FrameMarkTest : public FrameTest,
-                      public ::testing::WithParamInterface<MarkCase> {};
+class FrameMarkTest : public FrameTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(FrameMarkTest, DoubleFrame) {
   const MarkCase& c = GetParam();
@@ -205,13 +199,13 @@ TEST_P(FrameMarkTest, DoubleFrame) {
   EXPECT_EQ(session_.windows.windowLine[1], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameMarkTest,
-    ::testing::Values(MarkCase{"NoMark", 2, -1}, MarkCase{"MarkAtColumn40", 41, 40},
-                      MarkCase{"FirstMarkColumn", 3, 2},
-                      MarkCase{"LastMarkColumn", 78, 77},
-                      MarkCase{"MarkTooFarIsDropped", 79, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameMarkTest,
+                         ::testing::Values(MarkCase{"NoMark", 2, -1},
+                                           MarkCase{"MarkAtColumn40", 41, 40},
+                                           MarkCase{"FirstMarkColumn", 3, 2},
+                                           MarkCase{"LastMarkColumn", 78, 77},
+                                           MarkCase{"MarkTooFarIsDropped", 79, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTest, SecondWindowIsFramedOnlyWhenInUse) {
   WindowTable& t = session_.windows;
@@ -260,8 +254,7 @@ TEST_P(ChooseAttributesTest, HighlightFollowsEquipmentBit4) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChooseAttributesTest,
-                         ::testing::Values(AttributeCase{0x0020, 0x20},
-                                           AttributeCase{0x0030, 0x70},
+                         ::testing::Values(AttributeCase{0x0020, 0x20}, AttributeCase{0x0030, 0x70},
                                            AttributeCase{0x0010, 0x70},
                                            AttributeCase{0xFFEF, 0x20}));
 

@@ -28,8 +28,7 @@ int TextLength(const char* text, int max) {
 // One call of the field engine: the options, the text and both cursors.
 class FieldRun {
  public:
-  FieldRun(Session& s, int lastPos, char* descriptor, char* buffer,
-           EditorLine* line)
+  FieldRun(Session& s, int lastPos, char* descriptor, char* buffer, EditorLine* line)
       : s_(s), desc_(descriptor), buf_(buffer), line_(line), last_(lastPos) {
     std::memcpy(options_, descriptor, kOptionCount);
     if (options_[0] != 'C' && options_[0] != 'T') {
@@ -56,9 +55,7 @@ class FieldRun {
  private:
   bool Editor() const { return line_ != nullptr; }
   bool HasMark() const { return Editor() && line_->lineEnd == kParagraphEnd; }
-  int Slot() const {
-    return static_cast<unsigned char>(desc_[kDescriptorSlot]);
-  }
+  int Slot() const { return static_cast<unsigned char>(desc_[kDescriptorSlot]); }
 
   // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
   // field's capacity; false when the field is not to be filled so.
@@ -401,8 +398,7 @@ void ShowCharCount(Session& s, int slot, int delta) {
   int row, col;
   GetCursor(s, &row, &col);
   SetCursor(s, kStatusRow, 50);
-  bool over = slot >= 0 && slot < kSlotTableSize &&
-              count > s.storage.slots[slot].recordLength;
+  bool over = slot >= 0 && slot < kSlotTableSize && count > s.storage.slots[slot].recordLength;
   PrintText(s, "%4d%c", count, over ? '*' : ' ');
   SetCursor(s, row, col);
 }

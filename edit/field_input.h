@@ -37,12 +37,12 @@ constexpr int kDescriptorInsertState = 27;
 
 // The codes an editor line ends with besides those of its keys. A full
 // line's two codes leave the character that did not fit in position 26.
-constexpr int kEndJoin = 83;         // Del at the end, or the next line's
-                                     // first word fits on this one
-constexpr int kEndInsertOff = 69;    // insert was turned off
-constexpr int kEndPastLast = 79;     // typed over past the last column
-constexpr int kEndLineFull = 73;     // inserted into a full line
-constexpr int kEndCtrlPgUp = 132;    // Ctrl-PgUp: its full scan code
+constexpr int kEndJoin = 83;       // Del at the end, or the next line's
+                                   // first word fits on this one
+constexpr int kEndInsertOff = 69;  // insert was turned off
+constexpr int kEndPastLast = 79;   // typed over past the last column
+constexpr int kEndLineFull = 73;   // inserted into a full line
+constexpr int kEndCtrlPgUp = 132;  // Ctrl-PgUp: its full scan code
 
 // Edits the plain field `buffer` (room for lastPos+2 bytes; the field holds
 // at most lastPos+1 characters) from the screen cursor, which the caller

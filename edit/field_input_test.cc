@@ -15,9 +15,7 @@ namespace {
 using testing::ScriptedKeys;
 
 // The two bytes of an extended key.
-std::string Ext(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
-}
+std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
 const std::string kLeft = Ext(75);
 const std::string kRight = Ext(77);
@@ -67,8 +65,8 @@ class FieldInputTest : public ::testing::Test {
   }
 
   // Runs a plain field on `buffer` with `keys` queued.
-  int RunPlain(const char* head, int lastPos, const char* initial,
-               const std::string& keyBytes, char* buffer) {
+  int RunPlain(const char* head, int lastPos, const char* initial, const std::string& keyBytes,
+               char* buffer) {
     std::string d = Descriptor(head);
     std::strcpy(buffer, initial);
     keys.Add(keyBytes);
@@ -78,8 +76,8 @@ class FieldInputTest : public ::testing::Test {
 
   // Sets up line 0 (drawn on the screen with its mark) and line 1, and runs
   // line 0 with the cursor at `column` in `state`.
-  int RunLine(const char* text, bool mark, const char* next, int lastPos,
-              int column, char state, const std::string& keyBytes) {
+  int RunLine(const char* text, bool mark, const char* next, int lastPos, int column, char state,
+              const std::string& keyBytes) {
     for (EditorLine& l : lines) l = EditorLine{};
     std::strcpy(lines[0].text, text);
     lines[0].lineEnd = mark ? 13 : 0;
@@ -120,56 +118,42 @@ TEST_F(FieldInputTest, PlainFieldEditsAndEnds) {
   const std::string kForm = "CNMBT D";
   const PlainCase cases[] = {
       {"typed text ends with Enter", "S", 9, "", "abc\r", "abc", 13, 13},
-      {"the default descriptor starts empty", "S", 9, "old", "x\r", "x", 13,
-       11},
-      {"kept text is overwritten from its start", "COMBT", 9, "abc", "X\r",
-       "Xbc", 13, 11},
-      {"a T descriptor without a line is a plain field", "TOMBT", 9, "abc",
-       "X\r", "Xbc", 13, 11},
-      {"lastPos 0 replaces its one character", "S", 0, "", "abc\r", "c", 13,
-       10},
-      {"overtype takes lastPos+1 and keeps overwriting the last", "S", 2, "",
-       "abcd\r", "abd", 13, 12},
-      {"insert takes only lastPos characters", "S", 2, "", kIns + "abcd\r",
-       "ab", 13, 12},
-      {"insert in the middle", "COMBT", 9, "ac", kRight + kIns + "b\r", "abc",
-       13, 12},
+      {"the default descriptor starts empty", "S", 9, "old", "x\r", "x", 13, 11},
+      {"kept text is overwritten from its start", "COMBT", 9, "abc", "X\r", "Xbc", 13, 11},
+      {"a T descriptor without a line is a plain field", "TOMBT", 9, "abc", "X\r", "Xbc", 13, 11},
+      {"lastPos 0 replaces its one character", "S", 0, "", "abc\r", "c", 13, 10},
+      {"overtype takes lastPos+1 and keeps overwriting the last", "S", 2, "", "abcd\r", "abd", 13,
+       12},
+      {"insert takes only lastPos characters", "S", 2, "", kIns + "abcd\r", "ab", 13, 12},
+      {"insert in the middle", "COMBT", 9, "ac", kRight + kIns + "b\r", "abc", 13, 12},
       {"Right passes the text; overtype appends at its end", "COMBT", 5, "ab",
        Repeat(kRight, 4) + "x\r", "abx", 13, 13},
       {"Right passes the text; insert appends at its end", "COMBT", 5, "ab",
        Repeat(kRight, 4) + kIns + "x\r", "abx", 13, 13},
-      {"Right stops on the last position", "COMBT", 2, "ab",
-       Repeat(kRight, 5) + "x\r", "abx", 13, 12},
+      {"Right stops on the last position", "COMBT", 2, "ab", Repeat(kRight, 5) + "x\r", "abx", 13,
+       12},
       {"Left from beyond the text goes to its end", "COMBT", 5, "ab",
        Repeat(kRight, 4) + kLeft + kLeft + "x\r", "ax", 13, 12},
       {"Home", "COMBT", 9, "abc", kEnd + kHome + "X\r", "Xbc", 13, 11},
-      {"End stops at the end of the text", "COMBT", 9, "abc", kEnd + "d\r",
-       "abcd", 13, 14},
-      {"Backspace at column 0 changes nothing", "COMBT", 9, "ab", "\b\r", "ab",
-       13, 10},
-      {"Backspace removes the character before the cursor", "COMBT", 9, "abc",
-       kRight + "\b\r", "bc", 13, 10},
-      {"Backspace on a filled last position removes it in place", "S", 2, "",
-       "abc\b\r", "ab", 13, 12},
-      {"a second Backspace there moves left", "S", 2, "", "abc\b\bx\r", "ax",
-       13, 12},
-      {"Del removes the character under the cursor", "COMBT", 9, "abc",
-       kDel + "\r", "bc", 13, 10},
-      {"Del at the end does nothing", "COMBT", 9, "abc", kEnd + kDel + "\r",
-       "abc", 13, 13},
+      {"End stops at the end of the text", "COMBT", 9, "abc", kEnd + "d\r", "abcd", 13, 14},
+      {"Backspace at column 0 changes nothing", "COMBT", 9, "ab", "\b\r", "ab", 13, 10},
+      {"Backspace removes the character before the cursor", "COMBT", 9, "abc", kRight + "\b\r",
+       "bc", 13, 10},
+      {"Backspace on a filled last position removes it in place", "S", 2, "", "abc\b\r", "ab", 13,
+       12},
+      {"a second Backspace there moves left", "S", 2, "", "abc\b\bx\r", "ax", 13, 12},
+      {"Del removes the character under the cursor", "COMBT", 9, "abc", kDel + "\r", "bc", 13, 10},
+      {"Del at the end does nothing", "COMBT", 9, "abc", kEnd + kDel + "\r", "abc", 13, 13},
       {"Esc ends and keeps what was typed", "S", 9, "", "ab\x1b", "ab", 27, 12},
       {"keys without meaning are ignored", "S", 9, "",
-       "\t" + kUp + kPgDn + kCtrlPgUp + kCtrlPgDn + kF3 + kShiftTab + "\x01" +
-           Ext(59) + "a\r",
-       "a", 13, 11},
-      {"F3 ends when position 13 is Y", "CNMBT     MYYYY", 9, "", "a" + kF3,
-       "a", 61, 11},
-      {"F4 ends when position 14 is Y", "CNMBT     MYYYY", 9, "", "a" + kF4,
-       "a", 62, 11},
-      {"F3 and F4 are ignored when N", "COMBT     MNNNNNNNNNN", 9, "",
-       kF3 + kF4 + "\r", "", 13, 10},
-      {"the default replaces position 13 but keeps 14", "S             Y", 9,
-       "", kF3 + kF4, "", 62, 10},
+       "\t" + kUp + kPgDn + kCtrlPgUp + kCtrlPgDn + kF3 + kShiftTab + "\x01" + Ext(59) + "a\r", "a",
+       13, 11},
+      {"F3 ends when position 13 is Y", "CNMBT     MYYYY", 9, "", "a" + kF3, "a", 61, 11},
+      {"F4 ends when position 14 is Y", "CNMBT     MYYYY", 9, "", "a" + kF4, "a", 62, 11},
+      {"F3 and F4 are ignored when N", "COMBT     MNNNNNNNNNN", 9, "", kF3 + kF4 + "\r", "", 13,
+       10},
+      {"the default replaces position 13 but keeps 14", "S             Y", 9, "", kF3 + kF4, "", 62,
+       10},
       {"form: Tab", kForm.c_str(), 9, "", "\t", "", 9, 10},
       {"form: Shift-Tab", kForm.c_str(), 9, "", kShiftTab, "", 15, 10},
       {"form: Up", kForm.c_str(), 9, "", kUp, "", 72, 10},
@@ -180,8 +164,7 @@ TEST_F(FieldInputTest, PlainFieldEditsAndEnds) {
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);
     char buffer[82];
-    EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer),
-              c.code);
+    EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer), c.code);
     EXPECT_STREQ(buffer, c.text);
     EXPECT_EQ(session.screen.cursorRow(), kFieldRow);
     EXPECT_EQ(session.screen.cursorCol(), c.column);
@@ -206,14 +189,10 @@ TEST_F(FieldInputTest, PlainFieldShowsItsText) {
       {"Backspace leaves a blank fill", "S", 5, "", "abc\b\r", "ab ###"},
       {"Backspace leaves a dot fill", "CNMDT", 5, "", "abc\b\r", "ab.###"},
       {"Backspace leaves a line fill", "CNMLT", 5, "", "abc\b\r", "ab_###"},
-      {"Backspace in the middle redraws the rest", "COMLT", 5, "abc",
-       kRight + "\b\r", "bc_###"},
-      {"Backspace on the last position fills it", "CNMDT", 2, "", "abc\b\r",
-       "ab.###"},
-      {"Del leaves a blank whatever the fill", "COMDT", 5, "abc", kDel + "\r",
-       "bc ###"},
-      {"insert redraws the rest", "COMBT", 5, "ac", kRight + kIns + "b\r",
-       "abc ##"},
+      {"Backspace in the middle redraws the rest", "COMLT", 5, "abc", kRight + "\b\r", "bc_###"},
+      {"Backspace on the last position fills it", "CNMDT", 2, "", "abc\b\r", "ab.###"},
+      {"Del leaves a blank whatever the fill", "COMDT", 5, "abc", kDel + "\r", "bc ###"},
+      {"insert redraws the rest", "COMBT", 5, "ac", kRight + kIns + "b\r", "abc ##"},
       {"a refused key shows nothing", "CNMBI", 5, "", "1x\r", "1#####"},
   };
   for (const EchoCase& c : cases) {
@@ -255,8 +234,7 @@ TEST_F(FieldInputTest, RightJustifiesOnExit) {
   } cases[] = {
       {"text field R", "COMBR", 4, "ab   ", "\r", "   ab"},
       {"integer field I", "COMBI", 4, "12   ", "\r", "   12"},
-      {"typed up to a blank in the last position", "CNMBI", 3, "", "12  \r",
-       "  12"},
+      {"typed up to a blank in the last position", "CNMBI", 3, "", "12  \r", "  12"},
       {"ended by Esc as well", "COMBR", 4, "ab   ", "\x1b", "   ab"},
       {"a character in the last position", "COMBR", 4, "a   b", "\r", "a   b"},
       {"the terminator in the last position", "COMBR", 4, "ab  ", "\r", "ab  "},
@@ -283,22 +261,19 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
     int position;
     char active;
   } cases[] = {
-      {"up to the NUL, which stays unread", "CNMBT     M", 9,
-       std::string("FOCARDS\0X", 9), 2, "", "CARDS", 7, 'Y'},
-      {"old text is replaced", "COMBT     M", 9, std::string("AB\0", 3), 0, "",
-       "AB", 2, 'Y'},
-      {"a NUL at the position gives an empty field", "CNMBT     M", 9,
-       std::string("\0AB", 3), 0, "", "", 0, 'Y'},
-      {"Ctrl-Z ends auto-input", "CNMBT     M", 9, "AB\032CD", 0, "", "AB", 2,
-       'N'},
-      {"the end of the bytes read ends auto-input", "CNMBT     M", 9, "ABC", 0,
-       "", "ABC", 3, 'N'},
-      {"text longer than the field is cut", "CNMBT     M", 2,
-       std::string("ABCDEF\0", 7), 0, "", "ABC", 6, 'Y'},
-      {"a field without M reads keys", "CNMBT     N", 9, std::string("AB\0", 3),
-       0, "x\r", "x", 0, 'Y'},
-      {"the default descriptor reads keys", "S         M", 9,
-       std::string("AB\0", 3), 0, "x\r", "x", 0, 'Y'},
+      {"up to the NUL, which stays unread", "CNMBT     M", 9, std::string("FOCARDS\0X", 9), 2, "",
+       "CARDS", 7, 'Y'},
+      {"old text is replaced", "COMBT     M", 9, std::string("AB\0", 3), 0, "", "AB", 2, 'Y'},
+      {"a NUL at the position gives an empty field", "CNMBT     M", 9, std::string("\0AB", 3), 0,
+       "", "", 0, 'Y'},
+      {"Ctrl-Z ends auto-input", "CNMBT     M", 9, "AB\032CD", 0, "", "AB", 2, 'N'},
+      {"the end of the bytes read ends auto-input", "CNMBT     M", 9, "ABC", 0, "", "ABC", 3, 'N'},
+      {"text longer than the field is cut", "CNMBT     M", 2, std::string("ABCDEF\0", 7), 0, "",
+       "ABC", 6, 'Y'},
+      {"a field without M reads keys", "CNMBT     N", 9, std::string("AB\0", 3), 0, "x\r", "x", 0,
+       'Y'},
+      {"the default descriptor reads keys", "S         M", 9, std::string("AB\0", 3), 0, "x\r", "x",
+       0, 'Y'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,79 +326,71 @@ struct LineCase {
 
 TEST_F(FieldInputTest, EditorLineEvents) {
   const LineCase cases[] = {
-      {"overtype appends at the end", "ab", false, "", 9, 2, 'O', "c" + kDown,
-       80, "abc", 3, 'O', false, 3, 0},
-      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown, 80,
-       "Xbc", 1, 'O', false, 3, 0},
-      {"insert moves the rest right", "ac", false, "", 9, 1, 'I', "b" + kDown,
-       80, "abc", 2, 'E', false, 3, 0},
-      {"Up ends insert", "ab", false, "", 9, 1, 'I', kUp, 72, "ab", 1, 'E',
-       false, 2, 0},
-      {"Down keeps overtype", "ab", false, "", 9, 1, 'O', kDown, 80, "ab", 1,
-       'O', false, 2, 0},
-      {"PgUp", "ab", false, "", 9, 1, 'O', kPgUp, 73, "ab", 1, 'E', false, 2,
+      {"overtype appends at the end", "ab", false, "", 9, 2, 'O', "c" + kDown, 80, "abc", 3, 'O',
+       false, 3, 0},
+      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown, 80, "Xbc", 1, 'O',
+       false, 3, 0},
+      {"insert moves the rest right", "ac", false, "", 9, 1, 'I', "b" + kDown, 80, "abc", 2, 'E',
+       false, 3, 0},
+      {"Up ends insert", "ab", false, "", 9, 1, 'I', kUp, 72, "ab", 1, 'E', false, 2, 0},
+      {"Down keeps overtype", "ab", false, "", 9, 1, 'O', kDown, 80, "ab", 1, 'O', false, 2, 0},
+      {"PgUp", "ab", false, "", 9, 1, 'O', kPgUp, 73, "ab", 1, 'E', false, 2, 0},
+      {"PgDn", "ab", false, "", 9, 1, 'O', kPgDn, 81, "ab", 1, 'E', false, 2, 0},
+      {"Ctrl-PgUp arrives as 0, 4", "ab", false, "", 9, 1, 'O', kCtrlPgUp, 132, "ab", 1, 'E', false,
+       2, 0},
+      {"Ctrl-PgDn", "ab", false, "", 9, 1, 'O', kCtrlPgDn, 118, "ab", 1, 'E', false, 2, 0},
+      {"F3 with position 13 Y", "ab", false, "", 9, 1, 'O', kF3, 61, "ab", 1, 'O', false, 2, 0},
+      {"a full line in overtype ends with 79", "abcd", false, "", 3, 3, 'O', "x", 79, "abcd", 3,
+       'O', false, 4, 'x'},
+      {"a column past the last position ends with 79", "abcd", false, "", 3, 4, 'O', "x", 79,
+       "abcd", 4, 'O', false, 4, 'x'},
+      {"insert on a full line before the last ends with 73", "abc", false, "", 3, 1, 'I', "x", 73,
+       "abc", 1, 'I', false, 3, 'x'},
+      {"insert at the last position ends with 79", "abc", false, "", 3, 3, 'I', "x", 79, "abc", 3,
+       'I', false, 3, 'x'},
+      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9, 2, 'O', "c\x1b", 27,
+       "abc", 3, 'I', true, 3, 0},
+      {"Ins turns insert on", "ab", false, "", 9, 1, 'O', kIns + "\x1b", 27, "ab", 1, 'I', false, 2,
        0},
-      {"PgDn", "ab", false, "", 9, 1, 'O', kPgDn, 81, "ab", 1, 'E', false, 2,
+      {"Ins in insert ends with 69", "ab", false, "", 9, 1, 'I', kIns, 69, "ab", 1, 'E', false, 2,
        0},
-      {"Ctrl-PgUp arrives as 0, 4", "ab", false, "", 9, 1, 'O', kCtrlPgUp, 132,
-       "ab", 1, 'E', false, 2, 0},
-      {"Ctrl-PgDn", "ab", false, "", 9, 1, 'O', kCtrlPgDn, 118, "ab", 1, 'E',
+      {"Del at the end clears the mark and joins", "ab", true, "", 9, 2, 'O', kDel, 83, "ab", 2,
+       'E', false, 2, 0},
+      {"Del pulls up a next word that fits", "abc", false, "de fg", 5, 0, 'O', kDel, 83, "bc", 0,
+       'E', false, 2, 0},
+      {"Del pulls up a word that fills the room exactly", "abcd", false, "xy z", 5, 0, 'O', kDel,
+       83, "bcd", 0, 'E', false, 3, 0},
+      {"a word one longer than the room stays", "abcd", false, "xyz q", 5, 0, 'O', kDel + "\x1b",
+       27, "bcd", 0, 'E', false, 3, 0},
+      {"no pull-up on a paragraph's last line", "abc", true, "", 9, 0, 'O', kDel + "\x1b", 27, "bc",
+       0, 'E', true, 2, 0},
+      {"Backspace on an empty line before an empty line", "", false, "", 9, 0, 'O', "\b", 83, "", 0,
+       'O', false, 0, 0},
+      {"Backspace at column 0 before a long word goes on", "abc", false, "longword", 5, 0, 'O',
+       "\b\x1b", 27, "abc", 0, 'O', false, 3, 0},
+      {"Backspace deletes, then pulls up", "abc", false, "d", 5, 3, 'O', "\b", 83, "ab", 2, 'E',
        false, 2, 0},
-      {"F3 with position 13 Y", "ab", false, "", 9, 1, 'O', kF3, 61, "ab", 1,
-       'O', false, 2, 0},
-      {"a full line in overtype ends with 79", "abcd", false, "", 3, 3, 'O',
-       "x", 79, "abcd", 3, 'O', false, 4, 'x'},
-      {"a column past the last position ends with 79", "abcd", false, "", 3, 4,
-       'O', "x", 79, "abcd", 4, 'O', false, 4, 'x'},
-      {"insert on a full line before the last ends with 73", "abc", false, "",
-       3, 1, 'I', "x", 73, "abc", 1, 'I', false, 3, 'x'},
-      {"insert at the last position ends with 79", "abc", false, "", 3, 3, 'I',
-       "x", 79, "abc", 3, 'I', false, 3, 'x'},
-      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9, 2,
-       'O', "c\x1b", 27, "abc", 3, 'I', true, 3, 0},
-      {"Ins turns insert on", "ab", false, "", 9, 1, 'O', kIns + "\x1b", 27,
-       "ab", 1, 'I', false, 2, 0},
-      {"Ins in insert ends with 69", "ab", false, "", 9, 1, 'I', kIns, 69, "ab",
-       1, 'E', false, 2, 0},
-      {"Del at the end clears the mark and joins", "ab", true, "", 9, 2, 'O',
-       kDel, 83, "ab", 2, 'E', false, 2, 0},
-      {"Del pulls up a next word that fits", "abc", false, "de fg", 5, 0, 'O',
-       kDel, 83, "bc", 0, 'E', false, 2, 0},
-      {"Del pulls up a word that fills the room exactly", "abcd", false, "xy z",
-       5, 0, 'O', kDel, 83, "bcd", 0, 'E', false, 3, 0},
-      {"a word one longer than the room stays", "abcd", false, "xyz q", 5, 0,
-       'O', kDel + "\x1b", 27, "bcd", 0, 'E', false, 3, 0},
-      {"no pull-up on a paragraph's last line", "abc", true, "", 9, 0, 'O',
-       kDel + "\x1b", 27, "bc", 0, 'E', true, 2, 0},
-      {"Backspace on an empty line before an empty line", "", false, "", 9, 0,
-       'O', "\b", 83, "", 0, 'O', false, 0, 0},
-      {"Backspace at column 0 before a long word goes on", "abc", false,
-       "longword", 5, 0, 'O', "\b\x1b", 27, "abc", 0, 'O', false, 3, 0},
-      {"Backspace deletes, then pulls up", "abc", false, "d", 5, 3, 'O', "\b",
-       83, "ab", 2, 'E', false, 2, 0},
-      {"Enter at the end sets the paragraph mark", "ab", false, "", 9, 2, 'O',
-       "\r", 13, "ab", 2, 'O', true, 2, 0},
-      {"Enter beyond the text moves back to its end", "ab", false, "", 9, 5,
-       'O', "\r", 13, "ab", 2, 'O', true, 2, 0},
-      {"Enter in the middle in overtype sets no mark", "abc", false, "", 9, 1,
-       'O', "\r", 13, "abc", 1, 'O', false, 3, 0},
-      {"Enter in insert ends the length at the cursor", "abcd", false, "", 9, 2,
-       'I', "\r", 13, "abcd", 2, 'I', false, 2, 0},
-      {"Enter in state E does nothing more", "ab", false, "", 9, 2, 'E', "\r",
-       13, "ab", 2, 'E', false, 2, 0},
+      {"Enter at the end sets the paragraph mark", "ab", false, "", 9, 2, 'O', "\r", 13, "ab", 2,
+       'O', true, 2, 0},
+      {"Enter beyond the text moves back to its end", "ab", false, "", 9, 5, 'O', "\r", 13, "ab", 2,
+       'O', true, 2, 0},
+      {"Enter in the middle in overtype sets no mark", "abc", false, "", 9, 1, 'O', "\r", 13, "abc",
+       1, 'O', false, 3, 0},
+      {"Enter in insert ends the length at the cursor", "abcd", false, "", 9, 2, 'I', "\r", 13,
+       "abcd", 2, 'I', false, 2, 0},
+      {"Enter in state E does nothing more", "ab", false, "", 9, 2, 'E', "\r", 13, "ab", 2, 'E',
+       false, 2, 0},
       {"Right passes the end, Left returns to it", "ab", false, "", 9, 2, 'I',
        kRight + kRight + kLeft + kUp, 72, "ab", 2, 'E', false, 2, 0},
-      {"Right stops on the last position", "ab", false, "", 3, 2, 'O',
-       Repeat(kRight, 3) + kUp, 72, "ab", 3, 'O', false, 2, 0},
-      {"Home ends insert from any state", "abc", false, "", 9, 2, 'O',
-       kHome + kUp, 72, "abc", 0, 'E', false, 3, 0},
-      {"End", "abc", false, "", 9, 0, 'O', kEnd + kDown, 80, "abc", 3, 'E',
-       false, 3, 0},
+      {"Right stops on the last position", "ab", false, "", 3, 2, 'O', Repeat(kRight, 3) + kUp, 72,
+       "ab", 3, 'O', false, 2, 0},
+      {"Home ends insert from any state", "abc", false, "", 9, 2, 'O', kHome + kUp, 72, "abc", 0,
+       'E', false, 3, 0},
+      {"End", "abc", false, "", 9, 0, 'O', kEnd + kDown, 80, "abc", 3, 'E', false, 3, 0},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    int code =
-        RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state, c.keys);
+    int code = RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state, c.keys);
     EXPECT_EQ(code, c.code);
     EXPECT_STREQ(lines[0].text, c.result);
     EXPECT_EQ(line[kDescriptorColumn], c.resultColumn);
@@ -451,19 +418,15 @@ TEST_F(FieldInputTest, EditorLineShowsItsText) {
     const char* shown;  // the cells from the line's first column
   } cases[] = {
       {"overtype echoes", "ab", false, 0, 'O', "X" + kDown, "Xb####"},
-      {"insert shows the end as a blank", "ac", false, 1, 'I', "b" + kDown,
-       "abc ##"},
-      {"insert moves the mark behind the text", "ac", true, 1, 'I', "b" + kDown,
-       "abc\x11##"},
-      {"Backspace moves the mark left and fills behind it", "abc", true, 3, 'O',
-       "\b\x1b", "ab\x11 ##"},
-      {"Del redraws the mark with a blank after it", "abc", true, 0, 'O',
-       kDel + "\x1b", "bc\x11 ##"},
+      {"insert shows the end as a blank", "ac", false, 1, 'I', "b" + kDown, "abc ##"},
+      {"insert moves the mark behind the text", "ac", true, 1, 'I', "b" + kDown, "abc\x11##"},
+      {"Backspace moves the mark left and fills behind it", "abc", true, 3, 'O', "\b\x1b",
+       "ab\x11 ##"},
+      {"Del redraws the mark with a blank after it", "abc", true, 0, 'O', kDel + "\x1b",
+       "bc\x11 ##"},
       {"Del at the end blanks the mark", "ab", true, 2, 'O', kDel, "ab ###"},
-      {"Enter at the end draws the mark", "ab", false, 2, 'O', "\r",
-       "ab\x11###"},
-      {"Enter in insert draws the mark at the cursor", "abcd", false, 2, 'I',
-       "\r", "ab\021d##"},
+      {"Enter at the end draws the mark", "ab", false, 2, 'O', "\r", "ab\x11###"},
+      {"Enter in insert draws the mark at the cursor", "abcd", false, 2, 'I', "\r", "ab\021d##"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,9 +464,8 @@ TEST_F(FieldInputTest, ShowCharCountCountsAndMarksExcess) {
     int after;
     const char* shown;
   } cases[] = {
-      {0, -1, 0, "   0 "},  {3, -1, 2, "   2 "},      {3, 1, 4, "   4 "},
-      {3, 0, 3, "   3 "},   {3, 5, 3, "   3 "},       {10, 0, 10, "  10 "},
-      {10, 1, 11, "  11*"}, {1234, 0, 1234, "1234*"},
+      {0, -1, 0, "   0 "}, {3, -1, 2, "   2 "},  {3, 1, 4, "   4 "},   {3, 0, 3, "   3 "},
+      {3, 5, 3, "   3 "},  {10, 0, 10, "  10 "}, {10, 1, 11, "  11*"}, {1234, 0, 1234, "1234*"},
   };
   // Slot 1 bounds the count; slot 0 would mark every count.
   session.storage.slots[1].recordLength = 10;

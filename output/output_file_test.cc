@@ -14,10 +14,10 @@
 namespace fich {
 namespace {
 
-using testing::Padded;
 using testing::DumpAttr;
 using testing::DumpRow;
 using testing::FileOp;
+using testing::Padded;
 using testing::ProgramEnded;
 using testing::TestSession;
 
@@ -290,9 +290,13 @@ TEST_F(OutputFileTest, CloseQuestion) {
     bool closed;
   };
   const Case cases[] = {
-      {"N", false}, {"n", false}, {kEsc, false},
+      {"N", false},
+      {"n", false},
+      {kEsc, false},
       // Any other key closes, and a new name is asked (Esc ends there).
-      {"Y" + kEsc, true}, {"x" + kEsc, true}, {std::string(1, '\0') + "P" + kEsc, true},
+      {"Y" + kEsc, true},
+      {"x" + kEsc, true},
+      {std::string(1, '\0') + "P" + kEsc, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));

@@ -25,7 +25,7 @@ constexpr int kOutputBufferSize = 512;
 // The output file: a buffered stream over the file services; its name is
 // the storage state's outputName.
 struct OutputFile {
-  char outputMode = 0;          // 'a' add, 'w' new; 0 with no name
+  char outputMode = 0;            // 'a' add, 'w' new; 0 with no name
   FileHandle handle = kNoHandle;  // open exactly when the stream is
   uint8_t buffer[kOutputBufferSize] = {};
   int buffered = 0;

@@ -27,24 +27,36 @@ constexpr int kFormColumn = 77;
 // Where the form keeps the value of number field `field`.
 int16_t& FieldValue(PrinterSettings& p, int field) {
   switch (field) {
-    case kPrinter: return p.printerNumber;
-    case kPageLength: return p.pageLength;
-    case kLeft: return p.printLeftMargin;
-    case kRight: return p.printRightMargin;
-    case kTop: return p.topMargin;
-    default: return p.bottomMargin;
+    case kPrinter:
+      return p.printerNumber;
+    case kPageLength:
+      return p.pageLength;
+    case kLeft:
+      return p.printLeftMargin;
+    case kRight:
+      return p.printRightMargin;
+    case kTop:
+      return p.topMargin;
+    default:
+      return p.bottomMargin;
   }
 }
 
 // Whether `value` may stand in number field `field`, given the others.
 bool ValidValue(const PrinterSettings& p, int field, int value) {
   switch (field) {
-    case kPrinter: return value >= 0 && value <= 2;
-    case kPageLength: return value >= 0 && value <= 132;
-    case kLeft: return value >= 1 && value <= 132;
-    case kRight: return value >= 2 && value <= 132 && value > p.printLeftMargin;
-    case kTop: return value >= 0 && value <= p.pageLength - 1;
-    default: return value >= 0 && p.topMargin + value <= p.pageLength;
+    case kPrinter:
+      return value >= 0 && value <= 2;
+    case kPageLength:
+      return value >= 0 && value <= 132;
+    case kLeft:
+      return value >= 1 && value <= 132;
+    case kRight:
+      return value >= 2 && value <= 132 && value > p.printLeftMargin;
+    case kTop:
+      return value >= 0 && value <= p.pageLength - 1;
+    default:
+      return value >= 0 && p.topMargin + value <= p.pageLength;
   }
 }
 
@@ -72,8 +84,7 @@ bool EditField(Session& s, int field) {
       return false;
     }
     int value = 0;
-    if (std::sscanf(text, FieldFormat(field), &value) == 1 &&
-        ValidValue(s.printer, field, value)) {
+    if (std::sscanf(text, FieldFormat(field), &value) == 1 && ValidValue(s.printer, field, value)) {
       FieldValue(s.printer, field) = static_cast<int16_t>(value);
       ShowField(s, field);
       return true;

@@ -86,9 +86,15 @@ TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
       {"empty record", "", 1, 80, "\n"},
       {"line ends at 0 and 1", "\r\nab", 1, 80, "ab\n"},
       {"line end right after a hard break", "abcdefghijK\rX", 1, 10, "abcdefghij\nKX\n"},
-      {"margin prefix skipped", "\x05\x01\x30" "ab\rcd", 1, 80, "ab\ncd\n"},
+      {"margin prefix skipped",
+       "\x05\x01\x30"
+       "ab\rcd",
+       1, 80, "ab\ncd\n"},
       {"prefix positions count from 0", "\x05\x01\x30\rab", 1, 80, "\nab\n"},
-      {"control bytes skipped, not counted", "ab\tc\x01" "d\x7f", 1, 4, "abcd\n\x7f\n"},
+      {"control bytes skipped, not counted",
+       "ab\tc\x01"
+       "d\x7f",
+       1, 4, "abcd\n\x7f\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,13 +119,17 @@ TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
   };
   const Case cases[] = {
       // The next record follows on the next line.
-      {'N', 10, 2, 2, "\n\none\n" "two\n"},
+      {'N', 10, 2, 2,
+       "\n\none\n"
+       "two\n"},
       // Each record is fed to its page's end (line 10) and the next one
       // starts after the top margin.
       {'Y', 10, 2, 2, "\n\none\n" + LineFeeds(7) + "\n\ntwo\n" + LineFeeds(7)},
       // A record whose last line end already reached the next page feeds
       // no blank page.
-      {'Y', 3, 1, 1, "\none\n\n" "\ntwo\n\n"},
+      {'Y', 3, 1, 1,
+       "\none\n\n"
+       "\ntwo\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
@@ -179,7 +189,7 @@ TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
   // RM equal to LM and BM beyond page length - TM are asked again; Esc at
   // Form goes back to BM.
   t.RunReadingEveryKey("\r\r 10\r 10\r 11\r 60\r  7\r  6\r" + kEsc + "\rn",
-      [](Session& s) { SetPrinterParameters(s); });
+                       [](Session& s) { SetPrinterParameters(s); });
   const PrinterSettings& p = s.printer;
   EXPECT_EQ(p.printLeftMargin, 10);
   EXPECT_EQ(p.printRightMargin, 11);
@@ -194,7 +204,7 @@ TEST_F(PrinterTest, PageLengthZeroCannotBeLeftForward) {
   // No top margin fits a page of length 0: TM is asked until Esc goes back
   // (a refused entry is replaced by the stored value), up to Page len.
   t.RunReadingEveryKey("\r  0\r\r\r\r  0\r" + kEsc + kEsc + kEsc + " 30\r\r\r\r\ry",
-      [](Session& s) { SetPrinterParameters(s); });
+                       [](Session& s) { SetPrinterParameters(s); });
   const PrinterSettings& p = s.printer;
   EXPECT_EQ(p.pageLength, 30);
   EXPECT_EQ(p.topMargin, 6);

@@ -17,8 +17,7 @@ bool NoColorRequested() {
 }
 
 // Bits 4-5 of the equipment word: 10 colour 80x25, 11 monochrome 80x25.
-HeadlessDisplay::HeadlessDisplay()
-    : equipment_(NoColorRequested() ? 0x0030 : 0x0020) {}
+HeadlessDisplay::HeadlessDisplay() : equipment_(NoColorRequested() ? 0x0030 : 0x0020) {}
 
 KeyRead StreamKeys::PollTermination() {
   int signo = PendingTerminationSignal();

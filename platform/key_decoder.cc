@@ -57,17 +57,28 @@ bool AltOrCtrl(int modifier) { return modifier >= 3 && modifier <= 8; }
 // (ESC [ A, ESC O R, ...), or 0.
 uint8_t LetterKey(uint8_t final) {
   switch (final) {
-    case 'A': return kScanUp;
-    case 'B': return kScanDown;
-    case 'C': return kScanRight;
-    case 'D': return kScanLeft;
-    case 'H': return kScanHome;
-    case 'F': return kScanEnd;
-    case 'P': return kScanF1;
-    case 'Q': return kScanF1 + 1;
-    case 'R': return kScanF3;
-    case 'S': return kScanF4;
-    default: return 0;
+    case 'A':
+      return kScanUp;
+    case 'B':
+      return kScanDown;
+    case 'C':
+      return kScanRight;
+    case 'D':
+      return kScanLeft;
+    case 'H':
+      return kScanHome;
+    case 'F':
+      return kScanEnd;
+    case 'P':
+      return kScanF1;
+    case 'Q':
+      return kScanF1 + 1;
+    case 'R':
+      return kScanF3;
+    case 'S':
+      return kScanF4;
+    default:
+      return 0;
   }
 }
 
@@ -75,13 +86,22 @@ uint8_t LetterKey(uint8_t final) {
 // keys), or 0.
 uint8_t TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return kScanHome;
-    case 4: case 8: return kScanEnd;
-    case 2: return kScanIns;
-    case 3: return kScanDel;
-    case 5: return kScanPgUp;
-    case 6: return kScanPgDn;
-    default: break;
+    case 1:
+    case 7:
+      return kScanHome;
+    case 4:
+    case 8:
+      return kScanEnd;
+    case 2:
+      return kScanIns;
+    case 3:
+      return kScanDel;
+    case 5:
+      return kScanPgUp;
+    case 6:
+      return kScanPgDn;
+    default:
+      break;
   }
   if (number >= 11 && number <= 15) return kScanF1 + (number - 11);
   if (number >= 17 && number <= 21) return kScanF6 + (number - 17);
@@ -103,21 +123,33 @@ KeyDecoder::KeyDecoder() {
     int code;
     uint8_t scan;
   } standard[] = {
-      {KEY_UP, kScanUp},         {KEY_DOWN, kScanDown},
-      {KEY_LEFT, kScanLeft},     {KEY_RIGHT, kScanRight},
-      {KEY_HOME, kScanHome},     {KEY_END, kScanEnd},
-      {KEY_PPAGE, kScanPgUp},    {KEY_NPAGE, kScanPgDn},
-      {KEY_IC, kScanIns},        {KEY_DC, kScanDel},
+      {KEY_UP, kScanUp},
+      {KEY_DOWN, kScanDown},
+      {KEY_LEFT, kScanLeft},
+      {KEY_RIGHT, kScanRight},
+      {KEY_HOME, kScanHome},
+      {KEY_END, kScanEnd},
+      {KEY_PPAGE, kScanPgUp},
+      {KEY_NPAGE, kScanPgDn},
+      {KEY_IC, kScanIns},
+      {KEY_DC, kScanDel},
       {KEY_BTAB, kScanShiftTab},
       // The keypad corners, as the keypad's own Home, PgUp, End, PgDn.
-      {KEY_A1, kScanHome},       {KEY_A3, kScanPgUp},
-      {KEY_C1, kScanEnd},        {KEY_C3, kScanPgDn},
+      {KEY_A1, kScanHome},
+      {KEY_A3, kScanPgUp},
+      {KEY_C1, kScanEnd},
+      {KEY_C3, kScanPgDn},
       // Shifted keys give the plain key, as on the PC.
-      {KEY_SR, kScanUp},         {KEY_SF, kScanDown},
-      {KEY_SLEFT, kScanLeft},    {KEY_SRIGHT, kScanRight},
-      {KEY_SHOME, kScanHome},    {KEY_SEND, kScanEnd},
-      {KEY_SPREVIOUS, kScanPgUp}, {KEY_SNEXT, kScanPgDn},
-      {KEY_SIC, kScanIns},       {KEY_SDC, kScanDel},
+      {KEY_SR, kScanUp},
+      {KEY_SF, kScanDown},
+      {KEY_SLEFT, kScanLeft},
+      {KEY_SRIGHT, kScanRight},
+      {KEY_SHOME, kScanHome},
+      {KEY_SEND, kScanEnd},
+      {KEY_SPREVIOUS, kScanPgUp},
+      {KEY_SNEXT, kScanPgDn},
+      {KEY_SIC, kScanIns},
+      {KEY_SDC, kScanDel},
   };
   for (const auto& entry : standard) scanOf_[entry.code] = entry.scan;
   for (int n = 1; n <= 5; ++n) scanOf_[KEY_F(n)] = kScanF1 + (n - 1);

@@ -37,9 +37,7 @@ class KeyDecoder {
   // at once and feeds it, or FeedIdle when none does.
   bool AwaitsEscapeFollower() const { return state_ == State::kEscape; }
   // True inside an escape sequence past its Esc.
-  bool InSequence() const {
-    return state_ != State::kGround && state_ != State::kEscape;
-  }
+  bool InSequence() const { return state_ != State::kGround && state_ != State::kEscape; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3 };

@@ -80,12 +80,9 @@ const Case kCases[] = {
      {Code(KEY_UP), Code(KEY_DOWN), Code(KEY_LEFT), Code(KEY_RIGHT)},
      {0, 72, 0, 80, 0, 75, 0, 77}},
     {"CursesEditing",
-     {Code(KEY_HOME), Code(KEY_END), Code(KEY_PPAGE), Code(KEY_NPAGE),
-      Code(KEY_IC), Code(KEY_DC)},
+     {Code(KEY_HOME), Code(KEY_END), Code(KEY_PPAGE), Code(KEY_NPAGE), Code(KEY_IC), Code(KEY_DC)},
      {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
-    {"CursesFunctionKeys",
-     {Code(KEY_F(3)), Code(KEY_F(4)), Code(KEY_BTAB)},
-     {0, 61, 0, 62, 0, 15}},
+    {"CursesFunctionKeys", {Code(KEY_F(3)), Code(KEY_F(4)), Code(KEY_BTAB)}, {0, 61, 0, 62, 0, 15}},
     {"ShiftedCodesArePlain", {Code(KEY_SR), Code(KEY_SNEXT)}, {0, 72, 0, 81}},
     {"UnknownCodeDropped", {Code(KEY_MOUSE), Chars("a")}, {'a'}},
     {"AltPgUpAsEscPrefix", {Chars("\033"), Code(KEY_PPAGE)}, {0, 4}},
@@ -97,9 +94,9 @@ const Case kCases[] = {
     {"HomeEndForms",
      {Chars("\033[H\033[F\033OH\033OF\033[1~\033[4~\033[7~\033[8~")},
      {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
-    {"InsDelPages", {Chars("\033[2~\033[3~\033[5~\033[6~")},
-     {0, 82, 0, 83, 0, 73, 0, 81}},
-    {"F3F4Forms", {Chars("\033OR\033OS\033[13~\033[14~\033[[C\033[[D")},
+    {"InsDelPages", {Chars("\033[2~\033[3~\033[5~\033[6~")}, {0, 82, 0, 83, 0, 73, 0, 81}},
+    {"F3F4Forms",
+     {Chars("\033OR\033OS\033[13~\033[14~\033[[C\033[[D")},
      {0, 61, 0, 62, 0, 61, 0, 62, 0, 61, 0, 62}},
     {"ShiftTab", {Chars("\033[Z")}, {0, 15}},
     {"CtrlPages", {Chars("\033[5;5~\033[6;5~")}, {0, 4, 0, 118}},
@@ -118,9 +115,11 @@ const Case kCases[] = {
     {"CutShortByControl", {Chars("\033[1\r")}, {13}},
     {"CutShortByKeyCode", {Chars("\033[1"), Code(KEY_UP)}, {0, 72}},
     // Characters outside ASCII have no key, and are never masked into one.
-    {"WideDropped", {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x1F600), Chars("b")},
-     {'a', 'b'}},
-    {"HighByteDropped", {Chars("\xc1" "c")}, {'c'}},
+    {"WideDropped", {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x1F600), Chars("b")}, {'a', 'b'}},
+    {"HighByteDropped",
+     {Chars("\xc1"
+            "c")},
+     {'c'}},
 };
 
 // Keys that come faster than they are taken fill the queue: the ones that

@@ -78,16 +78,14 @@ bool IsRegularFile(DIR* dir, const dirent& entry) {
   // Some file systems leave the type unknown; a link is followed.
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat info;
-  return fstatat(dirfd(dir), entry.d_name, &info, 0) == 0 &&
-         S_ISREG(info.st_mode);
+  return fstatat(dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
 
 PosixFileServices::PosixFileServices()
-    : PosixFileServices([](const char* variable) -> const char* {
-        return std::getenv(variable);
-      }) {}
+    : PosixFileServices([](const char* variable) -> const char* { return std::getenv(variable); }) {
+}
 
 PosixFileServices::PosixFileServices(const Lookup& lookup) {
   char variable[] = "FICH_DRIVE_A";
@@ -102,8 +100,7 @@ PosixFileServices::~PosixFileServices() {
   for (const auto& open : positions_) close(open.first);
 }
 
-bool PosixFileServices::SplitName(const char* name, std::string* folder,
-                                  const char** rest) {
+bool PosixFileServices::SplitName(const char* name, std::string* folder, const char** rest) {
   if (name == nullptr || name[0] == 0) {
     lastError_ = FileError::kBadName;
     return false;
@@ -149,9 +146,7 @@ FileHandle PosixFileServices::OpenResolved(const char* name, int flags) {
   return fd;
 }
 
-FileHandle PosixFileServices::Open(const char* name) {
-  return OpenResolved(name, O_RDWR);
-}
+FileHandle PosixFileServices::Open(const char* name) { return OpenResolved(name, O_RDWR); }
 
 FileHandle PosixFileServices::OpenForReading(const char* name) {
   return OpenResolved(name, O_RDONLY);
@@ -180,8 +175,7 @@ int64_t* PosixFileServices::PositionOf(FileHandle h) {
   return &open->second;
 }
 
-int64_t PosixFileServices::Seek(FileHandle h, int64_t offset,
-                                SeekOrigin origin) {
+int64_t PosixFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin) {
   int64_t* position = PositionOf(h);
   if (position == nullptr) return -1;
   int64_t base = 0;
@@ -193,8 +187,7 @@ int64_t PosixFileServices::Seek(FileHandle h, int64_t offset,
     }
     base = info.st_size;
   }
-  if (offset > std::numeric_limits<int64_t>::max() - base ||
-      base + offset < 0) {
+  if (offset > std::numeric_limits<int64_t>::max() - base || base + offset < 0) {
     lastError_ = FileError::kOther;
     return -1;
   }
@@ -221,8 +214,7 @@ int64_t PosixFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   return n;
 }
 
-int64_t PosixFileServices::Write(FileHandle h, const void* buffer,
-                                 int64_t count) {
+int64_t PosixFileServices::Write(FileHandle h, const void* buffer, int64_t count) {
   int64_t* position = PositionOf(h);
   if (position == nullptr) return -1;
   if (count < 0) {

@@ -74,8 +74,8 @@ class PosixFileServices : public FileServices {
 
   std::array<std::string, kDriveCount> driveFolders_;  // empty: unmapped
   std::unordered_map<FileHandle, int64_t> positions_;  // the open handles
-  std::vector<std::string> found_;  // the names of the last search, in order
-  size_t nextFound_ = 0;            // the next of found_ to give
+  std::vector<std::string> found_;                     // the names of the last search, in order
+  size_t nextFound_ = 0;                               // the next of found_ to give
   FileError lastError_ = FileError::kNone;
 };
 

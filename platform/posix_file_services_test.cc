@@ -54,8 +54,7 @@ class PosixFileServicesTest : public ::testing::Test {
     return names;
   }
   // The names a search over `pattern` gives until it stops.
-  std::vector<std::string> FoundNames(PosixFileServices& files,
-                                      const char* pattern) {
+  std::vector<std::string> FoundNames(PosixFileServices& files, const char* pattern) {
     std::vector<std::string> names;
     char name[256];
     for (bool more = files.FindFirst(pattern, name, sizeof name); more;
@@ -282,9 +281,8 @@ TEST_F(PosixFileServicesTest, FlushFolderOfFollowsTheDrive) {
 }
 
 TEST_F(PosixFileServicesTest, SearchGivesMatchingRegularFilesInOrder) {
-  for (const char* name : {"Cards.FIC", "notes.fic", "NOTES.FIC", "zeta.Fic",
-                           "_first.fic", "cards.fic.bak", "other.txt",
-                           "README"}) {
+  for (const char* name : {"Cards.FIC", "notes.fic", "NOTES.FIC", "zeta.Fic", "_first.fic",
+                           "cards.fic.bak", "other.txt", "README"}) {
     PutFile(name, "x");
   }
   fs::create_directory(dir_ / "sub.fic");
@@ -299,12 +297,10 @@ TEST_F(PosixFileServicesTest, SearchGivesMatchingRegularFilesInOrder) {
   };
   // The folder, the links to it and the dangling link are never given.
   const Case cases[] = {
-      {"b:*.fic",
-       {"Cards.FIC", "link.fic", "NOTES.FIC", "notes.fic", "zeta.Fic",
-        "_first.fic"}},
+      {"b:*.fic", {"Cards.FIC", "link.fic", "NOTES.FIC", "notes.fic", "zeta.Fic", "_first.fic"}},
       {"b:*.*",
-       {"Cards.FIC", "cards.fic.bak", "link.fic", "NOTES.FIC", "notes.fic",
-        "other.txt", "README", "zeta.Fic", "_first.fic"}},
+       {"Cards.FIC", "cards.fic.bak", "link.fic", "NOTES.FIC", "notes.fic", "other.txt", "README",
+        "zeta.Fic", "_first.fic"}},
       {"B:*.BAK", {"cards.fic.bak"}},
       {"b:*", {"README"}},
       {"b:N?TES.*", {"NOTES.FIC", "notes.fic"}},
@@ -343,12 +339,9 @@ TEST_F(PosixFileServicesTest, SearchesThatCannotStart) {
   const Case cases[] = {
       {"c:*.*", FileError::kNoDrive},  // unmapped
       {"k:*.*", FileError::kNoDrive},  // beyond j
-      {"e:*.*", FileError::kNotFound},
-      {"b:", FileError::kBadName},
-      {"", FileError::kBadName},
-      {nullptr, FileError::kBadName},
-      {"b:sub/*.*", FileError::kBadName},
-      {"b:..\\*.*", FileError::kBadName},
+      {"e:*.*", FileError::kNotFound},    {"b:", FileError::kBadName},
+      {"", FileError::kBadName},          {nullptr, FileError::kBadName},
+      {"b:sub/*.*", FileError::kBadName}, {"b:..\\*.*", FileError::kBadName},
   };
   PosixFileServices files = Files();
   char name[64];
@@ -382,8 +375,7 @@ TEST_F(PosixFileServicesTest, SearchReadsTheFolderOnceAndEnds) {
     EXPECT_EQ(files.LastError(), FileError::kNotFound);
   }
   // A new search reads the folder again.
-  EXPECT_EQ(FoundNames(files, "b:*.fic"),
-            (std::vector<std::string>{"alpha.fic", "gamma.fic"}));
+  EXPECT_EQ(FoundNames(files, "b:*.fic"), (std::vector<std::string>{"alpha.fic", "gamma.fic"}));
 }
 
 }  // namespace

@@ -58,9 +58,7 @@ bool PathWritable(const std::string& path) {
   }
   if (errno != ENOENT) return false;
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "."
-                       : slash == 0               ? "/"
-                                                  : path.substr(0, slash);
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -70,8 +68,7 @@ pid_t SpawnShell(const char* command, int input) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   // The command gets a clean signal state: nothing blocked, and SIGPIPE,
   // which this program ignores, back at its default.
@@ -84,8 +81,7 @@ pid_t SpawnShell(const char* command, int input) {
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char shell[] = "/bin/sh";
   char dashC[] = "-c";
   std::string text = command;
@@ -120,13 +116,10 @@ std::string FindOnPath(const char* path, const char* command) {
 }
 
 HostPrinterPorts::HostPrinterPorts()
-    : HostPrinterPorts([](const char* variable) -> const char* {
-        return std::getenv(variable);
-      }) {}
+    : HostPrinterPorts([](const char* variable) -> const char* { return std::getenv(variable); }) {}
 
 HostPrinterPorts::HostPrinterPorts(const Lookup& lookup) {
-  const char* variables[kPortCount] = {"FICH_PRINTER", "FICH_PRINTER2",
-                                       "FICH_PRINTER3"};
+  const char* variables[kPortCount] = {"FICH_PRINTER", "FICH_PRINTER2", "FICH_PRINTER3"};
   bool firstSet = false;
   for (int port = 0; port < kPortCount; ++port) {
     const char* value = lookup(variables[port]);
@@ -155,9 +148,7 @@ std::string HostPrinterPorts::Sink(int port) const {
 bool HostPrinterPorts::StartJob(Port& port) {
   if (port.sink[0] != '|') {
     do {
-      port.fd = open(port.sink.c_str(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                     0666);
+      port.fd = open(port.sink.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     } while (port.fd < 0 && errno == EINTR);
     return port.fd >= 0;
   }

@@ -51,10 +51,10 @@ class HostPrinterPorts : public PrinterPorts {
   static constexpr int kPortCount = 3;
 
   struct Port {
-    std::string sink;    // the configuration, empty for no printer
-    int fd = -1;         // the open file or pipe while a job runs
-    pid_t child = -1;    // the command of a piped job
-    bool failed = false; // a write or start of this job failed
+    std::string sink;     // the configuration, empty for no printer
+    int fd = -1;          // the open file or pipe while a job runs
+    pid_t child = -1;     // the command of a piped job
+    bool failed = false;  // a write or start of this job failed
   };
 
   // Opens the file or starts the command; false when it cannot.

@@ -120,8 +120,7 @@ TEST_F(HostPrinterPortsTest, PipeDeliversWhenTheJobEnds) {
 
 TEST_F(HostPrinterPortsTest, CommandErrorOutputIsThrownAway) {
   fs::path out = dir_ / "out";
-  env_["FICH_PRINTER"] = "|echo oops >&2; echo noise; cat > '" +
-                         out.string() + "'";
+  env_["FICH_PRINTER"] = "|echo oops >&2; echo noise; cat > '" + out.string() + "'";
   HostPrinterPorts ports = Ports();
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
@@ -144,8 +143,7 @@ TEST_F(HostPrinterPortsTest, CommandThatExitsAtOnceMakesThePortNotReady) {
   EXPECT_EQ(ports.Init(0), kPrinterReady);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   uint8_t status = kPrinterReady;
-  while (status == kPrinterReady &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (status == kPrinterReady && std::chrono::steady_clock::now() < deadline) {
     status = ports.Write(0, 'x');
     if (status == kPrinterReady) usleep(1000);
   }
@@ -160,8 +158,8 @@ TEST_F(HostPrinterPortsTest, FirstPortFallsBackOnLpFromPath) {
   fs::create_directories(bin);
   fs::path out = dir_ / "out";
   fs::path args = dir_ / "args";
-  std::ofstream(bin / "lp") << "#!/bin/sh\necho \"$@\" > '" << args.string()
-                            << "'\ncat > '" << out.string() << "'\n";
+  std::ofstream(bin / "lp") << "#!/bin/sh\necho \"$@\" > '" << args.string() << "'\ncat > '"
+                            << out.string() << "'\n";
   fs::permissions(bin / "lp", fs::perms::owner_all);
   env_["PATH"] = (dir_ / "nothing").string() + ":" + bin.string();
   HostPrinterPorts ports = Ports();

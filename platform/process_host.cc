@@ -25,8 +25,7 @@ bool WriteScreenFile(const char* path, const ScreenModel& screen) {
   return close(fd) == 0 && ok;
 }
 
-void ProcessHost::Terminate(const ScreenModel& screen, int status,
-                            const char* message) {
+void ProcessHost::Terminate(const ScreenModel& screen, int status, const char* message) {
   // The last screen is shown before the host gets its own back: a terminal
   // without an alternate screen keeps it in view.
   display_->Refresh(screen);

@@ -9,8 +9,7 @@ namespace fich {
 class ProcessHost : public Host {
  public:
   explicit ProcessHost(Display* display) : display_(display) {}
-  [[noreturn]] void Terminate(const ScreenModel& screen, int status,
-                              const char* message) override;
+  [[noreturn]] void Terminate(const ScreenModel& screen, int status, const char* message) override;
 
  private:
   Display* display_;

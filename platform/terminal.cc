@@ -46,9 +46,8 @@ constexpr char kTooSmall[] = "Fich needs a terminal of 80 columns and 25 rows.";
 
 // The curses colour of each PC colour (black, blue, green, cyan, red,
 // magenta, brown, light grey).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                    COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
-                                    COLOR_YELLOW, COLOR_WHITE};
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Escape sequences of the common terminals, bound when the terminal
 // description lacks them.
@@ -56,24 +55,18 @@ constexpr struct {
   const char* sequence;
   uint8_t scan;
 } kSequences[] = {
-    {"\033[5;5~", kScanCtrlPgUp}, {"\033[6;5~", kScanCtrlPgDn},
-    {"\033[5;3~", kScanCtrlPgUp}, {"\033[6;3~", kScanCtrlPgDn},
-    {"\033[5;7~", kScanCtrlPgUp}, {"\033[6;7~", kScanCtrlPgDn},
-    {"\033[5^", kScanCtrlPgUp},   {"\033[6^", kScanCtrlPgDn},
-    {"\033[A", kScanUp},          {"\033[B", kScanDown},
-    {"\033[C", kScanRight},       {"\033[D", kScanLeft},
-    {"\033OA", kScanUp},          {"\033OB", kScanDown},
-    {"\033OC", kScanRight},       {"\033OD", kScanLeft},
-    {"\033[H", kScanHome},        {"\033[F", kScanEnd},
-    {"\033OH", kScanHome},        {"\033OF", kScanEnd},
-    {"\033[1~", kScanHome},       {"\033[4~", kScanEnd},
-    {"\033[7~", kScanHome},       {"\033[8~", kScanEnd},
-    {"\033[5~", kScanPgUp},       {"\033[6~", kScanPgDn},
-    {"\033[2~", kScanIns},        {"\033[3~", kScanDel},
-    {"\033OR", kScanF3},          {"\033OS", kScanF4},
-    {"\033[13~", kScanF3},        {"\033[14~", kScanF4},
-    {"\033[[C", kScanF3},         {"\033[[D", kScanF4},
-    {"\033[Z", kScanShiftTab},
+    {"\033[5;5~", kScanCtrlPgUp}, {"\033[6;5~", kScanCtrlPgDn}, {"\033[5;3~", kScanCtrlPgUp},
+    {"\033[6;3~", kScanCtrlPgDn}, {"\033[5;7~", kScanCtrlPgUp}, {"\033[6;7~", kScanCtrlPgDn},
+    {"\033[5^", kScanCtrlPgUp},   {"\033[6^", kScanCtrlPgDn},   {"\033[A", kScanUp},
+    {"\033[B", kScanDown},        {"\033[C", kScanRight},       {"\033[D", kScanLeft},
+    {"\033OA", kScanUp},          {"\033OB", kScanDown},        {"\033OC", kScanRight},
+    {"\033OD", kScanLeft},        {"\033[H", kScanHome},        {"\033[F", kScanEnd},
+    {"\033OH", kScanHome},        {"\033OF", kScanEnd},         {"\033[1~", kScanHome},
+    {"\033[4~", kScanEnd},        {"\033[7~", kScanHome},       {"\033[8~", kScanEnd},
+    {"\033[5~", kScanPgUp},       {"\033[6~", kScanPgDn},       {"\033[2~", kScanIns},
+    {"\033[3~", kScanDel},        {"\033OR", kScanF3},          {"\033OS", kScanF4},
+    {"\033[13~", kScanF3},        {"\033[14~", kScanF4},        {"\033[[C", kScanF3},
+    {"\033[[D", kScanF4},         {"\033[Z", kScanShiftTab},
 };
 
 // Extended capabilities for Ctrl-PgUp and Ctrl-PgDn (5), Alt (3) and
@@ -82,9 +75,8 @@ constexpr struct {
   const char* name;
   uint8_t scan;
 } kCapabilities[] = {
-    {"kPRV5", kScanCtrlPgUp}, {"kNXT5", kScanCtrlPgDn},
-    {"kPRV3", kScanCtrlPgUp}, {"kNXT3", kScanCtrlPgDn},
-    {"kPRV7", kScanCtrlPgUp}, {"kNXT7", kScanCtrlPgDn},
+    {"kPRV5", kScanCtrlPgUp}, {"kNXT5", kScanCtrlPgDn}, {"kPRV3", kScanCtrlPgUp},
+    {"kNXT3", kScanCtrlPgDn}, {"kPRV7", kScanCtrlPgUp}, {"kNXT7", kScanCtrlPgDn},
 };
 
 bool IsString(const char* capability) {
@@ -96,25 +88,58 @@ bool IsString(const char* capability) {
 chtype PlainGlyph(uint8_t byte) {
   if (byte >= 32 && byte < 127) return byte;
   switch (byte) {
-    case 0: return ' ';
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: return ACS_URCORNER;
-    case 0xC0: case 0xC8: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: return ACS_LRCORNER;
-    case 0xB4: case 0xB9: return ACS_RTEE;
-    case 0xC3: case 0xCC: return ACS_LTEE;
-    case 0xC2: case 0xCB: return ACS_TTEE;
-    case 0xC1: case 0xCA: return ACS_BTEE;
-    case 0xC5: case 0xCE: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xFE: return ACS_BLOCK;
-    case 0xF8: return ACS_DEGREE;
-    case 0xAE: return '<';
-    case 0xAF: return '>';
-    case 0xFF: return ' ';
-    default: return '?';
+    case 0:
+      return ' ';
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+      return ACS_LRCORNER;
+    case 0xB4:
+    case 0xB9:
+      return ACS_RTEE;
+    case 0xC3:
+    case 0xCC:
+      return ACS_LTEE;
+    case 0xC2:
+    case 0xCB:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+      return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0xDB:
+    case 0xFE:
+      return ACS_BLOCK;
+    case 0xF8:
+      return ACS_DEGREE;
+    case 0xAE:
+      return '<';
+    case 0xAF:
+      return '>';
+    case 0xFF:
+      return ' ';
+    default:
+      return '?';
   }
 }
 
@@ -151,8 +176,7 @@ bool Terminal::Start(std::string* error) {
   bool addressable = IsString(tigetstr("cup"));
   del_curterm(cur_term);
   if (!addressable) {
-    *error = std::string("the terminal type \"") + type +
-             "\" cannot position the cursor";
+    *error = std::string("the terminal type \"") + type + "\" cannot position the cursor";
     return false;
   }
 
@@ -283,8 +307,7 @@ void Terminal::Draw(const ScreenModel& screen) {
         setcchar(&wide, glyph, attrs, pair, nullptr);
         mvwadd_wch(stdscr, row, col, &wide);
       } else {
-        mvwaddch(stdscr, row, col,
-                 PlainGlyph(cell.ch) | attrs | COLOR_PAIR(pair));
+        mvwaddch(stdscr, row, col, PlainGlyph(cell.ch) | attrs | COLOR_PAIR(pair));
       }
     }
   }

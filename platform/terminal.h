@@ -58,17 +58,17 @@ class Terminal : public Display, public KeySource {
   bool brightColours_ = false;  // colours 8-15 exist
   bool utf8_ = false;           // the locale can show the PC glyphs
   bool tooSmall_ = false;
-  bool redraw_ = true;          // draw even if the model did not change
+  bool redraw_ = true;  // draw even if the model did not change
   bool lost_ = false;
-  bool owesScan_ = false;        // a 0 was delivered, its scan code is next
-  int immediateErrors_ = 0;     // input failures in a row without waiting
+  bool owesScan_ = false;    // a 0 was delivered, its scan code is next
+  int immediateErrors_ = 0;  // input failures in a row without waiting
   uint64_t drawnVersion_ = 0;
   uint64_t bells_ = 0;
   std::chrono::steady_clock::time_point lastRefresh_;
-  short pairOf_[128] = {};      // colour combination -> pair, 0 = none yet
+  short pairOf_[128] = {};  // colour combination -> pair, 0 = none yet
   short nextPair_ = 1;
-  FILE* output_ = nullptr;      // opened here when stdout is no terminal
-  void* screen_ = nullptr;      // the curses SCREEN
+  FILE* output_ = nullptr;  // opened here when stdout is no terminal
+  void* screen_ = nullptr;  // the curses SCREEN
   KeyDecoder decoder_;
 };
 

@@ -94,8 +94,8 @@ void DirectFileDisplay(Session& s, int choice) {
     ClearLine(s, 0, 0);
     PrintText(s, "Display file ");
     PrintSlotTag(s, slot);
-    PrintText(s, "%s", choice == 'D' ? " to (T)op/(B)ottom window "
-                                     : " in (S)croll/(P)age format ");
+    PrintText(s, "%s",
+              choice == 'D' ? " to (T)op/(B)ottom window " : " in (S)croll/(P)age format ");
     // Every byte counts on its own, so an extended key's second byte is
     // taken as the letter it equals.
     int key;

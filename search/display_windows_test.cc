@@ -108,7 +108,8 @@ TEST_F(DisplayWindowsTest, RefusedAnswersAndEsc) {
 
   // Keys 0-1: x, 2; 2-3: 0 Enter; 4-6: 15 Enter; 7-9: ab Enter; 10: Esc;
   // 11: 2; 12-13: 3 Enter.
-  t.RunReadingEveryKey("x20\r15\rab\r" + kEsc + "23\r", [&](Session& s) { result = SetWindows(s); });
+  t.RunReadingEveryKey("x20\r15\rab\r" + kEsc + "23\r",
+                       [&](Session& s) { result = SetWindows(s); });
   EXPECT_EQ(result, 13);
   EXPECT_EQ(s.windows.windowCount, 2);
   EXPECT_EQ(s.windows.windowRect[1].bottom, 6);

@@ -14,9 +14,9 @@
 namespace fich {
 namespace {
 
-using testing::Padded;
 using testing::DumpRow;
 using testing::OpenNewCardFile;
+using testing::Padded;
 using testing::TestSession;
 using Rows = std::vector<std::string>;
 
@@ -84,7 +84,10 @@ TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
       {"CR line ends", "one\rtwo", {"Record # 1", "one", "two"}},
       {"CR LF line ends", "one\r\ntwo\n", {"Record # 1", "one", "", "two", ""}},
       {"line end first", "\nabc", {"Record # 1", "abc"}},
-      {"control and high bytes skipped", "a\tb\xe9" "c", {"Record # 1", "abc"}},
+      {"control and high bytes skipped",
+       "a\tb\xe9"
+       "c",
+       {"Record # 1", "abc"}},
   };
   s.windowSettings.slotFormat[0] = 'P';
   Slot().fileType = 'T';
@@ -200,8 +203,8 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
     const char* keys;
     char origin;
     int result;
-    int messageRead;       // the key read at which the message shows, or -1
-    const char* message;   // on row 22
+    int messageRead;      // the key read at which the message shows, or -1
+    const char* message;  // on row 22
   } cases[] = {
       {"S", 'M', 'S', -1, ""},
       {"zq", 'M', 27, -1, ""},

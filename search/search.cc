@@ -74,9 +74,9 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
     return;
   }
   const int64_t sectors = size / kMapSectorSize - 1;
-  f.mapSectorCount = static_cast<int32_t>(
-      sectors > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                     : sectors);
+  f.mapSectorCount = static_cast<int32_t>(sectors > std::numeric_limits<int32_t>::max()
+                                              ? std::numeric_limits<int32_t>::max()
+                                              : sectors);
   for (int32_t k = 1; k <= f.mapSectorCount; ++k) {
     const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
     // From the sector that holds no record of 1..count on, nothing is read.

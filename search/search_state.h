@@ -9,14 +9,14 @@ namespace fich {
 
 // Which window each slot's records show in, and how.
 struct WindowSettings {
-  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};       // 1 top, 2 bottom
+  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};            // 1 top, 2 bottom
   int16_t slotFormat[kSlotTableSize] = {'S', 'S', 'S', 'S', 'S'};  // 'S' scroll, 'P' page
 };
 
-constexpr int kKeySize = 66;          // 65 characters and the NUL
+constexpr int kKeySize = 66;  // 65 characters and the NUL
 constexpr int kKeyGroups = 4;
 constexpr int kGroupTerms = 4;
-constexpr int kTermSize = 21;         // 20 characters and the NUL
+constexpr int kTermSize = 21;  // 20 characters and the NUL
 // Every term's trigrams (at most 18 each), the marks between terms and
 // groups, and the end mark.
 constexpr int kKeyTrigramsSize = kKeyGroups * kGroupTerms * 19 + 1;

@@ -19,10 +19,10 @@
 namespace fich {
 namespace {
 
-using testing::Padded;
 using testing::DumpRow;
 using testing::FileOp;
 using testing::OpenNewCardFile;
+using testing::Padded;
 using testing::StoreCardRecord;
 using testing::TestSession;
 
@@ -30,9 +30,7 @@ const std::string kF3("\0\x3d", 2);
 const std::string kF4("\0\x3e", 2);
 
 // The trigram hash of three key characters.
-uint16_t H(const char* t) {
-  return static_cast<uint16_t>((100 * t[0] + 10 * t[1] + t[2]) % 251);
-}
+uint16_t H(const char* t) { return static_cast<uint16_t>((100 * t[0] + 10 * t[1] + t[2]) % 251); }
 
 // A hit as the user saw it when the browse menu asked: the record number on
 // row 2 and the non-blank rows of window 1.
@@ -130,21 +128,25 @@ TEST_F(SearchTest, KeysParseIntoGroupsAndTrigrams) {
     Groups groups;
     std::vector<uint16_t> trigrams;
   } cases[] = {
-      {"smith&london|jones", {{"smith", "london"}, {"jones"}},
-       {H("smi"), H("mit"), H("ith"), 251, H("lon"), H("ond"), H("ndo"), H("don"), 252,
-        H("jon"), H("one"), H("nes"), 255}},
+      {"smith&london|jones",
+       {{"smith", "london"}, {"jones"}},
+       {H("smi"), H("mit"), H("ith"), 251, H("lon"), H("ond"), H("ndo"), H("don"), 252, H("jon"),
+        H("one"), H("nes"), 255}},
       // A separator after fewer than three characters stops parsing.
       {"ab&cdef", {{"ab"}}, {255}},
       {"abc&", {{"abc", ""}}, {H("abc"), 251, 255}},
       {"abc&&def", {{"abc", ""}}, {H("abc"), 251, 255}},
-      {"abc&def&ghi&jkl&mno", {{"abc", "def", "ghi", "jkl"}},
+      {"abc&def&ghi&jkl&mno",
+       {{"abc", "def", "ghi", "jkl"}},
        {H("abc"), 251, H("def"), 251, H("ghi"), 251, H("jkl"), 255}},
-      {"abc|def|ghi|jkl|mno", {{"abc"}, {"def"}, {"ghi"}, {"jkl"}},
+      {"abc|def|ghi|jkl|mno",
+       {{"abc"}, {"def"}, {"ghi"}, {"jkl"}},
        {H("abc"), 252, H("def"), 252, H("ghi"), 252, H("jkl"), 255}},
-      {"abcdefghijklmnopqrstuvwxy|zzz", {{"abcdefghijklmnopqrst"}},
-       {H("abc"), H("bcd"), H("cde"), H("def"), H("efg"), H("fgh"), H("ghi"), H("hij"),
-        H("ijk"), H("jkl"), H("klm"), H("lmn"), H("mno"), H("nop"), H("opq"), H("pqr"),
-        H("qrs"), H("rst"), 255}},
+      {"abcdefghijklmnopqrstuvwxy|zzz",
+       {{"abcdefghijklmnopqrst"}},
+       {H("abc"), H("bcd"), H("cde"), H("def"), H("efg"), H("fgh"), H("ghi"), H("hij"), H("ijk"),
+        H("jkl"), H("klm"), H("lmn"), H("mno"), H("nop"), H("opq"), H("pqr"), H("qrs"), H("rst"),
+        255}},
       // Spaces belong to terms; no trigram spans one.
       {"abc & def", {{"abc ", " def"}}, {H("abc"), 251, H("def"), 255}},
       {"ab cd", {{"ab cd"}}, {255}},
@@ -172,7 +174,10 @@ TEST_F(SearchTest, KeysParseIntoGroupsAndTrigrams) {
 
 TEST_F(SearchTest, AcceptedSeparatorsAreMarkedInTheKey) {
   UseKey("abc&def|ghi&jk&x");
-  EXPECT_EQ(std::string(s.search.searchKey), "abc\xfb" "def\xfc" "ghi\xfbjk&x");
+  EXPECT_EQ(std::string(s.search.searchKey),
+            "abc\xfb"
+            "def\xfc"
+            "ghi\xfbjk&x");
 }
 
 TEST_F(SearchTest, CandidateMaskOnCraftedSectors) {
@@ -188,13 +193,10 @@ TEST_F(SearchTest, CandidateMaskOnCraftedSectors) {
     const char* key;
     uint16_t mask;
   } cases[] = {
-      {"abc", 0x0F0F},
-      {"abcd", 0x0F00},       // AND within a term
-      {"abc&def", 0x000F},    // AND within a group
-      {"abcd|def", 0x0FFF},   // OR over groups
-      {"xyz", 0x0000},
-      {"xyz|def", 0x00FF},
-      {"ab cd", 0xFFFF},      // no trigrams: all 16 records
+      {"abc", 0x0F0F},       {"abcd", 0x0F00},                        // AND within a term
+      {"abc&def", 0x000F},                                            // AND within a group
+      {"abcd|def", 0x0FFF},                                           // OR over groups
+      {"xyz", 0x0000},       {"xyz|def", 0x00FF}, {"ab cd", 0xFFFF},  // no trigrams: all 16 records
       {"xyz|ab cd", 0xFFFF},
   };
   for (const auto& c : cases) {
@@ -216,7 +218,7 @@ TEST_F(SearchTest, Matching) {
       {"x1y|z2w", "neither", false},
       {"x1y&z2w", "z2w then x1y", true},
       {"x1y&z2w", "x1y alone", false},
-      {"abc&", "abc", false},   // an empty term never occurs
+      {"abc&", "abc", false},  // an empty term never occurs
       {"ab&cdef", "xab", true},
       {"a\\b", "path a\\b", true},
       {"ab ", "ab", false},
@@ -271,8 +273,7 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   UseKey("ab cd");  // no trigrams: every record of a sector is a candidate
   const int reads = t.files.Calls(FileOp::kRead);
   Search(0, 2);
-  EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}),
-            Hits());
+  EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}), Hits());
   EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 1 + 3);
 
   // Browsing and the scan of a file without index start at record 1 too.

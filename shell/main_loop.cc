@@ -47,14 +47,28 @@ void ModifyCommands(Session& s) {
   for (;;) {
     int answer = ModifyMenu(s, highlight);
     switch (answer) {
-      case 'A': highlight = 0; break;
-      case 'E': highlight = 1; break;
-      case 'I': highlight = 2; break;
-      case 'C': highlight = 3; break;
-      case 'M': highlight = 4; break;
-      case 'D': highlight = 5; break;
-      case kKeyEsc: return;
-      default: break;
+      case 'A':
+        highlight = 0;
+        break;
+      case 'E':
+        highlight = 1;
+        break;
+      case 'I':
+        highlight = 2;
+        break;
+      case 'C':
+        highlight = 3;
+        break;
+      case 'M':
+        highlight = 4;
+        break;
+      case 'D':
+        highlight = 5;
+        break;
+      case kKeyEsc:
+        return;
+      default:
+        break;
     }
   }
 }

@@ -12,9 +12,9 @@
 namespace fich {
 namespace {
 
-using testing::Padded;
 using testing::DumpAttr;
 using testing::DumpRow;
+using testing::Padded;
 using testing::ProgramEnded;
 using testing::TestSession;
 
@@ -102,8 +102,7 @@ TEST_F(MainLoopTest, CommandsThatNeedAFileSayNoneIsOpen) {
     ProgramEnded end = fresh.RunUntilEnd([](Session& s) { RunFich(s); });
     const auto& screens = fresh.keys.screens();
     const std::string& waiting = screens[screens.size() - 2];
-    EXPECT_EQ(DumpRow(waiting, 2),
-              Padded("No Fich file opened!  Press <enter> to continue "));
+    EXPECT_EQ(DumpRow(waiting, 2), Padded("No Fich file opened!  Press <enter> to continue "));
     EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
     EXPECT_EQ(DumpAttr(end.screen, 1, c.highlight), 0x20);
   }
@@ -173,7 +172,9 @@ TEST_F(MainLoopTest, OpenWithNoFileGoesStraightToPrimary) {
 TEST_F(MainLoopTest, WindowMenuComesBackAfterItsCommands) {
   InitialiseState(t.session);
   // Esc leaves Set's first question for the Window menu; Clear leaves it.
-  ProgramEnded end = RunLoop("WS\x1b" "C");
+  ProgramEnded end = RunLoop(
+      "WS\x1b"
+      "C");
   EXPECT_EQ(DumpRow(ScreenAt(2), 1), Padded("Number of windows (1-2): "));
   EXPECT_EQ(DumpRow(ScreenAt(3), 1), Padded("Clear  Set  Direct  Format"));
   EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
@@ -199,8 +200,7 @@ TEST_F(MainLoopTest, StartupScriptWithoutCtrlZEndsAfterItsLastByte) {
 TEST_F(MainLoopTest, EmptyStartupScriptIsReported) {
   t.files.PutFile("AUTOFICH", "");
   ProgramEnded end = Run(" ");
-  EXPECT_EQ(DumpRow(end.screen, 2),
-            Padded("Fich file is empty!  Press <enter> to continue "));
+  EXPECT_EQ(DumpRow(end.screen, 2), Padded("Fich file is empty!  Press <enter> to continue "));
   EXPECT_EQ(t.session.autoInput.active, 'N');
 }
 

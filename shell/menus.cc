@@ -36,29 +36,32 @@ struct FileChoiceTemplate {
 
 // The label of each file-choice line ends at its base column.
 const FileChoiceTemplate kFileChoice[kFileChoiceLines] = {
-    {"Search:  ", 9,
+    {"Search:  ",
+     9,
      {FICH_HELP("Search Primary file "), FICH_HELP("Search Secondary file "),
       FICH_HELP("Search Tertiary file ")}},
-    {"Modify:  ", 9,
-     {FICH_HELP("Modify Primary Fich file "),
-      FICH_HELP("Modify Secondary Fich file "),
+    {"Modify:  ",
+     9,
+     {FICH_HELP("Modify Primary Fich file "), FICH_HELP("Modify Secondary Fich file "),
       FICH_HELP("Modify Tertiary Fich file ")}},
-    {"Print:   ", 9,
-     {FICH_HELP("Print Primary Fich file "),
-      FICH_HELP("Print Secondary Fich file "),
+    {"Print:   ",
+     9,
+     {FICH_HELP("Print Primary Fich file "), FICH_HELP("Print Secondary Fich file "),
       FICH_HELP("Print Tertiary Fich file ")}},
-    {"Copy from:  ", 12,
-     {FICH_HELP("Copy from Primary file  "),
-      FICH_HELP("Copy from Secondary file  "),
+    {"Copy from:  ",
+     12,
+     {FICH_HELP("Copy from Primary file  "), FICH_HELP("Copy from Secondary file  "),
       FICH_HELP("Copy from Tertiary file  ")}},
-    {"Copy to:    ", 12,
+    {"Copy to:    ",
+     12,
      {FICH_HELP("Copy to Primary file  "), FICH_HELP("Copy to Secondary file  "),
       FICH_HELP("Copy to Tertiary file  ")}},
-    {"Move from:  ", 12,
-     {FICH_HELP("Move from Primary file  "),
-      FICH_HELP("Move from Secondary file  "),
+    {"Move from:  ",
+     12,
+     {FICH_HELP("Move from Primary file  "), FICH_HELP("Move from Secondary file  "),
       FICH_HELP("Move from Tertiary file  ")}},
-    {"Move to:    ", 12,
+    {"Move to:    ",
+     12,
      {FICH_HELP("Move to Primary file  "), FICH_HELP("Move to Secondary file  "),
       FICH_HELP("Move to Tertiary file  ")}},
 };
@@ -94,23 +97,19 @@ void BuildMenuLines(Session& s) {
   for (int i = 0; i < kFileChoiceLines; ++i) {
     BuildFileChoiceLine(m.fileChoice[i], kFileChoice[i], i == kSearchFileLine);
   }
-  SetMenu(m.window, "Clear  Set  Direct  Format  ", {0, 7, 12, 20},
-          {FICH_HELP("Clear Window  "), FICH_HELP("Set window number and size  "),
-           FICH_HELP("Direct file display to a window  "),
-           FICH_HELP("Format for search display ")});
-  SetMenu(m.modify, "Add  Edit  Insert  Copy  Move  Delete  ",
-          {0, 5, 11, 19, 25, 31},
+  SetMenu(
+      m.window, "Clear  Set  Direct  Format  ", {0, 7, 12, 20},
+      {FICH_HELP("Clear Window  "), FICH_HELP("Set window number and size  "),
+       FICH_HELP("Direct file display to a window  "), FICH_HELP("Format for search display ")});
+  SetMenu(m.modify, "Add  Edit  Insert  Copy  Move  Delete  ", {0, 5, 11, 19, 25, 31},
           {FICH_HELP("Add record to current Fich file "), FICH_HELP("Edit record "),
            FICH_HELP("Insert (add) record to current Fich file  "),
            FICH_HELP("Copy information from one record to another "),
-           FICH_HELP("Move information from one record to another "),
-           FICH_HELP("Delete record ")});
-  SetMenu(m.open, "Open:  Primary  Secondary  Tertiary  Output  file ",
-          {7, 16, 27, 37},
+           FICH_HELP("Move information from one record to another "), FICH_HELP("Delete record ")});
+  SetMenu(m.open, "Open:  Primary  Secondary  Tertiary  Output  file ", {7, 16, 27, 37},
           {FICH_HELP("Open Primary file "), FICH_HELP("Open Secondary file "),
            FICH_HELP("Open Tertiary file "), FICH_HELP("Open Output file ")});
-  SetMenu(m.information,
-          "Information about:  Primary  Secondary  Tertiary  file  ", {20, 29, 40},
+  SetMenu(m.information, "Information about:  Primary  Secondary  Tertiary  file  ", {20, 29, 40},
           {m.informationHelp[0], m.informationHelp[1], m.informationHelp[2]});
   for (char* help : m.informationHelp) {
     std::memset(help, ' ', kMenuHeaderSize);
@@ -123,24 +122,22 @@ void BuildMenuLines(Session& s) {
            FICH_HELP("Copy records from one file to another  "),
            FICH_HELP("Move records from one file to another  ")});
   SetMenu(m.print, "Print  Set  ", {0, 7},
-          {m.fileChoice[kPrintFileLine].line.bytes,
-           FICH_HELP("Set printer parameters  ")});
+          {m.fileChoice[kPrintFileLine].line.bytes, FICH_HELP("Set printer parameters  ")});
   SetMenu(m.exit, "No  Yes ", {0, 4},
           {FICH_HELP("Do not exit; continue Fich "), FICH_HELP("Exit Fich ")});
-  SetMenu(m.browse, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit ",
-          {0, 8, 14, 23, 33, 39, 46, 53},
-          {FICH_HELP("Continue search "), FICH_HELP("Edit current record "),
-           FICH_HELP("Move forward to next record "),
-           FICH_HELP("Move backward to previous record "),
-           FICH_HELP("Goto a record  "), FICH_HELP("Print current record "),
-           FICH_HELP("Write current record to output file "),
-           FICH_HELP("Quit search ")});
+  SetMenu(
+      m.browse, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit ",
+      {0, 8, 14, 23, 33, 39, 46, 53},
+      {FICH_HELP("Continue search "), FICH_HELP("Edit current record "),
+       FICH_HELP("Move forward to next record "), FICH_HELP("Move backward to previous record "),
+       FICH_HELP("Goto a record  "), FICH_HELP("Print current record "),
+       FICH_HELP("Write current record to output file "), FICH_HELP("Quit search ")});
   SetMenu(m.editor, "End  Define  Insert  Search  Print  Format  Abort  ",
           {0, 5, 13, 21, 29, 36, 44},
           {FICH_HELP("End editing and save changes  "),
-           FICH_HELP("Define block for Copy, Move or Erase  "),
-           FICH_HELP("Insert block of text  "), FICH_HELP("Search record  "),
-           FICH_HELP("Print record  "), FICH_HELP("Set Format: right margin  "),
+           FICH_HELP("Define block for Copy, Move or Erase  "), FICH_HELP("Insert block of text  "),
+           FICH_HELP("Search record  "), FICH_HELP("Print record  "),
+           FICH_HELP("Set Format: right margin  "),
            FICH_HELP("Abort editing - do not save changes  ")});
   SetMenu(m.block, "Copy  Move  Erase  ", {0, 6, 12},
           {FICH_HELP("Copy highlighted text  "), FICH_HELP("Move highlighted text  "),
@@ -150,9 +147,8 @@ void BuildMenuLines(Session& s) {
   SetMenu(m.mainBar, "Search  Window  Modify  Files  Print  Exit          ",
           {0, 8, 16, 24, 31, 38, 44},
           {m.fileChoice[kSearchFileLine].line.bytes, m.window.line.bytes,
-           m.fileChoice[kModifyFileLine].line.bytes, m.files.line.bytes,
-           m.print.line.bytes, FICH_HELP("Exit to DOS  "),
-           FICH_HELP("Run customized program  ")});
+           m.fileChoice[kModifyFileLine].line.bytes, m.files.line.bytes, m.print.line.bytes,
+           FICH_HELP("Exit to DOS  "), FICH_HELP("Run customized program  ")});
   m.mainBar.line.bytes[9] = s.shell.customMode[0] == 'Y' ? 6 : 5;
   RefreshFileFields(s);
 }
@@ -204,8 +200,7 @@ void RefreshFileFields(Session& s) {
   }
   if (openCount == 0) {
     for (int i = 0; i < kFileChoiceLines; ++i) {
-      std::memcpy(MenuText(s.menus.fileChoice[i].line) + kFileChoice[i].base,
-                  "files", 5);
+      std::memcpy(MenuText(s.menus.fileChoice[i].line) + kFileChoice[i].base, "files", 5);
     }
   }
 }
@@ -230,28 +225,18 @@ void ShowFilesLine(Session& s) {
 }
 
 int MainMenu(Session& s, int index) { return Show(s, s.menus.mainBar, index, true); }
-int SearchFileMenu(Session& s) {
-  return Show(s, s.menus.fileChoice[kSearchFileLine], 0, false);
-}
+int SearchFileMenu(Session& s) { return Show(s, s.menus.fileChoice[kSearchFileLine], 0, false); }
 int WindowMenu(Session& s, int index) { return Show(s, s.menus.window, index, true); }
-int ModifyFileMenu(Session& s) {
-  return Show(s, s.menus.fileChoice[kModifyFileLine], 0, true);
-}
+int ModifyFileMenu(Session& s) { return Show(s, s.menus.fileChoice[kModifyFileLine], 0, true); }
 int ModifyMenu(Session& s, int index) { return Show(s, s.menus.modify, index, true); }
 int FilesMenu(Session& s) { return Show(s, s.menus.files, 0, true); }
 int OpenMenu(Session& s, int index) { return Show(s, s.menus.open, index, false); }
 int PrintMenu(Session& s) { return Show(s, s.menus.print, 0, false); }
-int PrintFileMenu(Session& s) {
-  return Show(s, s.menus.fileChoice[kPrintFileLine], 0, true);
-}
+int PrintFileMenu(Session& s) { return Show(s, s.menus.fileChoice[kPrintFileLine], 0, true); }
 int ExitMenu(Session& s) { return Show(s, s.menus.exit, 0, true); }
-int CopyFromMenu(Session& s) {
-  return Show(s, s.menus.fileChoice[kCopyFromLine], 0, false);
-}
+int CopyFromMenu(Session& s) { return Show(s, s.menus.fileChoice[kCopyFromLine], 0, false); }
 int CopyToMenu(Session& s) { return Show(s, s.menus.fileChoice[kCopyToLine], 0, false); }
-int MoveFromMenu(Session& s) {
-  return Show(s, s.menus.fileChoice[kMoveFromLine], 0, false);
-}
+int MoveFromMenu(Session& s) { return Show(s, s.menus.fileChoice[kMoveFromLine], 0, false); }
 int MoveToMenu(Session& s) { return Show(s, s.menus.fileChoice[kMoveToLine], 0, false); }
 
 }  // namespace fich

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/screen_primitives.h"
-#include "shell/start_up.h"
 #include "session.h"
+#include "shell/start_up.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -35,16 +35,14 @@ TEST_F(MenusTest, FileFieldsFollowTheOpenSlots) {
   EXPECT_EQ(ItemStart(modify.line, 0), 9);
   EXPECT_EQ(ItemStart(modify.line, 1), 49);
   EXPECT_STREQ(modify.help[1] + 10, "Modify Tertiary Fich file ");
-  EXPECT_EQ(std::string(MenuText(modify.line)),
-            "Modify:  P[CARDS.FIC]" + std::string(28, ' ') + "T[B:LONGNAME.FIC]" +
-                std::string(3, ' '));
+  EXPECT_EQ(std::string(MenuText(modify.line)), "Modify:  P[CARDS.FIC]" + std::string(28, ' ') +
+                                                    "T[B:LONGNAME.FIC]" + std::string(3, ' '));
 
   // A shorter name leaves nothing of the longer one behind.
   std::strcpy(session.storage.slots[2].fileName, "X.FIC");
   RefreshFileFields(session);
   EXPECT_EQ(std::string(MenuText(modify.line)),
-            "Modify:  P[CARDS.FIC]" + std::string(28, ' ') + "T[X.FIC]" +
-                std::string(12, ' '));
+            "Modify:  P[CARDS.FIC]" + std::string(28, ' ') + "T[X.FIC]" + std::string(12, ' '));
 
   // Only the Secondary file: its field and All.
   session.storage.slots[0].status = 'C';
@@ -78,8 +76,8 @@ TEST_F(MenusTest, FilesLineShowsSlotsAndOutput) {
   OpenSlot(2, "CARDS.FIC");
   std::strcpy(session.storage.outputName, "FOUND.OUT");
   ShowFilesLine(session);
-  EXPECT_EQ(t.Row(0), "Files: " + std::string(37, ' ') + "T[CARDS.FIC]" +
-                        std::string(6, ' ') + "O[FOUND.OUT]" + std::string(6, ' '));
+  EXPECT_EQ(t.Row(0), "Files: " + std::string(37, ' ') + "T[CARDS.FIC]" + std::string(6, ' ') +
+                          "O[FOUND.OUT]" + std::string(6, ' '));
 
   // A customised build keeps row 0 blank but still refreshes the menus.
   session.shell.customMode[0] = 'Y';

@@ -9,9 +9,9 @@ struct Session;
 // closed so keeps its status but holds no handles.
 void CloseOpenSlots(Session& s);
 
-// Closes what Exit closes, writes out the output file, hands the last printing to the host and ends the
-// process with `status`; `message` (may be null) goes to standard error.
-// The screen is left as it stands.
+// Closes what Exit closes, writes out the output file, hands the last printing to the host and ends
+// the process with `status`; `message` (may be null) goes to standard error. The screen is left as
+// it stands.
 [[noreturn]] void EndProgram(Session& s, int status, const char* message);
 
 }  // namespace fich

@@ -46,11 +46,10 @@ struct MenuTable {
 };
 
 struct ShellState {
-  int mainHighlight = 3;    // Files
+  int mainHighlight = 3;  // Files
   int modifyHighlight = 0;
   // One byte of configuration, stored as the first of eleven.
-  char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ',
-                         ' ', ' ', ' ', ' ', ' ', 0};
+  char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
   char searchOrigin = 'M';
   char dirShown = 'N';
 };

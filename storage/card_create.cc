@@ -29,9 +29,7 @@ int ReadAnswer(Session& s, int col, int width, char* answer) {
 
 // The answer as a number: leading blanks skipped, at most four characters
 // taken. False when it starts with no number.
-bool ReadNumber(const char* answer, int* number) {
-  return std::sscanf(answer, "%4d", number) == 1;
-}
+bool ReadNumber(const char* answer, int* number) { return std::sscanf(answer, "%4d", number) == 1; }
 
 // The user declined or gave up: the slot stays closed without a name.
 int GiveUp(FileSlot& f) {
@@ -49,8 +47,7 @@ bool AskLengthAndMargin(Session& s, FileSlot& f) {
     for (;;) {
       char answer[6];
       if (ReadAnswer(s, 48, 5, answer) == kKeyEsc) return false;
-      if (ReadNumber(answer, &length) && length >= kMinRecordLength &&
-          length <= kMaxRecordLength) {
+      if (ReadNumber(answer, &length) && length >= kMinRecordLength && length <= kMaxRecordLength) {
         break;
       }
     }
@@ -71,8 +68,7 @@ bool AskLengthAndMargin(Session& s, FileSlot& f) {
         ClearLine(s, 0, 0);
         PrintText(s, "%s", answer);
       }
-      if (ReadNumber(answer, &margin) && margin >= 2 &&
-          margin <= kDefaultRightMargin) {
+      if (ReadNumber(answer, &margin) && margin >= 2 && margin <= kDefaultRightMargin) {
         break;
       }
     }
@@ -136,8 +132,7 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
       s.storage.storageError = kHeaderWriteFailed;
       built = 0;
     } else {
-      built = FlushFolderEntry(s, f.fileName) == 1 &&
-              FlushFolderEntry(s, indexName) == 1;
+      built = FlushFolderEntry(s, f.fileName) == 1 && FlushFolderEntry(s, indexName) == 1;
     }
   }
   CloseSlotFiles(s, slot);

@@ -61,7 +61,7 @@ TEST_F(CardCreateTest, AnswersAreCheckedAndStored) {
   struct Case {
     std::string keys;
     int recordLength;
-    int rightMargin;     // the answer less one
+    int rightMargin;         // the answer less one
     std::string lengthText;  // source header bytes 30-34
   };
   const std::vector<Case> cases = {
@@ -73,7 +73,9 @@ TEST_F(CardCreateTest, AnswersAreCheckedAndStored) {
       // Only four characters are read.
       {"y10000\r\r", 1000, 76, " 1000"},
       // Esc at the margin asks the length again.
-      {"y256\r\x1b" "512\r40\r", 512, 39, "  512"},
+      {"y256\r\x1b"
+       "512\r40\r",
+       512, 39, "  512"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -108,11 +110,13 @@ TEST_F(CardCreateTest, TheQuestionsAndTheDefaultMargin) {
 }
 
 TEST_F(CardCreateTest, EscAtTheMarginClearsTheLengthAnswer) {
-  ASSERT_EQ(Create("y256\r\x1b" "64\r\r"), 1);
+  ASSERT_EQ(Create("y256\r\x1b"
+                   "64\r\r"),
+            1);
   // The screen as the second length answer was begun: the field is empty.
   const auto& screens = t.keys.screens();
-  EXPECT_EQ(DumpRow(screens[6], 2), ("Maximum Characters Per Record: (32 - 4800) "s +
-                                     std::string(80, ' ')).substr(0, 80));
+  EXPECT_EQ(DumpRow(screens[6], 2),
+            ("Maximum Characters Per Record: (32 - 4800) "s + std::string(80, ' ')).substr(0, 80));
   EXPECT_EQ(Slot().recordLength, 64);
 }
 
@@ -159,18 +163,16 @@ TEST_F(CardCreateTest, FailuresAreReportedAndLeaveNoFileOpen) {
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 1, FileError::kNoSpace); },
        1, "Unable to open index file!  "},
       {"source header write",
-       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 0, FileError::kIo); },
-       5, "ERROR in storing source file header!  "},
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 0, FileError::kIo); }, 5,
+       "ERROR in storing source file header!  "},
       {"short index header write",
-       [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 100); },
-       5, "ERROR in storing index file header!  "},
+       [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 100); }, 5,
+       "ERROR in storing index file header!  "},
       {"flush",
-       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
-       5, "Error saving to disk: input/output error  "},
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); }, 5,
+       "Error saving to disk: input/output error  "},
       {"folder entry",
-       [](testing::MemoryFileServices& m) {
-         m.FailAfter(FileOp::kFlushFolder, 1, FileError::kIo);
-       },
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlushFolder, 1, FileError::kIo); },
        2, "Error saving to disk: input/output error  "},
   };
   for (const Case& c : cases) {

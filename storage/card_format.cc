@@ -153,8 +153,7 @@ int ReadHeaders(Session& s, int slot, char which) {
   return 1;
 }
 
-void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text,
-                        uint8_t* sector) {
+void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_t* sector) {
   const FileSlot& f = s.storage.slots[slot];
   const bool textFile = f.fileType == 'F';
   const int limit = textFile ? kTextReadSize : 1024;

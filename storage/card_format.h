@@ -52,8 +52,7 @@ int ReadHeaders(Session& s, int slot, char which);
 
 // Sets bit mapBitMask[j] in the words of `sector` (256 little-endian words)
 // for every trigram of `text`, scanned as the slot's file kind requires.
-void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text,
-                        uint8_t* sector);
+void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_t* sector);
 
 // Clears bit mapBitMask[j] in all 256 words of `sector`.
 void ClearRecordBits(int j, uint8_t* sector);

@@ -56,7 +56,7 @@ class CardFormatTest : public ::testing::Test {
 TEST_F(CardFormatTest, TrigramBytesFoldAndSeparate) {
   const struct {
     uint8_t in, out;
-  } cases[] = {{0, 0}, {9, 0}, {32, 0}, {'!', '!'}, {'A', 'a'}, {'Z', 'z'},
+  } cases[] = {{0, 0},     {9, 0},       {32, 0},      {'!', '!'},   {'A', 'a'},  {'Z', 'z'},
                {'a', 'a'}, {0xC1, 0xE1}, {0xDA, 0xFA}, {0xC0, 0xC0}, {0xDB, 0xDB}};
   for (const auto& c : cases) EXPECT_EQ(MapTrigramByte(c.in), c.out) << int(c.in);
 }
@@ -99,7 +99,8 @@ TEST_F(CardFormatTest, OnlyTheFirst1024CharactersOfACardAreMapped) {
   text += "cat";  // its last letter at position 1024
   uint8_t sector[512] = {};
   MarkRecordTrigrams(t.session, 0, 3, reinterpret_cast<const uint8_t*>(text.c_str()), sector);
-  EXPECT_EQ(WordsWithBit(sector, mapBitMask[3]), std::vector<int>{(100 * 'x' + 10 * 'x' + 'x') % 251});
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[3]),
+            std::vector<int>{(100 * 'x' + 10 * 'x' + 'x') % 251});
 }
 
 TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {

@@ -201,8 +201,7 @@ int OpenSlotFile(Session& s, int slot) {
     }
     if (s.storage.storageError == kUnreadableFile) continue;
     // Only a record length that no record operation could use stops here.
-    if (ReadHeaders(s, slot, 'S') == 0 &&
-        s.storage.storageError == kBadRecordLength) {
+    if (ReadHeaders(s, slot, 'S') == 0 && s.storage.storageError == kBadRecordLength) {
       CloseSlotFiles(s, slot);
       continue;
     }

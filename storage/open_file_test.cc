@@ -291,7 +291,7 @@ TEST_F(OpenFileTest, ACardFileMustBeIndexed) {
 TEST_F(OpenFileTest, HeaderReadFailures) {
   struct Case {
     const char* what;
-    int passes;       // reads that succeed first: the source header is first
+    int passes;  // reads that succeed first: the source header is first
     int failedReads;
     std::string keys;
     int result;
@@ -426,8 +426,8 @@ TEST_F(OpenFileTest, RecordsLieWhereTheNewFilesKindPutsThem) {
   CardFile("CARDS.fic", "CARDS.map");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
   ASSERT_EQ(Open("CARDS\r\r"), 1);
-  EXPECT_TRUE(ShownAt(static_cast<int>(t.keys.screens().size()) - 1,
-                      "Error reading source header.  "));
+  EXPECT_TRUE(
+      ShownAt(static_cast<int>(t.keys.screens().size()) - 1, "Error reading source header.  "));
   EXPECT_EQ(Slot().fileType, 'T');
   EXPECT_EQ(Slot().recordBase, 256);
   // So writing record 1 leaves the header alone.

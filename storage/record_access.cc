@@ -14,9 +14,7 @@ namespace fich {
 namespace {
 
 // Bytes a record read transfers: a text file's block and the one after it.
-int ReadSize(const FileSlot& f) {
-  return f.fileType == 'F' ? kTextReadSize : f.recordLength;
-}
+int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.recordLength; }
 
 }  // namespace
 
@@ -54,9 +52,9 @@ int OpenIndexFile(Session& s, char mode, int slot) {
       s.storage.storageError = kIndexUnusable;
       return 0;
     }
-    f.mapSectorCount = static_cast<int32_t>(
-        sectors > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : sectors);
+    f.mapSectorCount = static_cast<int32_t>(sectors > std::numeric_limits<int32_t>::max()
+                                                ? std::numeric_limits<int32_t>::max()
+                                                : sectors);
   }
   f.mapBase = kIndexHeaderSize;
   return 1;

@@ -1,10 +1,9 @@
 #include "storage/record_access.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -169,10 +168,9 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
        "Error reading record: input/output error  "},
       {"record write", FileOp::kWrite, 0, false, [](Session& x) { return WriteRecord(x, 0); },
        "Error writing record: disk full  "},
-      {"short record write", FileOp::kWrite, 0, true,
-       [](Session& x) { return WriteRecord(x, 0); }, "Error writing record: incomplete write  "},
-      {"sector read", FileOp::kRead, 0, false,
-       [](Session& x) { return UpdateRecordMap(x, 0, 2); },
+      {"short record write", FileOp::kWrite, 0, true, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing record: incomplete write  "},
+      {"sector read", FileOp::kRead, 0, false, [](Session& x) { return UpdateRecordMap(x, 0, 2); },
        "Error reading index file: input/output error  "},
       {"sector write", FileOp::kWrite, 0, false,
        [](Session& x) { return UpdateRecordMap(x, 0, 2); },

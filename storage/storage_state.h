@@ -17,11 +17,11 @@ constexpr int kFileNameSize = 15;  // 14 characters and the NUL
 
 struct FileSlot {
   char fileName[kFileNameSize] = {};
-  char status = 'C';        // 'O' open, 'C' closed, 0 after a failed build
-  char fileType = 0;        // 'T' text card file, 'D' data, 'F' foreign text
-  int16_t textKind = 0;     // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
-  int16_t blockEnd = 0;     // 'F' only: the end-of-block character
-  char notIndexed = 0;      // 'N' when the user declined to index
+  char status = 'C';     // 'O' open, 'C' closed, 0 after a failed build
+  char fileType = 0;     // 'T' text card file, 'D' data, 'F' foreign text
+  int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
+  int16_t blockEnd = 0;  // 'F' only: the end-of-block character
+  char notIndexed = 0;   // 'N' when the user declined to index
   FileHandle sourceHandle = kNoHandle;
   FileHandle indexHandle = kNoHandle;
   int16_t recordLength = 0;
@@ -42,15 +42,15 @@ inline char SlotLetter(int slot) {
 // The reason of the last card-file failure, kept in storageError.
 enum StorageErrorCode : int {
   kStorageOk = 0,
-  kIndexUnusable = 1,     // the index file cannot be opened or is empty
-  kSourceUnusable = 2,    // the source file cannot be opened, is empty or
-                          // cannot be created, or a map sector read failed
-  kTransferFailed = 3,    // a header, record or sector read or write failed
-  kNotVersionOne = 4,     // the index file is not version 1.0
-  kHeaderWriteFailed = 5, // a header could not be written
-  kBadRecordLength = 6,   // a source header's record length is no number
-                          // from 32 to 4800
-  kUnreadableFile = 7,    // the file exists but cannot be opened
+  kIndexUnusable = 1,      // the index file cannot be opened or is empty
+  kSourceUnusable = 2,     // the source file cannot be opened, is empty or
+                           // cannot be created, or a map sector read failed
+  kTransferFailed = 3,     // a header, record or sector read or write failed
+  kNotVersionOne = 4,      // the index file is not version 1.0
+  kHeaderWriteFailed = 5,  // a header could not be written
+  kBadRecordLength = 6,    // a source header's record length is no number
+                           // from 32 to 4800
+  kUnreadableFile = 7,     // the file exists but cannot be opened
 };
 
 struct StorageState {

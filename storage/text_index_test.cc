@@ -38,11 +38,10 @@ TEST(ControlTranslationTest, ControlCharactersPerKind) {
     uint8_t shown;
   };
   const std::vector<Case> cases = {
-      {1, 10, 10}, {1, 13, 13}, {2, 10, 10}, {2, 13, 13},
-      {3, 10, 13}, {3, 13, 10},                    // WordPerfect swaps them
-      {1, 9, 1},   {2, 9, 1},   {3, 0, 1}, {1, 31, 1},  // dropped
-      {2, 0xE5, 'e'}, {1, '~', '~'}, {1, ' ', ' '},
-      {1, 0x8D, 13},  {3, 0x8A, 13},                // high bit first
+      {1, 10, 10},    {1, 13, 13},   {2, 10, 10},   {2, 13, 13},   {3, 10, 13},
+      {3, 13, 10},                                               // WordPerfect swaps them
+      {1, 9, 1},      {2, 9, 1},     {3, 0, 1},     {1, 31, 1},  // dropped
+      {2, 0xE5, 'e'}, {1, '~', '~'}, {1, ' ', ' '}, {1, 0x8D, 13}, {3, 0x8A, 13},  // high bit first
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TranslateTextByte(t.session, c.kind, c.byte), c.shown)
@@ -64,7 +63,9 @@ TEST(AskTextFileKindTest, KindAndEndOfBlock) {
       {"3~", 1, 3, 126},
       {"1\x1b", 1, 1, 27},
       // Other keys are ignored; an extended key whole, its scan code too.
-      {"x4\0" "12\r"s, 1, 2, 13},
+      {"x4\0"
+       "12\r"s,
+       1, 2, 13},
       // An extended key at the end-of-block question gives 0 and its scan
       // code is read with it.
       {"1\0H"s, 1, 1, 0},
@@ -227,8 +228,7 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
       {"second sector write",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
        "Error writing index file: disk full  ", true},
-      {"short sector write",
-       [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 300); },
+      {"short sector write", [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 300); },
        "Error writing index file: incomplete write  ", true},
       {"final header write",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
@@ -237,9 +237,7 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
        "Error saving to disk: input/output error  ", true},
       {"folder entry",
-       [](testing::MemoryFileServices& m) {
-         m.FailAfter(FileOp::kFlushFolder, 0, FileError::kIo);
-       },
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlushFolder, 0, FileError::kIo); },
        "Error saving to disk: input/output error  ", true},
   };
   const std::string text(1000, 'x');

@@ -34,8 +34,7 @@ std::string LoneIndexHeaderBytes(const std::string& name, int recordLength,
 // The whole card file: the source header, then each record's text padded
 // with zero bytes to `recordLength`.
 std::string CardFileBytes(const std::string& name, int recordLength,
-                          const std::vector<std::string>& records,
-                          int margin = kNewCardMargin);
+                          const std::vector<std::string>& records, int margin = kNewCardMargin);
 
 // Puts the new card file `name` of `recordLength`-byte records, open with
 // its index, into `slot`: both files created on the session's file

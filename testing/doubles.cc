@@ -7,8 +7,7 @@ namespace fich::testing {
 KeyRead ScriptedKeys::ReadKey(const ScreenModel& screen) {
   if (record_) screens_.push_back(DumpScreen(screen));
   if (next_ >= bytes_.size()) return KeyRead{KeyEvent::kInputEnded, 0, 0};
-  return KeyRead{KeyEvent::kByte,
-                 static_cast<uint8_t>(bytes_[next_++] & 0x7F), 0};
+  return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(bytes_[next_++] & 0x7F), 0};
 }
 
 uint8_t RecordingPrinter::Init(int port) {
@@ -22,8 +21,7 @@ uint8_t RecordingPrinter::Write(int port, uint8_t byte) {
   return kPrinterReady;
 }
 
-void TestHost::Terminate(const ScreenModel& screen, int status,
-                         const char* message) {
+void TestHost::Terminate(const ScreenModel& screen, int status, const char* message) {
   throw ProgramEnded{status, message ? message : "", DumpScreen(screen)};
 }
 

@@ -71,8 +71,7 @@ struct ProgramEnded {
 
 class TestHost : public Host {
  public:
-  [[noreturn]] void Terminate(const ScreenModel& screen, int status,
-                              const char* message) override;
+  [[noreturn]] void Terminate(const ScreenModel& screen, int status, const char* message) override;
 };
 
 }  // namespace fich::testing

@@ -22,8 +22,7 @@ std::string Folded(const std::string& name) {
 
 // The drive prefix of `name` such as "b:", or empty when it has none.
 std::string_view DriveOf(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2)
-                                            : std::string_view();
+  return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : std::string_view();
 }
 
 }  // namespace
@@ -66,19 +65,16 @@ std::string MemoryFileServices::HandleName(FileHandle h) const {
   return found == open_.end() ? std::string() : found->second.file->name;
 }
 
-int MemoryFileServices::Calls(FileOp op) const {
-  return calls_[static_cast<int>(op)];
-}
+int MemoryFileServices::Calls(FileOp op) const { return calls_[static_cast<int>(op)]; }
 
-void MemoryFileServices::FailAfter(FileOp op, int count, FileError error,
-                                   int times) {
+void MemoryFileServices::FailAfter(FileOp op, int count, FileError error, int times) {
   if (times == 0) return;
   faults_.push_back(Fault{op, count, error, times, -1});
 }
 
 void MemoryFileServices::ShortWriteAfter(int count, int64_t written) {
-  faults_.push_back(Fault{FileOp::kWrite, count, FileError::kShortWrite, 1,
-                          std::max<int64_t>(written, 0)});
+  faults_.push_back(
+      Fault{FileOp::kWrite, count, FileError::kShortWrite, 1, std::max<int64_t>(written, 0)});
 }
 
 // Every fault on `op` or on any operation counts the call; of those that
@@ -115,8 +111,7 @@ MemoryFileServices::OpenFile* MemoryFileServices::Find(FileHandle h) {
   return &found->second;
 }
 
-FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file,
-                                      bool forReading) {
+FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file, bool forReading) {
   FileHandle h = nextHandle_++;
   open_[h] = OpenFile{std::move(file), 0, forReading};
   return h;
@@ -166,17 +161,13 @@ bool MemoryFileServices::Remove(const char* name) {
   return true;
 }
 
-int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset,
-                                 SeekOrigin origin) {
+int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin) {
   Fault fired = {};
   if (Faulted(FileOp::kSeek, &fired)) return Fail(fired.error);
   OpenFile* open = Find(h);
   if (open == nullptr) return -1;
-  int64_t base = origin == SeekOrigin::kEnd
-                     ? static_cast<int64_t>(open->file->bytes.size())
-                     : 0;
-  if (offset > std::numeric_limits<int64_t>::max() - base ||
-      base + offset < 0) {
+  int64_t base = origin == SeekOrigin::kEnd ? static_cast<int64_t>(open->file->bytes.size()) : 0;
+  if (offset > std::numeric_limits<int64_t>::max() - base || base + offset < 0) {
     return Fail(FileError::kOther);
   }
   open->position = base + offset;
@@ -191,16 +182,13 @@ int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   if (count < 0) return Fail(FileError::kOther);
   const std::string& bytes = open->file->bytes;
   int64_t size = static_cast<int64_t>(bytes.size());
-  int64_t n = open->position >= size
-                  ? 0
-                  : std::min(count, size - open->position);
+  int64_t n = open->position >= size ? 0 : std::min(count, size - open->position);
   if (n > 0) std::memcpy(buffer, bytes.data() + open->position, n);
   open->position += n;
   return n;
 }
 
-int64_t MemoryFileServices::Write(FileHandle h, const void* buffer,
-                                  int64_t count) {
+int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t count) {
   Fault fired = {};
   bool faulted = Faulted(FileOp::kWrite, &fired);
   if (faulted && fired.written < 0) return Fail(fired.error);
@@ -209,8 +197,7 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer,
   if (count < 0) return Fail(FileError::kOther);
   if (open->forReading) return Fail(FileError::kNoPermission);
   // A short write keeps fewer bytes than asked, as a filling disk does.
-  int64_t n = faulted ? std::min(fired.written, std::max<int64_t>(count - 1, 0))
-                      : count;
+  int64_t n = faulted ? std::min(fired.written, std::max<int64_t>(count - 1, 0)) : count;
   std::string& bytes = open->file->bytes;
   if (n > 0) {
     size_t end = static_cast<size_t>(open->position + n);
@@ -269,8 +256,7 @@ bool MemoryFileServices::FlushFolderOf(const char* name) {
   return true;
 }
 
-bool MemoryFileServices::FindFirst(const char* pattern, char* name,
-                                   int size) {
+bool MemoryFileServices::FindFirst(const char* pattern, char* name, int size) {
   Fault fired = {};
   if (Faulted(FileOp::kFind, &fired)) {
     Fail(fired.error);

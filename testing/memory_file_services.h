@@ -18,8 +18,19 @@ namespace fich::testing {
 // The operations a fault can be set on; kFind is FindFirst and FindNext,
 // kAny counts every call of the others.
 // kOpen counts OpenForReading too.
-enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kFlush,
-                    kFlushFolder, kFind, kRemove, kTruncate, kAny };
+enum class FileOp {
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kFlush,
+  kFlushFolder,
+  kFind,
+  kRemove,
+  kTruncate,
+  kAny
+};
 
 class MemoryFileServices : public FileServices {
  public:
@@ -78,7 +89,7 @@ class MemoryFileServices : public FileServices {
 
  private:
   struct File {
-    std::string name;   // as first given
+    std::string name;  // as first given
     std::string bytes;
     int64_t modified = 0;  // the stamp of its last change
     bool readOnly = false;
@@ -90,10 +101,10 @@ class MemoryFileServices : public FileServices {
   };
   struct Fault {
     FileOp op;
-    int countdown;      // calls still to pass
+    int countdown;  // calls still to pass
     FileError error;
-    int times;          // failures still to come; kEveryCall for no end
-    int64_t written;    // for a short write, the bytes kept; else -1
+    int times;        // failures still to come; kEveryCall for no end
+    int64_t written;  // for a short write, the bytes kept; else -1
   };
 
   // Counts a call of `op` against the faults; true when one of them makes

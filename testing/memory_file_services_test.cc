@@ -30,8 +30,7 @@ TEST(MemoryFileServicesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_TRUE(files.Exists("B:CARDS.FIC"));
   EXPECT_EQ(files.FileContents("b:cards.fic"), "");
   files.Close(files.Create("New.Out"));
-  EXPECT_EQ(files.FileNames(),
-            (std::vector<std::string>{"B:Cards.Fic", "New.Out"}));
+  EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"B:Cards.Fic", "New.Out"}));
 }
 
 TEST(MemoryFileServicesTest, SeekReadAndWrite) {
@@ -106,17 +105,11 @@ TEST(MemoryFileServicesTest, FaultFiresOnTheCallAfterTheCountdown) {
   };
   const Case cases[] = {
       {"open", FileOp::kOpen,
-       [](MemoryFileServices& f, FileHandle) {
-         return f.Open("data") != kNoHandle;
-       }},
+       [](MemoryFileServices& f, FileHandle) { return f.Open("data") != kNoHandle; }},
       {"create", FileOp::kCreate,
-       [](MemoryFileServices& f, FileHandle) {
-         return f.Create("other") != kNoHandle;
-       }},
+       [](MemoryFileServices& f, FileHandle) { return f.Create("other") != kNoHandle; }},
       {"seek", FileOp::kSeek,
-       [](MemoryFileServices& f, FileHandle h) {
-         return f.Seek(h, 0, SeekOrigin::kEnd) == 4;
-       }},
+       [](MemoryFileServices& f, FileHandle h) { return f.Seek(h, 0, SeekOrigin::kEnd) == 4; }},
       {"read", FileOp::kRead,
        [](MemoryFileServices& f, FileHandle h) {
          char byte;
@@ -128,12 +121,9 @@ TEST(MemoryFileServicesTest, FaultFiresOnTheCallAfterTheCountdown) {
          f.Seek(h, 0, SeekOrigin::kStart);
          return f.Write(h, "W", 1) == 1;
        }},
-      {"flush", FileOp::kFlush,
-       [](MemoryFileServices& f, FileHandle h) { return f.Flush(h); }},
+      {"flush", FileOp::kFlush, [](MemoryFileServices& f, FileHandle h) { return f.Flush(h); }},
       {"flush folder", FileOp::kFlushFolder,
-       [](MemoryFileServices& f, FileHandle) {
-         return f.FlushFolderOf("data");
-       }},
+       [](MemoryFileServices& f, FileHandle) { return f.FlushFolderOf("data"); }},
       {"find", FileOp::kFind,
        [](MemoryFileServices& f, FileHandle) {
          char name[8];
@@ -190,8 +180,7 @@ TEST(MemoryFileServicesTest, FaultsThatRepeat) {
   files.PutFile("data", "");
   FileHandle h = files.Open("data");
   files.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, 2);
-  files.FailAfter(FileOp::kFlush, 0, FileError::kIo,
-                  MemoryFileServices::kEveryCall);
+  files.FailAfter(FileOp::kFlush, 0, FileError::kIo, MemoryFileServices::kEveryCall);
   std::vector<int64_t> results;
   for (int i = 0; i < 4; ++i) results.push_back(files.Write(h, "x", 1));
   EXPECT_EQ(results, (std::vector<int64_t>{1, -1, -1, 1}));
@@ -219,8 +208,7 @@ TEST(MemoryFileServicesTest, ShortWriteKeepsPartAndFails) {
 }
 
 // The names a search over `pattern` gives until it stops.
-std::vector<std::string> FoundNames(MemoryFileServices& files,
-                                    const char* pattern) {
+std::vector<std::string> FoundNames(MemoryFileServices& files, const char* pattern) {
   std::vector<std::string> names;
   char name[64];
   for (bool more = files.FindFirst(pattern, name, sizeof name); more;
@@ -232,8 +220,8 @@ std::vector<std::string> FoundNames(MemoryFileServices& files,
 
 TEST(MemoryFileServicesTest, SearchLooksAtTheNamesOfItsDrive) {
   MemoryFileServices files;
-  for (const char* name : {"B:Cards.Fic", "b:notes.fic", "b:_x.fic",
-                           "B:other.txt", "local.fic", "c:far.fic"}) {
+  for (const char* name :
+       {"B:Cards.Fic", "b:notes.fic", "b:_x.fic", "B:other.txt", "local.fic", "c:far.fic"}) {
     files.PutFile(name, "x");
   }
   struct Case {

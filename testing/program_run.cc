@@ -40,8 +40,8 @@ bool ProgramTest::Exists(const std::string& name) const {
   return access((dir_ + "/" + name).c_str(), F_OK) == 0;
 }
 
-pid_t ProgramTest::Start(const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, int* input) {
+pid_t ProgramTest::Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         int* input) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();

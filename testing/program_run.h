@@ -3,9 +3,8 @@
 // FICH_SCREEN, its files read back from the folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -16,10 +15,10 @@ namespace fich::testing {
 
 // How a run of the program ended.
 struct Outcome {
-  int status = -1;       // the exit status; -1 when it did not exit
-  std::string screen;    // the FICH_SCREEN dump
-  std::string errors;    // standard error
-  std::string output;    // standard output
+  int status = -1;     // the exit status; -1 when it did not exit
+  std::string screen;  // the FICH_SCREEN dump
+  std::string errors;  // standard error
+  std::string output;  // standard output
 };
 
 class ProgramTest : public ::testing::Test {
@@ -34,8 +33,8 @@ class ProgramTest : public ::testing::Test {
   // Starts fich in the folder with `args` and `env` ("NAME=value") added;
   // its standard input is a pipe whose write end is returned in *input.
   // FICH_SCREEN and FICH_PRINTER name files of the folder.
-  pid_t Start(const std::vector<std::string>& args,
-              const std::vector<std::string>& env, int* input);
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              int* input);
   // Waits (up to ten seconds) until the program started by Start blocks in
   // its key wait; false when it did not get there.
   bool WaitUntilWaitingForKey(pid_t pid);

@@ -29,9 +29,8 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
 };
 
 // The headers that hold only data, which session.h gathers.
-const std::set<std::string> kConsoleData = {
-    "console/console_state.h", "console/devices.h", "console/menu_line.h",
-    "console/screen_model.h"};
+const std::set<std::string> kConsoleData = {"console/console_state.h", "console/devices.h",
+                                            "console/menu_line.h", "console/screen_model.h"};
 
 bool IsStateHeader(const std::string& path) {
   return path.size() > 8 && path.compare(path.size() - 8, 8, "_state.h") == 0;
@@ -65,8 +64,9 @@ std::string Refusal(const std::string& file, const std::string& target) {
     return IsStateHeader(target) || kConsoleData.count(target) ? "" : "session.h holds data only";
   }
   if (IsStateHeader(file)) {
-    return IsStateHeader(target) || kConsoleData.count(target) ? ""
-                                                              : "a state header includes data only";
+    return IsStateHeader(target) || kConsoleData.count(target)
+               ? ""
+               : "a state header includes data only";
   }
   if (target == "session.h") {
     if (folder == "platform") return "platform sees only console";

@@ -1,9 +1,8 @@
 // Runs the fich program itself with keys on standard input, as a script
 // would, and reads the screen it leaves in FICH_SCREEN.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>

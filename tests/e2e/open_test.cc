@@ -1,9 +1,8 @@
 // Files, Open as a new user meets it: the fich program run with keys on
 // standard input in a fresh folder, its card files read back from disk.
 #include <dirent.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -101,25 +100,60 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
   const std::string prompt = "FILE NAME: ";
   const std::string question = "Index file? (Y/N) ";
   const std::vector<Case> cases = {
-      {"empty source", {{"CARDS.fic", ""}}, nullptr, " FOCARDS\r",
+      {"empty source",
+       {{"CARDS.fic", ""}},
+       nullptr,
+       " FOCARDS\r",
        "Fich file is empty!  " + wait,
        "Unable to open file.  Do you want to build the file? (y/n) "},
-      {"no index", {{"CARDS.fic", cards}}, nullptr, " FOCARDS\r",
-       "Unable to open index file!  " + wait, question},
-      {"empty index", {{"CARDS.fic", cards}, {"CARDS.map", ""}}, nullptr, " FOCARDS\r",
-       "Index file is empty!! " + wait, question},
-      {"other version", {{"CARDS.fic", cards}, {"CARDS.map", oldIndex}}, nullptr,
-       " FOCARDS\r", "Not a version 1.0 Index file.  " + wait, question},
-      {"not indexed", {{"CARDS.fic", cards}}, nullptr, " FOCARDS\r\rn",
-       "Fich files must be indexed!  " + wait, prompt},
-      {"record length", {{"CARDS.fic", badLength}, {"CARDS.map", oldIndex}}, nullptr,
-       " FOCARDS\r", "Invalid record length in source header!  " + wait, prompt},
-      {"own index", {{"NOTES.MAP", "Plain text, no index\r\n"}}, nullptr, " FONOTES.MAP\r",
-       "The .map extension is for index files!  " + wait, prompt},
-      {"no such drive", {}, nullptr, " FOq:CARDS\r", "Unable to open file: no such drive  " + wait,
+      {"no index",
+       {{"CARDS.fic", cards}},
+       nullptr,
+       " FOCARDS\r",
+       "Unable to open index file!  " + wait,
+       question},
+      {"empty index",
+       {{"CARDS.fic", cards}, {"CARDS.map", ""}},
+       nullptr,
+       " FOCARDS\r",
+       "Index file is empty!! " + wait,
+       question},
+      {"other version",
+       {{"CARDS.fic", cards}, {"CARDS.map", oldIndex}},
+       nullptr,
+       " FOCARDS\r",
+       "Not a version 1.0 Index file.  " + wait,
+       question},
+      {"not indexed",
+       {{"CARDS.fic", cards}},
+       nullptr,
+       " FOCARDS\r\rn",
+       "Fich files must be indexed!  " + wait,
        prompt},
-      {"not a file", {}, "CARDS.fic", " FOCARDS\r",
-       "Unable to open file: permission denied  " + wait, prompt},
+      {"record length",
+       {{"CARDS.fic", badLength}, {"CARDS.map", oldIndex}},
+       nullptr,
+       " FOCARDS\r",
+       "Invalid record length in source header!  " + wait,
+       prompt},
+      {"own index",
+       {{"NOTES.MAP", "Plain text, no index\r\n"}},
+       nullptr,
+       " FONOTES.MAP\r",
+       "The .map extension is for index files!  " + wait,
+       prompt},
+      {"no such drive",
+       {},
+       nullptr,
+       " FOq:CARDS\r",
+       "Unable to open file: no such drive  " + wait,
+       prompt},
+      {"not a file",
+       {},
+       "CARDS.fic",
+       " FOCARDS\r",
+       "Unable to open file: permission denied  " + wait,
+       prompt},
       // No end or dot within the first 11 characters: asked again at once.
       {"too long", {}, nullptr, " FOABCDEFGHIJK\r", prompt, ""},
   };

@@ -35,8 +35,8 @@ TEST_F(HeadlessSearchTest, OpenIndexSearchAndBrowse) {
   EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[CARDS.fic]        Record # 3"));
   // Both hits in the window, scrolling up from its bottom row; the frame is
   // double while the file is searched.
-  const char* window[] = {"Record # 1", "Dear Sir,", "greetings from London", "",
-                          "Record # 3", "LONDON calling"};
+  const char* window[] = {"Record # 1", "Dear Sir,",  "greetings from London",
+                          "",           "Record # 3", "LONDON calling"};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(DumpRow(o.screen, 15 + i), "\u2551" + Padded(window[i]).substr(0, 78) + "\u2551")
         << 15 + i;
@@ -54,7 +54,7 @@ TEST_F(HeadlessSearchTest, TextFileParagraphsWithAndWithoutIndex) {
   text += std::string(200, 'y') + "\r\nlast KEY four";
   // Each hit scrolls in below the one before: its LF opens a line, its CR
   // ends one.
-  const char* window[] = {"key zero first", "", "", "the key two", "", "",
+  const char* window[] = {"key zero first", "", "", "the key two",  "", "",
                           "mid key three",  "", "", "last KEY four"};
   for (const char* index : {"Y", "N"}) {
     SCOPED_TRACE(index);

@@ -1,10 +1,9 @@
 // Runs the fich program on a real terminal: a detached tmux pane of 80x25,
 // driven with send-keys and read back with capture-pane.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -111,8 +110,8 @@ class TmuxTest : public ::testing::Test {
       RunTmux({"-L", socket_, "kill-server"});
       // tmux leaves the socket file behind.
       const char* base = std::getenv("TMUX_TMPDIR");
-      std::string path = std::string(base != nullptr && base[0] != 0 ? base : "/tmp") +
-                         "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+      std::string path = std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/tmux-" +
+                         std::to_string(getuid()) + "/" + socket_;
       unlink(path.c_str());
     }
     if (!dir_.empty()) {
@@ -129,11 +128,9 @@ class TmuxTest : public ::testing::Test {
     std::string command = "cd " + Quoted(dir_) + " && TERM=" + term +
                           " LC_ALL=C.UTF-8 FICH_PRINTER=printer.txt" +
                           " FICH_SCREEN=screen.txt sh -c 'echo $$ > pid; exec \"$0\"' " +
-                          Quoted(FICH_BINARY) +
-                          " 2>stderr.txt; echo EXIT=$? > status; sleep 60";
-    Result started = RunTmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d",
-                              "-x", std::to_string(cols), "-y", std::to_string(rows),
-                              command});
+                          Quoted(FICH_BINARY) + " 2>stderr.txt; echo EXIT=$? > status; sleep 60";
+    Result started = RunTmux({"-L", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
+                              std::to_string(cols), "-y", std::to_string(rows), command});
     ASSERT_EQ(started.status, 0) << "tmux new-session failed";
   }
 
@@ -176,8 +173,9 @@ class TmuxTest : public ::testing::Test {
           return true;
         },
         &rows);
-    EXPECT_TRUE(shown) << "row " << row << " column " << col << " never showed \""
-                       << text << "\"; the pane:\n" << Joined(rows);
+    EXPECT_TRUE(shown) << "row " << row << " column " << col << " never showed \"" << text
+                       << "\"; the pane:\n"
+                       << Joined(rows);
   }
 
   // Waits for the pane's exit status; -1 when it never came.
@@ -197,8 +195,7 @@ class TmuxTest : public ::testing::Test {
   std::string socket_;
 };
 
-class TmuxTerminalTest : public TmuxTest,
-                         public ::testing::WithParamInterface<const char*> {};
+class TmuxTerminalTest : public TmuxTest, public ::testing::WithParamInterface<const char*> {};
 
 // Banner, main bar, a walk along the bar with the arrow keys, Exit: under
 // each terminal type the keys arrive as the program expects them.
@@ -235,8 +232,8 @@ TEST_P(TmuxTerminalTest, WalksTheMainBarAndExits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
-                         ::testing::Values("xterm-256color", "tmux-256color",
-                                           "screen-256color", "linux"),
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
+                                           "linux"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
