@@ -7,8 +7,14 @@ release:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
+# Fich runs in a folder of its own (ignored by git), which starts with the
+# sample card file SAMPLE.fic when it has none.
+RUN_DIR ?= run
+
 run: release
-	./build/fich
+	mkdir -p $(RUN_DIR)
+	test -e $(RUN_DIR)/SAMPLE.fic || ./build/fich_sample sample/cards.txt $(RUN_DIR)
+	cd $(RUN_DIR) && $(CURDIR)/build/fich
 
 test:
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DFICH_SANITIZE=ON
