@@ -24,7 +24,7 @@ const char kHelp[] =
     "through a trigram index, shows the hits in one or two windows, edits,\n"
     "copies, moves, prints and deletes them, and collects found records in an\n"
     "output file. It runs full-screen on a terminal of at least 80 columns and\n"
-    "25 rows; with standard input not a terminal it reads its keys from there\n"
+    "24 rows; with standard input not a terminal it reads its keys from there\n"
     "and draws nothing. It works on the files of the current folder.\n"
     "\n"
     "Keys: letters choose menu items; Right, Left, Space and Backspace move\n"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/messages.h"
+#include "console/screen_primitives.h"
 #include "session.h"
 
 namespace fich {
@@ -68,10 +70,36 @@ namespace {
   }
 }
 
+// Ends the print jobs before a key wait. A failed one is shown over rows
+// 22-24, which are put back afterwards with the cursor, so the wait goes on
+// as its caller left the screen.
+void ReportFailedPrintJob(Session& s) {
+  const PrintJobFailure failure = EndPrintJobs(s);
+  if (!failure.failed) return;
+  constexpr int kFirstRow = 22;
+  constexpr int kRows = kScreenRows - kFirstRow;
+  Cell saved[kRows][kScreenCols];
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      saved[row][col] = s.screen.cell(kFirstRow + row, col);
+    }
+  }
+  const int cursorRow = s.screen.cursorRow();
+  const int cursorCol = s.screen.cursorCol();
+  ShowPrinterNotReady(s, failure.reason);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      SetCursor(s, kFirstRow + row, col);
+      WriteCells(s, 1, saved[row][col].ch, saved[row][col].attr);
+    }
+  }
+  SetCursor(s, cursorRow, cursorCol);
+}
+
 }  // namespace
 
 int GetKey(Session& s) {
-  s.dev.printers->Flush();
+  ReportFailedPrintJob(s);
   s.dev.display->Refresh(s.screen);
   KeyRead read = s.dev.keys->ReadKey(s.screen);
   if (read.event != KeyEvent::kByte) EndForKeyRead(s, read);
@@ -85,7 +113,24 @@ uint16_t PrinterWrite(Session& s, int port, uint8_t byte) {
   return static_cast<uint16_t>(status << 8 | byte);
 }
 
+PrintJobFailure EndPrintJobs(Session& s) {
+  s.dev.printers->Flush();
+  return s.dev.printers->TakeJobFailure();
+}
+
+void ShowPrinterNotReady(Session& s, const char* reason) {
+  ClearBottomRows(s);
+  SetCursor(s, 23, 0);
+  PrintText(s, "%s", reason);
+  SetCursor(s, 22, 0);
+  PrintText(s, "Printer is not ready! ");
+  WaitForEnter(s);
+  ClearBottomRows(s);
+}
+
 uint16_t GetEquipment(Session& s) { return s.dev.display->Equipment(); }
+
+void HoldScreen(Session& s, int milliseconds) { s.dev.display->Hold(s.screen, milliseconds); }
 
 void KeepDisplayCurrent(Session& s) {
   KeyRead read = s.dev.keys->PollTermination();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/devices.h"
 #include "console/keys.h"
 #include "console/screen_model.h"
 
@@ -28,15 +29,26 @@ void PutChar(Session& s, uint8_t ch);
 // Formats and writes like PutChar; a newline is written as CR LF.
 void PrintText(Session& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Hands what was printed to the host, brings the display up to date and
-// waits for the next key byte. When no key can come any more (input ended,
-// a termination signal, the terminal gone) the program ends from here.
+// waits for the next key byte. When a print job failed, that is shown
+// first as ShowPrinterNotReady shows it, and rows 22-24 and the cursor are
+// put back as they stood. When no key can come any more (input ended, a
+// termination signal, the terminal gone) the program ends from here.
 int GetKey(Session& s);
 // Status of the initialised port (not used by the program).
 uint8_t PrinterInit(Session& s, int port);
 // The printer status byte in the high half, the byte sent in the low half.
 uint16_t PrinterWrite(Session& s, int port, uint8_t byte);
+// Ends the print jobs, so the host prints what they were sent; tells the
+// first of them that failed, if one did (each failure is told once).
+PrintJobFailure EndPrintJobs(Session& s);
+// "Printer is not ready! " on row 22 and `reason` (may be empty) on row 23,
+// with the Enter wait; rows 22-24 cleared before and after.
+void ShowPrinterNotReady(Session& s, const char* reason);
 // The equipment word; bit 4 set means a monochrome display.
 uint16_t GetEquipment(Session& s);
+// Shows the screen at once and keeps it in view for about `milliseconds`,
+// for a sign that the next change of the screen would take away unseen.
+void HoldScreen(Session& s, int milliseconds);
 // Called during long work: keeps the display current (about every 100 ms)
 // and ends the program when termination was asked for.
 void KeepDisplayCurrent(Session& s);

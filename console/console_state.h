@@ -28,6 +28,11 @@ struct AutoInput {
   int length = 0;     // bytes read into the buffer
   char active = 'N';  // 'Y' while answers come from the buffer
   int position = 0;   // the next unread byte
+  // The position the last field filled from the buffer took its text from;
+  // -1 before the first. A menu answer moves `position` on, so a field that
+  // finds `position` here again follows that field with no menu answer in
+  // between: it would take the same text again.
+  int lastFieldPosition = -1;
 };
 
 // Ends the program with `status` and `message` (may be null) the careful

@@ -18,6 +18,10 @@ class Display {
   // Called often during long work: refreshes when the last refresh is
   // older than about 100 ms, so progress counters move.
   virtual void Tick(const ScreenModel& screen) = 0;
+  // Shows `screen` now and keeps it in view for about `milliseconds`
+  // before returning, so that a sign meant to last no longer is seen; a
+  // display nobody watches returns at once.
+  virtual void Hold(const ScreenModel& screen, int milliseconds) = 0;
   // The BIOS equipment word; bit 4 set means a monochrome display.
   virtual uint16_t Equipment() const = 0;
   // Gives the host's screen back as the program ends (restores a terminal).
@@ -51,17 +55,33 @@ class KeySource {
 constexpr uint8_t kPrinterReady = 0x90;
 constexpr uint8_t kPrinterNotReady = 0x30;
 
-// The three parallel printer ports.
+// What a port tells of a print job that failed: the bytes it was sent
+// from the start of the job to its end did not all reach the printer.
+struct PrintJobFailure {
+  bool failed = false;  // false: no job failed
+  int port = -1;        // the port of the failed job
+  // What failed, for the user: one line of at most 80 printable ASCII
+  // characters (a print command's first line of error output, say); may be
+  // empty when nothing more is known.
+  char reason[81] = {};
+};
+
+// The three parallel printer ports. A print job on a port runs from the
+// first byte sent to it until Flush or Init ends it.
 class PrinterPorts {
  public:
   virtual ~PrinterPorts() = default;
-  // Initialises `port`; returns its status byte.
+  // Initialises `port`, ending its job; returns its status byte.
   virtual uint8_t Init(int port) = 0;
   // Sends one byte; returns the status byte after it.
   virtual uint8_t Write(int port, uint8_t byte) = 0;
-  // Hands what was printed to the host (closes print jobs); called before
+  // Hands what was printed to the host (ends the print jobs); called before
   // every key read and at the end.
   virtual void Flush() = 0;
+  // The first job that failed among those ended since the last call, each
+  // failure handed over once; `failed` false when none did. Ports whose
+  // jobs never fail once their bytes are taken keep this default.
+  virtual PrintJobFailure TakeJobFailure() { return PrintJobFailure{}; }
 };
 
 // How the program ends: restores the host and leaves the process.

@@ -46,6 +46,9 @@ bool TakeAutoAnswer(Session& s, int* answer) {
     a.active = 'N';
     return false;
   }
+  // No key is read here: a loop of script answers must still end on a
+  // termination signal.
+  KeepDisplayCurrent(s);
   *answer = byte;
   return true;
 }

@@ -138,5 +138,25 @@ TEST_F(MenuEngineTest, StartupScriptAnswersMenusWithoutDrawing) {
   EXPECT_EQ(a.active, 'N');
 }
 
+// Keys that bring a termination request at the first poll and no key.
+class TerminationAsked : public KeySource {
+ public:
+  KeyRead ReadKey(const ScreenModel&) override { return KeyRead{KeyEvent::kInputEnded, 0, 0}; }
+  KeyRead PollTermination() override { return KeyRead{KeyEvent::kSignal, 0, 15}; }
+};
+
+TEST_F(MenuEngineTest, AMenuAnsweredFromTheScriptEndsOnATerminationSignal) {
+  TerminationAsked signalled;
+  session.dev.keys = &signalled;
+  AutoInput& a = session.autoInput;
+  a.buffer[0] = 'F';
+  a.length = 1;
+  a.active = 'Y';
+  Menu& m = session.menus.mainBar;
+  testing::ProgramEnded end =
+      t.RunUntilEnd([&](Session& s) { SelectMenu(s, m.line, 3, 1, 0, m.help); });
+  EXPECT_EQ(end.status, 128 + 15);
+}
+
 }  // namespace
 }  // namespace fich

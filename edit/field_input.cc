@@ -58,10 +58,22 @@ class FieldRun {
   int Slot() const { return static_cast<unsigned char>(desc_[kDescriptorSlot]); }
 
   // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
-  // field's capacity; false when the field is not to be filled so.
+  // field's capacity; false when the field reads the keyboard instead: the
+  // script is over here or its byte here is Ctrl-Z (both end it), or the
+  // field before took its text from this very position (taking that text
+  // again would ask for ever).
   bool FillFromAutoInput() {
     AutoInput& a = s_.autoInput;
     if (options_[10] != 'M' || a.active != 'Y') return false;
+    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
+      a.active = 'N';
+      return false;
+    }
+    if (a.position == a.lastFieldPosition) return false;
+    // No key is read here: a loop of script answers must still end on a
+    // termination signal.
+    KeepDisplayCurrent(s_);
+    a.lastFieldPosition = a.position;
     if (Editor()) {
       cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
       state_ = desc_[kDescriptorInsertState];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "session.h"
@@ -278,6 +279,8 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AutoInput& a = session.autoInput;
+    // A script of its own: no field of an earlier case came before.
+    a = AutoInput{};
     std::memcpy(a.buffer, c.script.data(), c.script.size());
     a.length = static_cast<int>(c.script.size());
     a.position = c.start;
@@ -293,6 +296,71 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
       EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 5), "#####");
     }
   }
+}
+
+TEST_F(FieldInputTest, AFieldTheScriptCannotAnswerReadsTheKeyboard) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int start;
+    std::vector<std::string> fromScript;  // what the field takes, asked again
+    const char* typed;                    // then, from the keyboard
+    int position;
+    char active;
+  } cases[] = {
+      {"the script ends right before the field", "FO", 2, {}, "NOTES", 2, 'N'},
+      {"a Ctrl-Z as the field's first byte", "FO\x1aX", 2, {}, "NOTES", 2, 'N'},
+      {"asked again after a text: the empty text once, then the keyboard",
+       std::string("Sab\0", 4),
+       1,
+       {"ab", ""},
+       "NOTES",
+       3,
+       'Y'},
+      {"asked again at a NUL: the keyboard", std::string("S\0", 2), 1, {""}, "NOTES", 1, 'Y'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoInput& a = session.autoInput;
+    a = AutoInput{};
+    std::memcpy(a.buffer, c.script.data(), c.script.size());
+    a.length = static_cast<int>(c.script.size());
+    a.position = c.start;
+    a.active = 'Y';
+    char buffer[82];
+    for (const std::string& text : c.fromScript) {
+      EXPECT_EQ(RunPlain("CNMBT     M", 9, "old", "", buffer), 13);
+      EXPECT_EQ(buffer, text);
+    }
+    MarkRow(kFieldRow);
+    EXPECT_EQ(RunPlain("CNMBT     M", 9, "old", "NOTES\r", buffer), 13);
+    EXPECT_STREQ(buffer, c.typed);
+    EXPECT_EQ(keys.remaining(), 0u);
+    // Typed, so echoed.
+    EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 6), "NOTES#");
+    EXPECT_EQ(a.position, c.position);
+    EXPECT_EQ(a.active, c.active);
+  }
+}
+
+// Keys that bring a termination request at the first poll and no key.
+class TerminationAsked : public KeySource {
+ public:
+  KeyRead ReadKey(const ScreenModel&) override { return KeyRead{KeyEvent::kInputEnded, 0, 0}; }
+  KeyRead PollTermination() override { return KeyRead{KeyEvent::kSignal, 0, 15}; }
+};
+
+TEST_F(FieldInputTest, AFieldFilledFromTheScriptEndsOnATerminationSignal) {
+  TerminationAsked signalled;
+  session.dev.keys = &signalled;
+  AutoInput& a = session.autoInput;
+  std::memcpy(a.buffer, "AB", 3);
+  a.length = 3;
+  a.active = 'Y';
+  char buffer[82];
+  testing::ProgramEnded end =
+      t.RunUntilEnd([&](Session&) { RunPlain("CNMBT     M", 9, "", "", buffer); });
+  EXPECT_EQ(end.status, 128 + 15);
 }
 
 TEST_F(FieldInputTest, InactiveAutoInputIsNotRead) {

@@ -132,6 +132,14 @@ bool PutByte(Session& s, uint8_t byte) {
   return true;
 }
 
+// Cuts the output file `h` back to `size` bytes, where the next record
+// then goes, and puts the cut on disk. A failure here goes unreported: the
+// write that failed was.
+void CutBackTo(FileServices& files, FileHandle h, int64_t size) {
+  if (files.Truncate(h, size)) files.Flush(h);
+  files.Seek(h, size, SeekOrigin::kStart);
+}
+
 // Writes out and closes the stream and empties the name and mode. False
 // when the write-out failed.
 bool CloseStream(Session& s) {
@@ -232,21 +240,26 @@ void WriteRecordToOutput(Session& s, int slot) {
     return;
   }
   if (!OutputFileOpen(s)) return;
-  bool written = true;
+  FileServices& files = *s.dev.files;
+  // Every record is written out whole before the next begins, so the file
+  // ends with the last whole record here.
+  const int64_t start = files.Seek(s.output.handle, 0, SeekOrigin::kEnd);
+  bool written = start >= 0;
   for (const char* p = s.storage.recordBuffer; *p != 0 && written; ++p) {
     written = PutByte(s, static_cast<uint8_t>(*p));
   }
   // The record is on disk before the command returns.
-  written = written && PutByte(s, 13) && PutByte(s, 10) && WriteOut(s) &&
-            s.dev.files->Flush(s.output.handle);
+  written =
+      written && PutByte(s, 13) && PutByte(s, 10) && WriteOut(s) && files.Flush(s.output.handle);
   if (!written) {
+    if (start >= 0) CutBackTo(files, s.output.handle, start);
     ShowStatusMessage(s, "Error while writing to output file.  ");
     return;
   }
-  // The marker's pause is left out: it is blanked again before the screen
-  // is next shown.
+  // The marker stays in view for about 0.3 s where someone watches.
   SetCursor(s, 22, 62);
   PrintText(s, "writing ");
+  HoldScreen(s, 300);
   SetCursor(s, 22, 62);
   PrintText(s, "        ");
   if (s.output.routeToPrinter == 1) PrintRecord(s, slot);

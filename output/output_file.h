@@ -31,7 +31,8 @@ bool OutputFileOpen(const Session& s);
 
 // Appends the record buffer's stored bytes and CR LF to the output file,
 // puts them on disk, and prints the record when routing is on; refuses a
-// text file.
+// text file. A record that cannot be written whole is reported and cut off
+// again, so the file ends with the last whole record.
 void WriteRecordToOutput(Session& s, int slot);
 
 }  // namespace fich

@@ -180,6 +180,18 @@ TEST_F(OutputFileTest, RecordsAreWrittenAsStoredAndReachTheDisk) {
   EXPECT_EQ(t.printer.printed(0), "");
 }
 
+TEST_F(OutputFileTest, AWrittenRecordHoldsItsSignInView) {
+  OpenSlot(0, "CARDS.FIC");
+  OpenOutput("NOTES.out");
+  Write("one");
+  ASSERT_EQ(t.display.held().size(), 1u);
+  EXPECT_EQ(t.display.held()[0].milliseconds, 300);
+  EXPECT_EQ(DumpRow(t.display.held()[0].screen, 22).substr(62, 8), "writing ");
+  // Blanked again afterwards.
+  EXPECT_EQ(t.Row(22, 62, 8), "        ");
+  EXPECT_EQ(t.files.FileContents("NOTES.out"), "one\r\n");
+}
+
 TEST_F(OutputFileTest, RoutingPrintsEveryRecordWritten) {
   OpenSlot(0, "CARDS.FIC");
   OpenOutput("NOTES.out");
@@ -281,6 +293,54 @@ TEST_F(OutputFileTest, WriteFailuresAreReported) {
     std::strcpy(s.storage.recordBuffer, "two");
     WriteRecordToOutput(s, 0);
     EXPECT_EQ(t.files.FileContents("NOTES.out"), before + "two\r\n");
+  }
+}
+
+TEST_F(OutputFileTest, AFailedRecordIsCutOffTheFile) {
+  // Whatever part of a record reached the file goes again: the file ends
+  // with the last whole record, and the next record follows it directly.
+  struct Case {
+    const char* name;
+    std::function<void(testing::MemoryFileServices&)> fault;
+    std::string record;
+  };
+  const std::string longRecord(1300, 'q');  // written out in three pieces
+  const Case cases[] = {
+      {"short write", [](testing::MemoryFileServices& f) { f.ShortWriteAfter(0, 18); }, "one"},
+      {"short write of the last piece",
+       [](testing::MemoryFileServices& f) { f.ShortWriteAfter(2, 95); }, longRecord},
+      {"the second piece fails",
+       [](testing::MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       longRecord},
+      {"flush fails",
+       [](testing::MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 0, FileError::kIo); },
+       "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession t;
+    Session& s = t.session;
+    InitialiseState(s);
+    s.storage.slots[0].fileType = 'T';
+    t.files.PutFile("NOTES.out", "old");  // added to: a file without a line end
+    std::strcpy(s.storage.outputName, "NOTES.out");
+    s.output.outputMode = 'a';
+    ASSERT_EQ(OpenOutputFile(s), 1);
+    std::strcpy(s.storage.recordBuffer, "zero");
+    WriteRecordToOutput(s, 0);
+    c.fault(t.files);
+    std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, c.record.data(), c.record.size());
+    t.keys.Add("\r");
+    t.keys.RecordScreens(true);
+    t.RunUntilEnd([](Session& s) { WriteRecordToOutput(s, 0); });
+    ASSERT_EQ(t.keys.screens().size(), 1u);
+    EXPECT_EQ(DumpRow(t.keys.screens()[0], 22),
+              Padded("Error while writing to output file.  Press <enter> to continue "));
+    EXPECT_EQ(t.files.FileContents("NOTES.out"), "oldzero\r\n");
+    std::strcpy(s.storage.recordBuffer, "two");
+    WriteRecordToOutput(s, 0);
+    EXPECT_EQ(t.files.FileContents("NOTES.out"), "oldzero\r\ntwo\r\n");
   }
 }
 

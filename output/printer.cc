@@ -196,7 +196,6 @@ void PrintRecord(Session& s, int slot) {
     if (p.atPageTop == 'Y') StartPage(s);
     const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
     if (word >= kNotReadyWord) {
-      ShowStatusMessage(s, "Printer is not ready! ");
       ready = false;
       break;
     }
@@ -206,6 +205,12 @@ void PrintRecord(Session& s, int slot) {
   if (p.formFeed == 'Y') {
     if (p.pageLine != 1) FeedToPageEnd(s);
     p.atPageTop = 'Y';
+  }
+  if (!ready) {
+    // The job is over: ended here, it tells why it failed, and the port
+    // refused the feed above without starting another.
+    const PrintJobFailure failure = EndPrintJobs(s);
+    ShowPrinterNotReady(s, failure.reason);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/console.h"
 #include "shell/start_up.h"
 #include "testing/test_session.h"
 
@@ -163,6 +164,51 @@ TEST_F(PrinterTest, NotReadyAbandonsTheRecord) {
   Print("one", "\r");
   EXPECT_EQ(s.printer.pageLine, 67);
   EXPECT_EQ(s.printer.atPageTop, 'Y');
+}
+
+TEST_F(PrinterTest, NotReadyShowsWhyOnceAndFeedsNoNewJob) {
+  // The device refuses the bytes and says why; with Form Y the page is fed
+  // to its end after the refusal, which must not count as a second failed
+  // job: one Enter ends it all.
+  t.printer.SetReady(0, false);
+  t.printer.SetJobFailure(0, "lp: Error - printer is out of paper");
+  s.printer.formFeed = 'Y';
+  Print("one", "\r");
+  EXPECT_EQ(t.ScreenRow(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
+  EXPECT_EQ(t.ScreenRow(0, 23), Padded("lp: Error - printer is out of paper"));
+  EXPECT_EQ(t.keys.screens().size(), 1u);
+  EXPECT_EQ(t.Row(22), std::string(80, ' '));
+  EXPECT_EQ(t.Row(23), std::string(80, ' '));
+  EXPECT_EQ(s.printer.pageLine, 67);
+}
+
+TEST_F(PrinterTest, JobThatFailsAfterTakingEveryByteIsShownAtTheNextKeyWait) {
+  // Every byte taken, the job fails when it ends (a print command's exit
+  // status): the key wait after the print tells it, over the menu on rows
+  // 22 and 23, and gives the rows and the cursor back before the key.
+  t.printer.SetJobFailure(0, "lp: Error - no default destination");
+  s.printer.topMargin = 0;
+  Print("ab");
+  EXPECT_EQ(t.printer.printed(0), "ab\n");
+  SetCursor(s, 22, 0);
+  WriteCells(s, 80, ' ', 0x20);
+  PrintText(s, "Search  Print  Quit");
+  SetCursor(s, 23, 0);
+  PrintText(s, "Continue search ");
+  SetCursor(s, 22, 8);
+  const std::string before = DumpScreen(s.screen);
+  // Keys other than Enter are taken by the message's wait.
+  t.keys.Add("x\rq");
+  EXPECT_EQ(GetKey(s), 'q');
+  ASSERT_EQ(t.keys.screens().size(), 3u);
+  EXPECT_EQ(t.ScreenRow(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
+  EXPECT_EQ(t.ScreenRow(0, 23), Padded("lp: Error - no default destination"));
+  EXPECT_EQ(t.keys.screens()[2], before);
+
+  // Told once: the next key wait shows nothing.
+  t.keys.Add("z");
+  EXPECT_EQ(GetKey(s), 'z');
+  EXPECT_EQ(t.keys.screens()[3], before);
 }
 
 TEST_F(PrinterTest, TextFilesAreRefused) {

@@ -15,6 +15,7 @@ class HeadlessDisplay : public Display {
   HeadlessDisplay();
   void Refresh(const ScreenModel&) override {}
   void Tick(const ScreenModel&) override {}
+  void Hold(const ScreenModel&, int) override {}
   uint16_t Equipment() const override { return equipment_; }
 
  private:

@@ -214,8 +214,12 @@ void KeyDecoder::FeedChar(uint32_t ch) {
       } else if (ch == 'O') {
         state_ = State::kSs3;
         paramCount_ = 0;
+      } else {
+        // A character that starts no sequence was typed after Esc (or came
+        // as an Alt key): both are keys of their own.
+        Push(kKeyEsc);
+        Ground(ch);
       }
-      // Any other character after Esc is an Alt key: swallowed with it.
       return;
     case State::kCsi:
       if (ch == '[' && paramCount_ == 0) {
@@ -239,6 +243,7 @@ void KeyDecoder::FeedChar(uint32_t ch) {
         return;
       }
       // Not part of a sequence: the sequence is dropped, the character kept.
+      IntroducerAlone();
       state_ = State::kGround;
       Ground(ch);
       return;
@@ -265,6 +270,7 @@ void KeyDecoder::FeedKeyCode(int code) {
     if (alt != 0) Extended(alt);
     return;
   }
+  if (state_ == State::kCsi || state_ == State::kSs3) IntroducerAlone();
   state_ = State::kGround;
   if (code == KEY_BACKSPACE) {
     Push(kKeyBackspace);
@@ -279,8 +285,18 @@ void KeyDecoder::FeedKeyCode(int code) {
 }
 
 void KeyDecoder::FeedIdle() {
-  if (state_ == State::kEscape) Push(kKeyEsc);
+  if (state_ == State::kEscape) {
+    Push(kKeyEsc);
+  } else if (state_ == State::kCsi || state_ == State::kSs3) {
+    IntroducerAlone();
+  }
   state_ = State::kGround;
+}
+
+void KeyDecoder::IntroducerAlone() {
+  if (paramCount_ != 0) return;
+  Push(kKeyEsc);
+  Push(state_ == State::kCsi ? '[' : 'O');
 }
 
 void KeyDecoder::FinishCsi(uint8_t final) {

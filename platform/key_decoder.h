@@ -1,7 +1,8 @@
 // Turns terminal input, as curses reports it, into the key bytes a PC
 // keyboard gives through DOS: plain keys as one byte, extended keys as 0
 // and their scan code. Escape sequences that curses leaves undecoded are
-// parsed here; those that mean nothing are swallowed whole.
+// parsed here; those that mean nothing are swallowed whole. Esc followed by
+// a character that starts no sequence is Esc and then that character.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ class KeyDecoder {
   void FeedChar(uint32_t ch);
   // One decoded curses key code (KEY_CODE_YES from get_wch).
   void FeedKeyCode(int code);
-  // No input came at once: a pending Esc is a lone Esc, and an escape
-  // sequence cut short is dropped.
+  // No input came at once: a pending Esc is a lone Esc, Esc with just '['
+  // or 'O' after it is those two keys, and an escape sequence cut short
+  // further on is dropped.
   void FeedIdle();
   // Forgets pending bytes and any open escape sequence.
   void Clear();
@@ -44,6 +46,9 @@ class KeyDecoder {
 
   void Ground(uint32_t ch);
   void Extended(uint8_t scan);
+  // For an open CSI or SS3 sequence that ends before its first parameter:
+  // Esc and '[' or 'O' were two keys typed one after the other.
+  void IntroducerAlone();
   // Decodes the finished sequence ESC [ params `final`.
   void FinishCsi(uint8_t final);
   // Decodes the finished sequence ESC O params `final`.

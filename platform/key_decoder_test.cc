@@ -107,13 +107,30 @@ const Case kCases[] = {
     // Sequences that mean nothing are swallowed whole.
     {"UnknownTilde", {Chars("\033[99~x")}, {'x'}},
     {"CtrlArrow", {Chars("\033[1;5Ax")}, {'x'}},
-    {"AltLetter", {Chars("\033x"), Chars("y")}, {'y'}},
     {"MouseReport", {Chars("\033[<0;12;5Mz")}, {'z'}},
     {"PrivateReply", {Chars("\033[?1;2c")}, {}},
     {"Overlong", {Chars("\033[" + std::string(200, '1') + "~q")}, {'q'}},
-    {"CutShortByIdle", {Chars("\033["), Idle(), Chars("A")}, {'A'}},
+    {"CutShortByIdle", {Chars("\033[5"), Idle(), Chars("A")}, {'A'}},
     {"CutShortByControl", {Chars("\033[1\r")}, {13}},
     {"CutShortByKeyCode", {Chars("\033[1"), Code(KEY_UP)}, {0, 72}},
+    // Esc typed quickly before a character that starts no sequence (or an
+    // Alt key sent as Esc and the character): Esc, then the character.
+    {"EscThenLetter", {Chars("\033P")}, {27, 'P'}},
+    {"EscThenLowerLetter", {Chars("\033x"), Chars("y")}, {27, 'x', 'y'}},
+    {"EscThenDigitAndBlank", {Chars("\0331\033 ")}, {27, '1', 27, ' '}},
+    {"EscThenEnter", {Chars("\033\r")}, {27, 13}},
+    {"EscThenBackspace", {Chars("\033\x7f")}, {27, 8}},
+    {"EscThenCtrlAt", {Chars(std::string("\033\0", 2))}, {27, 0, 3}},
+    {"EscThenWideDropped", {Chars("\033"), Wide(0xE9), Chars("a")}, {27, 'a'}},
+    {"EscThenLetterThenSequence", {Chars("\033S\033[A")}, {27, 'S', 0, 72}},
+    {"EscEscThenLetter", {Chars("\033\033F")}, {27, 27, 'F'}},
+    // Esc and an introducer with nothing after it: the two keys Esc, O
+    // (or [), whatever ends the wait for more.
+    {"EscThenOAlone", {Chars("\033O"), Idle()}, {27, 'O'}},
+    {"EscThenBracketAlone", {Chars("\033["), Idle()}, {27, '['}},
+    {"EscThenOThenControl", {Chars("\033O\r")}, {27, 'O', 13}},
+    {"EscThenOThenEsc", {Chars("\033O\033"), Idle()}, {27, 'O', 27}},
+    {"EscThenOThenKeyCode", {Chars("\033O"), Code(KEY_DOWN)}, {27, 'O', 0, 80}},
     // Characters outside ASCII have no key, and are never masked into one.
     {"WideDropped", {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x1F600), Chars("b")}, {'a', 'b'}},
     {"HighByteDropped",

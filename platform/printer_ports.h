@@ -3,11 +3,15 @@
 //   a path       bytes are appended to that file or device (created if
 //                missing) as they come;
 //   "|command"   bytes are piped to the command, run by /bin/sh -c with its
-//                output and error output thrown away; one command runs for
-//                each print job, which ends at Flush;
+//                output thrown away and its error output kept for the
+//                report; one command runs for each print job;
 //   empty        no printer.
 // When FICH_PRINTER is unset, port 0 pipes to "lp -s" if an lp command is
 // on PATH, else it has no printer.
+// A job fails when one of its bytes cannot be sent (no printer, a file that
+// cannot be opened or written, a command that stopped reading) or when its
+// command ends with a status other than 0; the failure's reason is the
+// command's first line of error output when it wrote one.
 #pragma once
 
 #include <sys/types.h>
@@ -29,20 +33,23 @@ class HostPrinterPorts : public PrinterPorts {
   HostPrinterPorts();
   // Takes the configuration (and PATH) from `lookup`, once, here.
   explicit HostPrinterPorts(const Lookup& lookup);
-  // Ends the print jobs still running.
+  // Ends the print jobs still running; their failures go unreported.
   ~HostPrinterPorts() override;
   HostPrinterPorts(const HostPrinterPorts&) = delete;
   HostPrinterPorts& operator=(const HostPrinterPorts&) = delete;
 
-  // Ends a job running on `port` and forgets an earlier failure; ready when
-  // the port has a printer that looks usable (a pipe always does, a path
-  // when it or, for a new file, its folder is writable).
+  // Ends a job running on `port` (a failure of it is kept for
+  // TakeJobFailure); ready when the port has a printer that looks usable (a
+  // pipe always does, a path when it or, for a new file, its folder is
+  // writable).
   uint8_t Init(int port) override;
   // Writes the byte through at once, starting the job if none runs. Once
   // a write failed the port stays not ready until the job ends.
   uint8_t Write(int port, uint8_t byte) override;
-  // Ends every job: closes the files and pipes and waits for the commands.
+  // Ends every job: closes the files and pipes and waits for the commands,
+  // taking their exit status.
   void Flush() override;
+  PrintJobFailure TakeJobFailure() override;
 
   // What `port` is configured to: a path, "|command", or empty for none.
   std::string Sink(int port) const;
@@ -51,18 +58,24 @@ class HostPrinterPorts : public PrinterPorts {
   static constexpr int kPortCount = 3;
 
   struct Port {
-    std::string sink;     // the configuration, empty for no printer
-    int fd = -1;          // the open file or pipe while a job runs
-    pid_t child = -1;     // the command of a piped job
-    bool failed = false;  // a write or start of this job failed
+    std::string sink;       // the configuration, empty for no printer
+    std::string noPrinter;  // why there is no printer, when sink is empty
+    int fd = -1;            // the open file or pipe while a job runs
+    int errors = -1;        // the command's error output while it runs
+    pid_t child = -1;       // the command of a piped job
+    bool inJob = false;     // a byte was sent since the job began
+    bool failed = false;    // a write or start of this job failed
+    std::string failure;    // why it failed
   };
 
-  // Opens the file or starts the command; false when it cannot.
+  // Opens the file or starts the command; false (with port.failure set)
+  // when it cannot.
   static bool StartJob(Port& port);
-  // Closes the sink and reaps the command.
-  static void EndJob(Port& port);
+  // Closes the sink, reaps the command and keeps a failure of the job.
+  void EndJob(int port);
 
   Port ports_[kPortCount];
+  PrintJobFailure failure_;  // the first failure not yet taken
 };
 
 // The full path of `command` found on `path` (directories separated by

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
+#include <thread>
 
 #include "console/code_page.h"
 #include "console/keys.h"
@@ -42,7 +44,8 @@ constexpr int kImmediateErrorLimit = 10;
 // the extended capabilities of a description.
 constexpr int kFirstPrivateKey = KEY_MAX + 1000;
 
-constexpr char kTooSmall[] = "Fich needs a terminal of 80 columns and 25 rows.";
+// How long Hold waits between looks at the termination flag.
+constexpr auto kHoldStep = std::chrono::milliseconds(10);
 
 // The curses colour of each PC colour (black, blue, green, cyan, red,
 // magenta, brown, light grey).
@@ -143,7 +146,21 @@ chtype PlainGlyph(uint8_t byte) {
   }
 }
 
+// True for a cell that shows nothing: a blank glyph without background.
+bool IsBlank(const Cell& cell) {
+  return (cell.ch == 0 || cell.ch == ' ' || cell.ch == 0xFF) && (cell.attr & 0x70) == 0;
+}
+
 }  // namespace
+
+bool ShowsBottomRow(const ScreenModel& screen) {
+  const int bottom = kScreenRows - 1;
+  if (screen.cursorRow() == bottom) return true;
+  for (int col = 0; col < kScreenCols; ++col) {
+    if (!IsBlank(screen.cell(bottom, col))) return true;
+  }
+  return false;
+}
 
 Terminal::~Terminal() {
   Shutdown();
@@ -245,7 +262,9 @@ void Terminal::Resized() {
   int rows = 0;
   int cols = 0;
   getmaxyx(stdscr, rows, cols);
-  tooSmall_ = rows < kScreenRows || cols < kScreenCols;
+  rows_ = rows;
+  cols_ = cols;
+  tooSmall_ = rows < kFewestRows || cols < kScreenCols;
   redraw_ = true;
 }
 
@@ -280,12 +299,23 @@ void Terminal::Style(uint8_t attr, unsigned int* attrs, short* pair) {
 void Terminal::DrawTooSmall() {
   werase(stdscr);
   curs_set(0);
-  int rows = 0;
-  int cols = 0;
-  getmaxyx(stdscr, rows, cols);
-  if (rows > 0 && cols > 0) {
-    int length = static_cast<int>(sizeof kTooSmall) - 1;
-    mvwaddnstr(stdscr, 0, 0, kTooSmall, std::min(length, cols));
+  char note[128];
+  std::snprintf(note, sizeof note,
+                "The terminal is %dx%d: Fich needs at least %dx%d and waits for it to grow.", cols_,
+                rows_, kScreenCols, kFewestRows);
+  // Word by word into the rows there are; a word wider than the terminal
+  // is cut.
+  const char* next = note;
+  for (int row = 0; row < rows_ && cols_ > 0 && *next != 0; ++row) {
+    int length = static_cast<int>(std::strlen(next));
+    if (length > cols_) {
+      length = cols_;
+      while (length > 0 && next[length] != ' ') --length;
+      if (length == 0) length = cols_;
+    }
+    mvwaddnstr(stdscr, row, 0, next, length);
+    next += length;
+    while (*next == ' ') ++next;
   }
   wnoutrefresh(stdscr);
   doupdate();
@@ -293,9 +323,16 @@ void Terminal::DrawTooSmall() {
 
 void Terminal::Draw(const ScreenModel& screen) {
   if (redraw_) werase(stdscr);
-  for (int row = 0; row < kScreenRows; ++row) {
+  // A terminal one row short shows row 24 on its last row instead of row
+  // 23 while row 24 holds something to see.
+  const int shown = std::min(rows_, kScreenRows);
+  const bool bottomInstead = shown < kScreenRows && ShowsBottomRow(screen);
+  auto modelRow = [&](int row) {
+    return bottomInstead && row == shown - 1 ? kScreenRows - 1 : row;
+  };
+  for (int row = 0; row < shown; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
-      const Cell& cell = screen.cell(row, col);
+      const Cell& cell = screen.cell(modelRow(row), col);
       unsigned int attrs = 0;
       short pair = 0;
       Style(cell.attr, &attrs, &pair);
@@ -311,11 +348,16 @@ void Terminal::Draw(const ScreenModel& screen) {
       }
     }
   }
-  if (screen.cursorRow() >= kScreenRows) {
+  // The terminal row that shows the cursor's row, if any.
+  int cursorRow = -1;
+  for (int row = 0; row < shown; ++row) {
+    if (modelRow(row) == screen.cursorRow()) cursorRow = row;
+  }
+  if (cursorRow < 0) {
     curs_set(0);
   } else {
     curs_set(1);
-    wmove(stdscr, screen.cursorRow(), screen.cursorCol());
+    wmove(stdscr, cursorRow, screen.cursorCol());
   }
   wnoutrefresh(stdscr);
   doupdate();
@@ -334,6 +376,16 @@ void Terminal::Refresh(const ScreenModel& screen) {
   }
   if (screen.bellCount() > bells_) beep();
   bells_ = screen.bellCount();
+}
+
+void Terminal::Hold(const ScreenModel& screen, int milliseconds) {
+  Refresh(screen);
+  if (!started_ || lost_ || tooSmall_) return;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (Clock::time_point now = Clock::now(); now < until && PendingTerminationSignal() == 0;
+       now = Clock::now()) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(kHoldStep, until - now));
+  }
 }
 
 void Terminal::Tick(const ScreenModel& screen) {

@@ -12,6 +12,15 @@
 
 namespace fich {
 
+// The fewest rows a terminal may have: row 24 of the screen then takes the
+// place of row 23 when it matters.
+constexpr int kFewestRows = 24;
+
+// True when row 24 of `screen` must be seen on a terminal of kFewestRows
+// rows: it holds text (a cell that is not a blank: a glyph other than 0,
+// space or 255, or a background colour) or the cursor is on it.
+bool ShowsBottomRow(const ScreenModel& screen);
+
 class Terminal : public Display, public KeySource {
  public:
   Terminal() = default;
@@ -25,9 +34,14 @@ class Terminal : public Display, public KeySource {
   // installed before; they are kept.
   bool Start(std::string* error);
 
-  // Display. Draws nothing once the terminal has gone.
+  // Display. Draws nothing once the terminal has gone. A terminal of 24
+  // rows shows rows 0 to 23, with row 24 in place of row 23 while
+  // ShowsBottomRow says so.
   void Refresh(const ScreenModel& screen) override;
   void Tick(const ScreenModel& screen) override;
+  // Draws `screen` and waits `milliseconds` (less when a termination signal
+  // comes); returns at once when nothing can be seen.
+  void Hold(const ScreenModel& screen, int milliseconds) override;
   // Colour 80x25 (0x0020), or monochrome (0x0030) for a terminal without
   // colours or when NO_COLOR is set.
   uint16_t Equipment() const override { return monochrome_ ? 0x0030 : 0x0020; }
@@ -53,6 +67,8 @@ class Terminal : public Display, public KeySource {
   // True when standard input has hung up or failed.
   bool InputGone() const;
 
+  int rows_ = 0;  // the terminal's size
+  int cols_ = 0;
   bool started_ = false;
   bool monochrome_ = false;
   bool brightColours_ = false;  // colours 8-15 exist

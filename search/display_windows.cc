@@ -115,7 +115,7 @@ int WindowNewLine(Session& s, int w, int n) {
   int key = 'Y';
   if (t.windowLine[w] >= t.windowHeight[w]) {
     key = MorePrompt(s);
-    if (key == kKeyEsc || key == kScanUp) return key;
+    if (key == kKeyEsc) return key;
   }
   ScrollUp(s, t.windowRect[w], n, s.normalAttr);
   // Once the window is full every further line waits again.
@@ -135,9 +135,10 @@ int MorePrompt(Session& s) {
   do {
     key = GetKey(s);
     if (key == 0) key = GetKey(s);
-    // Folded, P and H count as Down and Up.
+    // Folded, P counts as Down. Up (and H) would show no line, so it is
+    // ignored like any other key.
     key = UpperCaseKey(key);
-  } while (key != kScanDown && key != kScanUp && key != kKeyEsc);
+  } while (key != kScanDown && key != kKeyEsc);
   ClearBottomRows(s);
   return key;
 }

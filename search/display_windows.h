@@ -15,10 +15,11 @@ void DirectFileDisplay(Session& s, int choice);
 
 // Advances window w by n lines, waiting at the more prompt first when the
 // window is full. 'Y' (89) when no wait was needed, else the wait's key:
-// 80 (Down), 72 (Up, nothing scrolled) or 27 (Esc, nothing scrolled).
+// 80 (Down) or 27 (Esc, nothing scrolled).
 int WindowNewLine(Session& s, int w, int n);
 
-// The "more" wait on row 22; returns 80, 72 or 27.
+// The "more" wait on row 22: Down (or P) and Esc end it, every other key,
+// Up included, is ignored. Returns 80 or 27.
 int MorePrompt(Session& s);
 
 }  // namespace fich

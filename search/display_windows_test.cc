@@ -174,9 +174,14 @@ TEST_F(DisplayWindowsTest, LineAdvanceWaitsOnceTheWindowIsFull) {
     int result;
     bool scrolled;
   };
+  // Up (and H) would show no line: they are ignored like any other key.
   const Case cases[] = {
-      {Ext(72), 72, false}, {kEsc, 27, false}, {std::string("x").append(Ext(80)), 80, true},
-      {"p", 80, true},      {"H", 72, false},  {Ext(75).append("h"), 72, false},
+      {Ext(72).append(kEsc), 27, false},
+      {kEsc, 27, false},
+      {std::string("x").append(Ext(80)), 80, true},
+      {"p", 80, true},
+      {std::string("H").append(Ext(80)), 80, true},
+      {Ext(75).append("h").append(Ext(72)).append("P"), 80, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));

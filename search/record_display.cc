@@ -1,6 +1,6 @@
 #include "search/record_display.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "console/console.h"
 #include "console/menu_engine.h"
@@ -23,7 +23,6 @@ constexpr int kLineLength = 78;
 constexpr uint8_t kMarginPrefix = 5;
 constexpr int kMarginPrefixSize = 3;
 constexpr int kGotoLastPos = 6;
-constexpr int kKeyUp = 72;
 
 // Writes a record's lines on the bottom row of window w, one advance each.
 class WindowWriter {
@@ -36,9 +35,6 @@ class WindowWriter {
     col_ = 0;
     const ScreenRect& r = s_.windows.windowRect[w_];
     SetCursor(s_, r.bottom, r.left);
-    // Up scrolled nothing: the new line is written over the bottom row, so
-    // what the old line left there goes first.
-    if (key == kKeyUp) ClearLine(s_, w_, 0);
     return key != kKeyEsc;
   }
 
@@ -60,6 +56,19 @@ class WindowWriter {
   int w_;
   int col_ = 0;
 };
+
+// The answer as one record number: digits (leading zeros allowed) with
+// blanks at most around them. False for anything else or an empty answer.
+bool ReadRecordNumber(const char* answer, int64_t* number) {
+  const char* p = answer;
+  while (*p == ' ') ++p;
+  if (*p < '0' || *p > '9') return false;
+  *number = 0;
+  // The field's seven digits cannot overflow.
+  for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
+  while (*p == ' ') ++p;
+  return *p == 0;
+}
 
 // Shows the record just read, unless reading it failed (reported).
 int ShowCurrentRecord(Session& s, int slot) {
@@ -193,7 +202,7 @@ int GotoRecord(Session& s, int slot) {
   ShowRecordCount(s, 23, 0, slot);
   char descriptor[] = "S                     ";
   char answer[kGotoLastPos + 2] = {};
-  long number = 0;
+  int64_t number = 0;
   for (;;) {
     // The field starts empty, so nothing of an earlier answer may show.
     SetCursor(s, 22, 15);
@@ -202,7 +211,7 @@ int GotoRecord(Session& s, int slot) {
       ClearBottomRows(s);
       return kKeyEsc;
     }
-    if (std::sscanf(answer, "%4ld", &number) != 1 || number < 1) continue;
+    if (!ReadRecordNumber(answer, &number) || number < 1) continue;
     if (number <= count) break;
     SetCursor(s, 23, 0);
     ClearLine(s, 0, 0);

@@ -28,9 +28,9 @@ int EndOfSearchNotice(Session& s, int slot);
 // "Output file is unopened!  " on row 22 with the Enter wait.
 void OutputUnopenedNotice(Session& s);
 
-// Asks a record number and shows that record; 27 when cancelled, 0 when
-// the record could not be read (reported), else the result of
-// DisplayRecord.
+// Asks a record number (the whole number typed, digits with blanks around
+// them) and shows that record; 27 when cancelled, 0 when the record could
+// not be read (reported), else the result of DisplayRecord.
 int GotoRecord(Session& s, int slot);
 
 }  // namespace fich

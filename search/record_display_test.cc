@@ -198,6 +198,60 @@ TEST_F(RecordDisplayTest, GotoAsksAgainUntilARecordOfTheFile) {
   EXPECT_EQ(Slot().currentRecord, 2);
 }
 
+TEST_F(RecordDisplayTest, GotoReadsTheWholeNumberTyped) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= 1299; ++n) records.push_back("card " + std::to_string(n));
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 32));
+  t.files.PutFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", 32, records));
+  const struct {
+    const char* keys;
+    int32_t record;
+    bool notPresent;  // the number was refused as above the count first
+  } cases[] = {
+      {"12345\r\r7\r", 7, true},
+      {"1300\r\r1299\r", 1299, true},
+      {"0001299\r", 1299, false},
+      {"  0012 \r", 12, false},
+      // Not one number: asked again at once.
+      {"12 3\r12a\r+5\r-5\r1234\r", 1234, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    Slot().currentRecord = 1;
+    const size_t first = t.keys.screens().size();
+    t.keys.Add(c.keys);
+    EXPECT_EQ(GotoRecord(s, 0), 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(Slot().currentRecord, c.record);
+    bool refused = false;
+    for (size_t i = first; i < t.keys.screens().size(); ++i) {
+      refused = refused || DumpRow(t.keys.screens()[i], 23).rfind("Record not present", 0) == 0;
+    }
+    EXPECT_EQ(refused, c.notPresent);
+    EXPECT_EQ(Trimmed(t.Row(20).substr(1, 78)), "card " + std::to_string(c.record));
+  }
+}
+
+TEST_F(RecordDisplayTest, UpAtTheMorePromptShowsNoLineOverAnother) {
+  // Up is ignored: the prompt waits on, and every line is shown in turn.
+  Slot().fileType = 'T';
+  s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
+  s.windows.windowHeight[1] = 2;
+  const std::string up("\0H", 2);
+  const std::string down("\0P", 2);
+  t.keys.Add(up + down + up + "H" + down + down);
+  EXPECT_EQ(Show("l1\rl2\rl3\rl4"), 0);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  // The window at the key reads, each state once.
+  std::vector<Rows> seen;
+  for (const std::string& screen : t.keys.screens()) {
+    Rows rows{Trimmed(DumpRow(screen, 4).substr(3, 78)), Trimmed(DumpRow(screen, 5).substr(3, 78))};
+    if (seen.empty() || seen.back() != rows) seen.push_back(rows);
+  }
+  EXPECT_EQ(seen, (std::vector<Rows>{{"Record # 1", "l1"}, {"l1", "l2"}, {"l2", "l3"}}));
+  EXPECT_EQ(Window(5), (Rows{"l3", "l4"}));
+}
+
 TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
   const struct {
     const char* keys;

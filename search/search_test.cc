@@ -343,6 +343,22 @@ TEST_F(SearchTest, TextFileBlocksBetweenEndOfBlockCharacters) {
   }
 }
 
+TEST_F(SearchTest, APrintableEndOfBlockCharacterIsFoundThroughTheIndex) {
+  // Record 1's second block runs past byte 256 and ends with its '~'.
+  std::string text = std::string(300, 'z') + " the end~ after";
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+    TextFile(text, '~', indexed);
+    const size_t before = Hits().size();
+    UseKey("end~");
+    Search(0, 1);
+    std::vector<Hit> hits = Hits();
+    ASSERT_EQ(hits.size(), before + 1);
+    EXPECT_EQ(hits.back().record, 1);
+    EXPECT_EQ(hits.back().window.substr(hits.back().window.size() - 9), " the end~");
+  }
+}
+
 TEST_F(SearchTest, NothingPastTheEndOfATextFileIsFound) {
   // A key ending in blanks would match the zeros after the file's last
   // byte, were they taken for text.

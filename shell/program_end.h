@@ -10,8 +10,8 @@ struct Session;
 void CloseOpenSlots(Session& s);
 
 // Closes what Exit closes, writes out the output file, hands the last printing to the host and ends
-// the process with `status`; `message` (may be null) goes to standard error. The screen is left as
-// it stands.
+// the process with `status`; `message` (may be null) goes to standard error, after a line such as
+// "fich: printer 1: <reason>" when the last print job failed. The screen is left as it stands.
 [[noreturn]] void EndProgram(Session& s, int status, const char* message);
 
 }  // namespace fich

@@ -32,8 +32,10 @@ void InitialiseState(Session& s) {
 void ReadStartupScript(Session& s) {
   FileServices& files = *s.dev.files;
   AutoInput& a = s.autoInput;
-  a.active = 'N';
-  FileHandle h = files.Open("AUTOFICH");
+  // A fresh script state: off, and no field has taken text from it yet.
+  a = AutoInput{};
+  // The script is only read: a read-only file serves as well.
+  FileHandle h = files.OpenForReading("AUTOFICH");
   if (h == kNoHandle) return;
   if (files.Seek(h, 0, SeekOrigin::kEnd) == 0) {
     SetCursor(s, 2, 0);

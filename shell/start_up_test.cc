@@ -41,6 +41,39 @@ TEST_F(StartupScriptTest, AnswersMenusAndFieldsInTurn) {
   EXPECT_TRUE(t.files.OpenHandles().empty());
 }
 
+TEST_F(StartupScriptTest, AFieldAskedAgainReadsTheKeyboardUntilAMenuAnswer) {
+  t.files.PutFile("AUTOFICH", std::string("Sab\0Sxyz\0", 10));
+  ReadStartupScript(t.session);
+  char descriptor[] = "CNMBT     MYYYYYY                ";
+  char key[16];
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 'S');
+  EXPECT_EQ(InputField(t.session, 13, descriptor, key), 13);
+  EXPECT_STREQ(key, "ab");
+  EXPECT_EQ(InputField(t.session, 13, descriptor, key), 13);
+  EXPECT_STREQ(key, "");
+  // At the position the field before took its text from: the keyboard.
+  t.keys.Add("abc\r");
+  EXPECT_EQ(InputField(t.session, 13, descriptor, key), 13);
+  EXPECT_STREQ(key, "abc");
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  // The script goes on with the next question, and after a menu answer a
+  // field takes its text again.
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 0);
+  EXPECT_EQ(Menu(t.session.menus.mainBar), 'S');
+  EXPECT_EQ(InputField(t.session, 13, descriptor, key), 13);
+  EXPECT_STREQ(key, "xyz");
+  EXPECT_EQ(t.session.autoInput.active, 'Y');
+}
+
+TEST_F(StartupScriptTest, AReadOnlyScriptIsRead) {
+  t.files.PutFile("AUTOFICH", "FO");
+  t.files.SetReadOnly("AUTOFICH");
+  ReadStartupScript(t.session);
+  EXPECT_EQ(t.session.autoInput.active, 'Y');
+  EXPECT_EQ(t.session.autoInput.length, 2);
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+}
+
 TEST_F(StartupScriptTest, OnlyTheFirst80BytesCount) {
   t.files.PutFile("AUTOFICH", std::string(100, 'q'));
   ReadStartupScript(t.session);

@@ -88,6 +88,29 @@ int FlushFolderEntry(Session& s, const char* name) {
   return 0;
 }
 
+// Whether a file `name` is there. One that cannot be opened for another
+// reason than being missing counts as there, so that it is never removed.
+bool FileIsThere(FileServices& files, const char* name) {
+  const FileHandle h = files.OpenForReading(name);
+  if (h != kNoHandle) {
+    files.Close(h);
+    return true;
+  }
+  return files.LastError() != FileError::kNotFound;
+}
+
+// Undoes a failed create of the file `name` open as `h` (kNoHandle when it
+// was never made) and closes it: a file the create made is removed, one
+// that was there before, which the create emptied, is cut back to empty.
+// What fails here is not reported: the create's own failure was.
+void UndoCreatedFile(FileServices& files, FileHandle* h, const char* name, bool wasThere) {
+  if (*h == kNoHandle) return;
+  if (wasThere) files.Truncate(*h, 0);
+  files.Close(*h);
+  *h = kNoHandle;
+  if (!wasThere) files.Remove(name);
+}
+
 }  // namespace
 
 int CreateSourceFile(Session& s, int slot) {
@@ -113,20 +136,23 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
   if (ReadYesNo(s) == 'N') return GiveUp(f);
   if (!AskLengthAndMargin(s, f)) return GiveUp(f);
 
+  FileServices& files = *s.dev.files;
+  char indexName[16];
+  MakeIndexFileName(f.fileName, indexName);
+  // The Open flow builds over a missing or empty source file, and the
+  // index file may be one left behind: a failed create takes away only
+  // what it made of them.
+  const bool sourceWasThere = FileIsThere(files, f.fileName);
+  const bool indexWasThere = FileIsThere(files, indexName);
   if (CreateSourceFile(s, slot) == 0) return 0;
-  if (OpenIndexFile(s, 'B', slot) == 0) {
-    s.dev.files->Close(f.sourceHandle);
-    f.sourceHandle = kNoHandle;
-    f.status = 0;
-    return 0;
-  }
-  // A new card file's headers carry no text-file kind, whatever the slot
-  // held before.
-  f.fileType = 'T';
-  int built = WriteHeaders(s, 'B', slot, image);
+  int built = OpenIndexFile(s, 'B', slot);
   if (built == 1) {
-    char indexName[16];
-    MakeIndexFileName(f.fileName, indexName);
+    // A new card file's headers carry no text-file kind, whatever the slot
+    // held before.
+    f.fileType = 'T';
+    built = WriteHeaders(s, 'B', slot, image);
+  }
+  if (built == 1) {
     // Headers that did not reach the disk count as not written.
     if (CommitSlotWrites(s, slot) == 0) {
       s.storage.storageError = kHeaderWriteFailed;
@@ -135,8 +161,13 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
       built = FlushFolderEntry(s, f.fileName) == 1 && FlushFolderEntry(s, indexName) == 1;
     }
   }
-  CloseSlotFiles(s, slot);
-  if (built == 1) return 1;
+  if (built == 1) {
+    CloseSlotFiles(s, slot);
+    return 1;
+  }
+  // The pair holds no record yet, so nothing of it is worth keeping.
+  UndoCreatedFile(files, &f.indexHandle, indexName, indexWasThere);
+  UndoCreatedFile(files, &f.sourceHandle, f.fileName, sourceWasThere);
   f.status = 0;
   return 0;
 }

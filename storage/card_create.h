@@ -12,7 +12,9 @@ struct Session;
 // length and right margin, creates both files with their headers, puts them
 // on disk and closes them. 1 when built; 27 when the user declined or gave
 // up (status 'C', fileName empty); 0 when a file or header could not be
-// made (status 0). `image` (kHeaderImageSize bytes) is the work area.
+// made (status 0): a file this create made is removed again, and one that
+// was there before is left empty. `image` (kHeaderImageSize bytes) is the
+// work area.
 int CreateCardFile(Session& s, int slot, uint8_t* image);
 
 // Creates (or empties) the slot's source file as sourceHandle. 1 on

@@ -192,6 +192,39 @@ TEST_F(CardCreateTest, FailuresAreReportedAndLeaveNoFileOpen) {
     EXPECT_TRUE(fresh.files.OpenHandles().empty());
     EXPECT_EQ(fresh.session.storage.slots[0].sourceHandle, kNoHandle);
     EXPECT_EQ(fresh.session.storage.slots[0].indexHandle, kNoHandle);
+    // Neither file of the failed create is left: the name is free again.
+    EXPECT_EQ(fresh.files.FileNames(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CardCreateTest, AFailedCreateKeepsTheFilesThatWereThereEmptied) {
+  // The Open flow builds over an empty source file, and an index file may
+  // have been left behind: those stay, without what the create wrote.
+  struct Case {
+    const char* what;
+    bool sourceThere;
+    bool indexThere;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {"an empty source file", true, false, {"cards.FIC"}},
+      {"an old index file", false, true, {"Cards.map"}},
+      {"both", true, true, {"cards.FIC", "Cards.map"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    std::strcpy(fresh.session.storage.slots[0].fileName, "CARDS.fic");
+    if (c.sourceThere) fresh.files.PutFile("cards.FIC", "");
+    if (c.indexThere) fresh.files.PutFile("Cards.map", "old index");
+    fresh.files.ShortWriteAfter(1, 100);  // the index header
+    fresh.keys.Add("y256\r\r\r");
+    EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(fresh.files.FileNames(), c.left);
+    for (const std::string& name : c.left) EXPECT_EQ(fresh.files.FileContents(name), "") << name;
+    EXPECT_TRUE(fresh.files.OpenHandles().empty());
   }
 }
 

@@ -162,19 +162,17 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
   int p1 = 0;
   for (int i = 0; i < limit; ++i) {
     uint8_t c = text[i];
-    if (textFile) {
-      // An end-of-block character within the block's first 257 bytes is
-      // an ordinary byte: the piece runs on into the next block.
-      if (c == f.blockEnd && i > kTextBlockSize) break;
-    } else if (c == 0) {
-      break;
-    }
+    if (!textFile && c == 0) break;
     // The search matches text-file bytes with bit 7 stripped (WordStar
     // marks word ends so), and the map must agree with it.
     int m = MapTrigramByte(textFile ? c & 0x7F : c);
     if (m != 0 && p1 != 0 && p2 != 0) SetMapBit(sector, (p2 + p1 + m) % kTrigramWords, mask);
     p2 = 10 * p1;
     p1 = 10 * m;
+    // An end-of-block character within the block's first 257 bytes is an
+    // ordinary byte: the piece runs on into the next block. A later one
+    // ends the last piece the search matches here, itself included.
+    if (textFile && c == f.blockEnd && i > kTextBlockSize) break;
   }
 }
 

@@ -120,6 +120,23 @@ TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
   EXPECT_EQ(WordsWithBit(sector, mapBitMask[1]), expected);
 }
 
+TEST_F(CardFormatTest, TheEndOfBlockCharacterThatEndsTheScanIsMapped) {
+  // The block that runs past byte 256 ends with its end-of-block character,
+  // which the search matches as part of the block; nothing after it counts.
+  MakeCardSlot();
+  Slot().fileType = 'F';
+  Slot().blockEnd = '~';
+  std::string text(512, ' ');
+  text.replace(300, 9, "the end~x");
+  text.replace(400, 3, "cat");
+  uint8_t sector[512] = {};
+  MarkRecordTrigrams(t.session, 0, 4, reinterpret_cast<const uint8_t*>(text.data()), sector);
+  std::vector<int> expected{(100 * 't' + 10 * 'h' + 'e') % 251, (100 * 'e' + 10 * 'n' + 'd') % 251,
+                            (100 * 'n' + 10 * 'd' + '~') % 251};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(WordsWithBit(sector, mapBitMask[4]), expected);
+}
+
 TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
   MakeCardSlot();
   Slot().fileType = 'F';

@@ -63,22 +63,101 @@ bool NamesItsOwnIndex(const char* name) {
   }
 }
 
+// What the index step learnt of the slot's index file.
+enum class IndexFinding {
+  kUsable,     // this file's index, up to date: the slot is ready
+  kFailed,     // a header could not be read (reported): the name again
+  kUnusable,   // missing, empty or of another version (reported)
+  kOtherFile,  // its kind is not this file's (reported)
+  kOutOfDate,  // this file's, but its file changed since (reported)
+};
+
+// Whether an index header's kind digit (byte 25) fits the slot's file: a
+// text kind for a text file, none for a card file.
+bool KindFits(const FileSlot& f, uint8_t kindDigit) {
+  return f.fileType == 'F' ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
+}
+
+// Whether the slot's open index misses records of its file: it has fewer
+// map sectors than the records need, or (a text file) the text changed
+// after the index was written. What cannot be learnt counts as out of date.
+bool IsOutOfDate(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, slot);
+  if (s.storage.storageError != kStorageOk) return true;
+  // Record r lies in sector r / 16 + 1.
+  const int64_t needed = count > 0 ? count / kRecordsPerSector + 1 : 0;
+  if (f.mapSectorCount < needed) return true;
+  if (f.fileType != 'F') return false;
+  const int64_t textTime = files.ModifiedTime(f.sourceHandle);
+  const int64_t indexTime = files.ModifiedTime(f.indexHandle);
+  return textTime < 0 || indexTime < 0 || textTime > indexTime;
+}
+
+// Opens and checks the slot's index file, and then reads both headers
+// again (the index header first); a new index (`justBuilt`) is taken as
+// up to date. Every finding but kUsable has been reported.
+IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
+  FileSlot& f = s.storage.slots[slot];
+  if (OpenIndexFile(s, 'O', slot) == 1) ReadHeaders(s, slot, 'I');
+  const int error = s.storage.storageError;
+  if (error == kIndexUnusable || error == kNotVersionOne) return IndexFinding::kUnusable;
+  // Both headers again; a second failure asks for the name.
+  if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
+  // The index header is in the record buffer until the source header's read.
+  const uint8_t kindDigit = static_cast<uint8_t>(s.storage.recordBuffer[25]);
+  if (ReadHeaders(s, slot, 'S') == 0) return IndexFinding::kFailed;
+  if (!KindFits(f, kindDigit)) {
+    char indexName[16];
+    MakeIndexFileName(f.fileName, indexName);
+    ClearRow(s, 2);
+    PrintText(s, "%s is the index of another file!  ", indexName);
+    WaitForEnter(s);
+    return IndexFinding::kOtherFile;
+  }
+  if (!justBuilt && IsOutOfDate(s, slot)) {
+    ShowOnRow(s, 2, "Index file is out of date!  ");
+    WaitForEnter(s);
+    return IndexFinding::kOutOfDate;
+  }
+  return IndexFinding::kUsable;
+}
+
+// Leaves the slot's text file open without its index: the search reads
+// every block. Returns 1, the slot being ready.
+int UseTextUnindexed(Session& s, FileSlot& f) {
+  f.notIndexed = 'N';
+  f.recordLength = kTextBlockSize;
+  if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
+  f.indexHandle = kNoHandle;
+  return 1;
+}
+
 // The index step: opens and checks the index file, and offers to build it
-// when it is missing, empty or of another version. 1 when the slot is
-// ready; 0 when the name is to be asked again.
+// when it is missing, empty, of another version or out of date. 1 when the
+// slot is ready; 0 when the name is to be asked again.
 int OpenIndexOrOffer(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
+  bool built = false;
   for (;;) {
-    if (OpenIndexFile(s, 'O', slot) == 1) ReadHeaders(s, slot, 'I');
-    int error = s.storage.storageError;
-    if (error != kIndexUnusable && error != kNotVersionOne) {
-      // Both headers again; a second failure asks for the name.
-      return ReadHeaders(s, slot, 'B');
+    const IndexFinding found = CheckIndex(s, slot, built);
+    if (found == IndexFinding::kUsable) return 1;
+    if (found == IndexFinding::kFailed) return 0;
+    const bool text = f.fileType == 'F';
+    if (found == IndexFinding::kOtherFile && text) {
+      // Indexing would destroy the other file's index: the text is read
+      // without one. Esc at its kind goes back to the name.
+      if (AskTextFileKind(s, slot) == kKeyEsc) return 0;
+      return UseTextUnindexed(s, f);
     }
+    // An out-of-date index of a text file still tells its kind and end of
+    // block.
+    const bool kindKnown = text && found == IndexFinding::kOutOfDate;
     ClearRow(s, 2);
     PrintText(s, "Index file? (Y/N) ");
     SetCursor(s, 2, 18);
-    bool text = f.fileType == 'F';
     if (ReadYesNo(s) == 'N') {
       f.notIndexed = 'N';
       if (!text) {
@@ -87,19 +166,17 @@ int OpenIndexOrOffer(Session& s, int slot) {
         WaitForEnter(s);
         return 0;
       }
-      if (AskTextFileKind(s, slot) == kKeyEsc) continue;
-      f.recordLength = kTextBlockSize;
+      if (!kindKnown && AskTextFileKind(s, slot) == kKeyEsc) continue;
       // A text file can be used without its map; an unusable index file
       // is not kept open.
-      if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
-      f.indexHandle = kNoHandle;
-      return 1;
+      return UseTextUnindexed(s, f);
     }
-    if (text && AskTextFileKind(s, slot) == kKeyEsc) continue;
+    if (text && !kindKnown && AskTextFileKind(s, slot) == kKeyEsc) continue;
     f.recordLength = kTextBlockSize;
     if (IndexSourceFile(s, slot, reinterpret_cast<uint8_t*>(s.storage.recordBuffer)) == 0) {
       return 0;
     }
+    built = true;
   }
 }
 
@@ -133,7 +210,14 @@ int OpenSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
+  f.readOnly = false;
   f.sourceHandle = files.Open(f.fileName);
+  if (f.sourceHandle < 0 && files.LastError() == FileError::kNoPermission) {
+    // Fich never writes a text file, and a card file it may not write can
+    // still be searched and browsed.
+    f.sourceHandle = OpenForReadingOnly(s, f.fileName);
+    f.readOnly = f.sourceHandle != kNoHandle;
+  }
   if (f.sourceHandle < 0) {
     f.sourceHandle = kNoHandle;
     if (files.LastError() == FileError::kNotFound) {
@@ -200,8 +284,9 @@ int OpenSlotFile(Session& s, int slot) {
       break;
     }
     if (s.storage.storageError == kUnreadableFile) continue;
-    // Only a record length that no record operation could use stops here.
-    if (ReadHeaders(s, slot, 'S') == 0 && s.storage.storageError == kBadRecordLength) {
+    // A header that cannot be read leaves the file's kind unknown, and a
+    // record length that no record operation could use stops here too.
+    if (ReadHeaders(s, slot, 'S') == 0) {
       CloseSlotFiles(s, slot);
       continue;
     }

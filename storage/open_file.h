@@ -14,9 +14,11 @@ int OpenSlotFile(Session& s, int slot);
 // slot's fileName set; 27 for Esc or an empty name.
 int PromptFileName(Session& s, int slot);
 
-// Opens the slot's source file. 1 when it is open and not empty; 0 with
-// storageError 2 when it does not exist or is empty (reported), or
-// kUnreadableFile when it exists but cannot be opened (reported).
+// Opens the slot's source file: for reading and writing, or for reading
+// only with the slot marked read only when the host refuses writing. 1
+// when it is open and not empty; 0 with storageError 2 when it does not
+// exist or is empty (reported), or kUnreadableFile when it exists but
+// cannot be opened (reported).
 int OpenSourceFile(Session& s, int slot);
 
 }  // namespace fich

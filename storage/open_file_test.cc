@@ -115,7 +115,7 @@ TEST_F(OpenFileTest, NamesAreCompleted) {
     TestSession fresh;
     InitialiseState(fresh.session);
     fresh.session.storage.drivePrefix = c.drive;
-    fresh.files.PutFile(c.fileName, CardFileBytes(c.fileName, 64, {""}, kMargin));
+    fresh.files.PutFile(c.fileName, CardFileBytes(c.fileName, 64, {}, kMargin));
     fresh.files.PutFile(c.indexName, IndexHeaderBytes(c.fileName, 64, kMargin));
     fresh.keys.Add(c.keys);
     ASSERT_EQ(OpenSlotFile(fresh.session, 0), 1);
@@ -213,7 +213,8 @@ TEST_F(OpenFileTest, AFileThatCannotBeOpenedIsNeverBuiltOver) {
     TestSession fresh;
     InitialiseState(fresh.session);
     fresh.files.PutFile("CARDS.fic", "precious");
-    fresh.files.FailAfter(FileOp::kOpen, 0, c.error);
+    // Neither for writing nor for reading.
+    fresh.files.FailAfter(FileOp::kOpen, 0, c.error, testing::MemoryFileServices::kEveryCall);
     // The message's wait, then the name prompt again, given up.
     fresh.keys.Add("CARDS\r\r\x1b");
     fresh.keys.RecordScreens(true);
@@ -421,13 +422,14 @@ TEST_F(OpenFileTest, RecordsLieWhereTheNewFilesKindPutsThem) {
   t.files.PutFile("NOTES.TXT", "Plain text\r\n");
   ASSERT_EQ(Open("NOTES.TXT\r\rn1\r"), 1);
   ASSERT_EQ(Slot().recordBase, 0);
-  // Then a card file whose first header read fails once: the headers read
-  // again later make it a card file, with its records after the header.
+  // Then a card file whose first header read fails once: the name is asked
+  // again, and the second time makes it a card file, with its records after
+  // the header.
   CardFile("CARDS.fic", "CARDS.map");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
-  ASSERT_EQ(Open("CARDS\r\r"), 1);
+  ASSERT_EQ(Open("CARDS\r\rCARDS\r"), 1);
   EXPECT_TRUE(
-      ShownAt(static_cast<int>(t.keys.screens().size()) - 1, "Error reading source header.  "));
+      ShownAt(static_cast<int>(t.keys.screens().size()) - 7, "Error reading source header.  "));
   EXPECT_EQ(Slot().fileType, 'T');
   EXPECT_EQ(Slot().recordBase, 256);
   // So writing record 1 leaves the header alone.
@@ -453,6 +455,364 @@ TEST_F(OpenFileTest, ReopeningClosesTheOldFilesFirst) {
   ASSERT_EQ(Open("CARDS\r"), 1);
   ASSERT_EQ(Open("CARDS\r"), 1);
   EXPECT_EQ(t.files.OpenHandles(), SlotHandles());
+}
+
+// The index header of the text file `name` as indexing writes it: kind
+// digit `kind` and end of block `blockEnd`, then `sectors` empty map
+// sectors.
+std::string TextIndexBytes(const std::string& name, char kind, char blockEnd, int sectors = 1) {
+  std::string index = testing::LoneIndexHeaderBytes(name, 256, 76);
+  index[25] = kind;
+  index[26] = blockEnd;
+  return index + std::string(512 * sectors, '\0');
+}
+
+TEST_F(OpenFileTest, AnUnreadableFirstHeaderAsksForTheNameAgain) {
+  // The file's kind is unknown then: nothing may be built for it.
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  const std::vector<Case> cases = {
+      {"NOTES.TXT", {{"NOTES.TXT", "Plain text\r\nof some length\r\n"}}},
+      {"CARDS.fic",
+       {{"CARDS.fic", CardFileBytes("CARDS.fic", 64, {"The cat"}, kMargin)},
+        {"CARDS.map", IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, '\0')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    for (const auto& [name, bytes] : c.files) fresh.files.PutFile(name, bytes);
+    fresh.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
+    // The message's wait, then Esc at the name prompt.
+    fresh.keys.Add(c.name + "\r\r\x1b");
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(OpenSlotFile(fresh.session, 0), 27);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const auto& screens = fresh.keys.screens();
+    const size_t wait = c.name.size() + 1;
+    ASSERT_GT(screens.size(), wait + 1);
+    EXPECT_EQ(DumpRow(screens[wait], 2).rfind("Error reading source header.  Press <enter> ", 0),
+              0u)
+        << DumpRow(screens[wait], 2);
+    EXPECT_EQ(DumpRow(screens[wait + 1], 2).substr(0, 12), "FILE NAME:  ");
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(fresh.files.FileContents(name), bytes);
+    EXPECT_EQ(fresh.files.FileNames().size(), c.files.size());
+    EXPECT_EQ(fresh.files.Calls(FileOp::kCreate), 0);
+    EXPECT_TRUE(fresh.files.OpenHandles().empty());
+  }
+}
+
+TEST_F(OpenFileTest, AnIndexOfAnotherKindIsNotThisFilesIndex) {
+  const std::string text = "Plain text\r\nof some length\r\n";
+  const std::string cards = CardFileBytes("CARDS.fic", 64, {"The cat"}, kMargin);
+  // NOTES.fic's index, which NOTES.TXT shares.
+  const std::string cardIndex = IndexHeaderBytes("NOTES.fic", 64, kMargin) + std::string(512, '\0');
+  // What a text file whose first read failed was indexed with: no kind,
+  // no end of block.
+  const std::string kindless = TextIndexBytes("NOTES.TXT", 0, 0);
+  const std::string textIndex = TextIndexBytes("CARDS.TXT", '1', 13);
+  struct Case {
+    const char* what;
+    std::string name;  // as typed
+    std::string source;
+    std::string index;
+    std::string keys;  // after the name
+    int result;
+    std::string message;  // row 2 at the first key read after the name
+    std::string next;     // row 2 at the key read after that
+    bool rebuilt;         // the index was built anew for this file
+  };
+  const std::string another = " is the index of another file!  Press <enter> to continue ";
+  const std::vector<Case> cases = {
+      // A text file opens without it: its kind is asked, nothing built.
+      {"a card file's beside a text file", "NOTES.TXT", text, cardIndex, "\r\r2\r", 1,
+       "NOTES.map" + another, "File type:  1.ASCII    2.WordStar    3.WordPerfect ", false},
+      {"a kindless one beside a text file", "NOTES.TXT", text, kindless, "\r\r1\r", 1,
+       "NOTES.map" + another, "File type:  1.ASCII    2.WordStar    3.WordPerfect ", false},
+      {"with a drive", "b:NOTES.TXT", text, cardIndex, "\r\r1\r", 1, "b:NOTES.map" + another,
+       "File type:  1.ASCII    2.WordStar    3.WordPerfect ", false},
+      // Esc at the kind: the name again, given up.
+      {"a card file's, Esc at the kind", "NOTES.TXT", text, cardIndex, "\r\r\x1b\x1b", 27,
+       "NOTES.map" + another, "File type:  1.ASCII    2.WordStar    3.WordPerfect ", false},
+      // A card file offers to index itself; only Y rebuilds it.
+      {"a text file's beside a card file, kept", "CARDS", cards, textIndex, "\r\rn\r\x1b", 27,
+       "CARDS.map" + another, "Index file? (Y/N) ", false},
+      {"a text file's beside a card file, rebuilt", "CARDS", cards, textIndex, "\r\ry", 1,
+       "CARDS.map" + another, "Index file? (Y/N) ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    const bool drive = c.name.rfind("b:", 0) == 0;
+    const bool textFile = c.name.find(".TXT") != std::string::npos;
+    const std::string sourceName = c.name + (textFile ? "" : ".fic");
+    const std::string indexName = drive ? "b:NOTES.map" : textFile ? "NOTES.map" : "CARDS.map";
+    fresh.files.PutFile(sourceName, c.source);
+    fresh.files.PutFile(indexName, c.index);
+    fresh.keys.Add(c.name + c.keys);
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(OpenSlotFile(fresh.session, 0), c.result);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const auto& screens = fresh.keys.screens();
+    const size_t first = c.name.size() + 1;
+    ASSERT_GT(screens.size(), first + 1);
+    EXPECT_EQ(DumpRow(screens[first], 2).rfind(c.message, 0), 0u) << DumpRow(screens[first], 2);
+    EXPECT_EQ(DumpRow(screens[first + 1], 2).rfind(c.next, 0), 0u)
+        << DumpRow(screens[first + 1], 2);
+    EXPECT_EQ(fresh.files.FileContents(sourceName), c.source);
+    const std::string index = fresh.files.FileContents(indexName);
+    if (c.rebuilt) {
+      ASSERT_EQ(index.size(), 1024u);
+      EXPECT_EQ(index[25], '\0');
+    } else {
+      EXPECT_EQ(index, c.index);
+    }
+    const FileSlot& f = fresh.session.storage.slots[0];
+    if (c.result == 1 && textFile) {
+      EXPECT_EQ(f.notIndexed, 'N');
+      EXPECT_EQ(f.indexHandle, kNoHandle);
+      EXPECT_EQ(f.textKind, c.keys[2] - '0');
+      EXPECT_EQ(f.recordLength, 256);
+    }
+    if (c.result == 1) {
+      EXPECT_EQ(f.status, 'O');
+      EXPECT_EQ(fresh.files.OpenHandles().size(), textFile ? 1u : 2u);
+    } else {
+      EXPECT_TRUE(fresh.files.OpenHandles().empty());
+    }
+  }
+}
+
+TEST_F(OpenFileTest, AnOutOfDateIndexIsOfferedToBeBuiltAgain) {
+  // 600 bytes, three records: one map sector is enough.
+  std::string text(600, 'a');
+  std::string changed = text;
+  changed.replace(300, 8, " zebras ");
+  // 17 blocks, the last partial: two sectors needed.
+  const std::string longer(16 * 256 + 1, 'b');
+  std::vector<std::string> fifteen(15, "The cat");
+  std::vector<std::string> seventeen(17, "The cat");
+  const std::string oneSector = IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, 0);
+  struct Case {
+    const char* what;
+    std::string name;  // as typed
+    // The files, put in this order: a later one was changed later.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string keys;  // after the name
+    int result;
+    bool asked;           // "Index file is out of date!  " and the question
+    size_t indexSize;     // afterwards
+    bool indexUnchanged;  // afterwards
+  };
+  const std::vector<Case> cases = {
+      // The text changed after it was indexed. No opens it unindexed with
+      // the index's kind and end of block, Yes indexes it again with them.
+      {"text changed, not indexed",
+       "NOTES.TXT",
+       {{"NOTES.TXT", text},
+        {"NOTES.map", TextIndexBytes("NOTES.TXT", '2', '~')},
+        {"NOTES.TXT", changed}},
+       "\rn",
+       1,
+       true,
+       1024,
+       true},
+      {"text changed, indexed again",
+       "NOTES.TXT",
+       {{"NOTES.TXT", text},
+        {"NOTES.map", TextIndexBytes("NOTES.TXT", '2', '~')},
+        {"NOTES.TXT", changed}},
+       "\ry",
+       1,
+       true,
+       1024,
+       false},
+      // Written after the text, but with too few sectors for it.
+      {"text longer than its map",
+       "NOTES.TXT",
+       {{"NOTES.TXT", longer}, {"NOTES.map", TextIndexBytes("NOTES.TXT", '2', '~')}},
+       "\ry",
+       1,
+       true,
+       1536,
+       false},
+      {"text current",
+       "NOTES.TXT",
+       {{"NOTES.TXT", longer}, {"NOTES.map", TextIndexBytes("NOTES.TXT", '2', '~', 2)}},
+       "",
+       1,
+       false,
+       1536,
+       true},
+      // A card file's map is judged by its sectors only: No refuses it.
+      {"card map short, refused",
+       "CARDS",
+       {{"CARDS.map", oneSector},
+        {"CARDS.fic", CardFileBytes("CARDS.fic", 64, seventeen, kMargin)}},
+       "\rn\r\x1b",
+       27,
+       true,
+       1024,
+       true},
+      {"card map short, indexed again",
+       "CARDS",
+       {{"CARDS.map", oneSector},
+        {"CARDS.fic", CardFileBytes("CARDS.fic", 64, seventeen, kMargin)}},
+       "\ry",
+       1,
+       true,
+       1536,
+       false},
+      // Records written after their map: it holds their sector all the same.
+      {"card map current",
+       "CARDS",
+       {{"CARDS.map", oneSector}, {"CARDS.fic", CardFileBytes("CARDS.fic", 64, fifteen, kMargin)}},
+       "",
+       1,
+       false,
+       1024,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    for (const auto& [name, bytes] : c.files) fresh.files.PutFile(name, bytes);
+    const bool textFile = c.name == "NOTES.TXT";
+    const std::string indexName = textFile ? "NOTES.map" : "CARDS.map";
+    const std::string index = fresh.files.FileContents(indexName);
+    fresh.keys.Add(c.name + "\r" + c.keys);
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(OpenSlotFile(fresh.session, 0), c.result);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const auto& screens = fresh.keys.screens();
+    const size_t first = c.name.size() + 1;
+    if (c.asked) {
+      ASSERT_GT(screens.size(), first + 1);
+      EXPECT_EQ(DumpRow(screens[first], 2),
+                testing::Padded("Index file is out of date!  Press <enter> to continue "));
+      EXPECT_EQ(DumpRow(screens[first + 1], 2).substr(0, 19), "Index file? (Y/N)  ");
+    } else {
+      EXPECT_EQ(screens.size(), first);
+    }
+    const std::string after = fresh.files.FileContents(indexName);
+    EXPECT_EQ(after.size(), c.indexSize);
+    EXPECT_EQ(after == index, c.indexUnchanged);
+    const FileSlot& f = fresh.session.storage.slots[0];
+    if (c.result != 1) {
+      EXPECT_TRUE(fresh.files.OpenHandles().empty());
+      continue;
+    }
+    const bool unindexed = c.keys == "\rn";
+    EXPECT_EQ(f.notIndexed == 'N', unindexed);
+    EXPECT_EQ(f.indexHandle == kNoHandle, unindexed);
+    if (textFile) {
+      EXPECT_EQ(f.textKind, 2);
+      EXPECT_EQ(f.blockEnd, '~');
+      EXPECT_EQ(after[25], '2');
+      EXPECT_EQ(after[26], '~');
+    }
+    if (c.what == std::string("text changed, indexed again")) {
+      // Record 2 holds the new word, and record 1, which reads on into
+      // record 2's block, finds no end of block before it.
+      const int zeb = (100 * 'z' + 10 * 'e' + 'b') % 251;
+      EXPECT_EQ(static_cast<uint8_t>(after[512 + 2 * zeb + 1]), 0x06);
+    }
+  }
+}
+
+TEST_F(OpenFileTest, AReadOnlyFileOpensForReading) {
+  const std::string text = "Plain text\r\nof some length\r\n";
+  const std::string cards = CardFileBytes("CARDS.fic", 64, {"The cat"}, kMargin);
+  const std::string cardIndex = IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, 0);
+  struct Case {
+    const char* what;
+    std::string name;  // as typed
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> readOnly;
+    std::string keys;  // after the name
+    bool indexBuilt;
+  };
+  const std::vector<Case> cases = {
+      {"text file, indexed",
+       "NOTES.TXT",
+       {{"NOTES.TXT", text}, {"NOTES.map", TextIndexBytes("NOTES.TXT", '1', 13)}},
+       {"NOTES.TXT"},
+       "",
+       false},
+      {"text file, indexed now", "NOTES.TXT", {{"NOTES.TXT", text}}, {"NOTES.TXT"}, "\ry1\r", true},
+      {"text file and its index",
+       "NOTES.TXT",
+       {{"NOTES.TXT", text}, {"NOTES.map", TextIndexBytes("NOTES.TXT", '1', 13)}},
+       {"NOTES.TXT", "NOTES.map"},
+       "",
+       false},
+      {"card file",
+       "CARDS",
+       {{"CARDS.fic", cards}, {"CARDS.map", cardIndex}},
+       {"CARDS.fic"},
+       "",
+       false},
+      {"card file and its index",
+       "CARDS",
+       {{"CARDS.fic", cards}, {"CARDS.map", cardIndex}},
+       {"CARDS.fic", "CARDS.map"},
+       "",
+       false},
+      {"the index of a card file",
+       "CARDS",
+       {{"CARDS.fic", cards}, {"CARDS.map", cardIndex}},
+       {"CARDS.map"},
+       "",
+       false},
+      // Indexing writes only the index file, which may be written.
+      {"card file, indexed now", "CARDS", {{"CARDS.fic", cards}}, {"CARDS.fic"}, "\ry", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    for (const auto& [name, bytes] : c.files) fresh.files.PutFile(name, bytes);
+    for (const std::string& name : c.readOnly) fresh.files.SetReadOnly(name);
+    fresh.keys.Add(c.name + "\r" + c.keys);
+    ASSERT_EQ(OpenSlotFile(x, 0), 1);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const FileSlot& f = x.storage.slots[0];
+    EXPECT_EQ(f.status, 'O');
+    EXPECT_TRUE(f.readOnly);
+    EXPECT_EQ(fresh.files.OpenHandles().size(), 2u);
+    const std::string sourceName = c.files[0].first;
+    const std::string indexName = sourceName.substr(0, 5) + ".map";
+    EXPECT_TRUE(fresh.files.Exists(indexName));
+    if (c.indexBuilt) {
+      EXPECT_EQ(fresh.files.FileContents(indexName).size(), 1024u);
+    }
+    // A record written to it is refused, and so is its map.
+    const std::string index = fresh.files.FileContents(indexName);
+    std::memcpy(x.storage.recordBuffer, "dog", 4);
+    x.storage.slots[0].currentRecord = 1;
+    fresh.keys.Add("\r\r");
+    EXPECT_EQ(WriteRecord(x, 0), 0);
+    EXPECT_EQ(x.storage.storageError, kReadOnly);
+    EXPECT_EQ(UpdateRecordMap(x, 0, 1), 0);
+    EXPECT_EQ(x.storage.storageError, kReadOnly);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(fresh.files.FileContents(sourceName), c.files[0].second);
+    EXPECT_EQ(fresh.files.FileContents(indexName), index);
+  }
+  // A file opened after a read-only one in the same slot may be written.
+  t.files.PutFile("NOTES.TXT", text);
+  t.files.PutFile("NOTES.map", TextIndexBytes("NOTES.TXT", '1', 13));
+  t.files.SetReadOnly("NOTES.TXT");
+  ASSERT_EQ(Open("NOTES.TXT\r"), 1);
+  ASSERT_TRUE(Slot().readOnly);
+  CardFile("CARDS.fic", "CARDS.map");
+  ASSERT_EQ(Open("CARDS\r"), 1);
+  EXPECT_FALSE(Slot().readOnly);
 }
 
 }  // namespace

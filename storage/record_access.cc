@@ -16,7 +16,33 @@ namespace {
 // Bytes a record read transfers: a text file's block and the one after it.
 int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.recordLength; }
 
+// Refuses a write of the slot's records or map when they are never to be
+// written (a read-only slot, or a text file): "File is read only!  " on
+// row 2 with the Enter wait, and storageError kReadOnly. True when refused.
+bool RefusedAsReadOnly(Session& s, const FileSlot& f) {
+  if (!f.readOnly && f.fileType != 'F') return false;
+  ClearRow(s, 2);
+  PrintText(s, "File is read only!  ");
+  WaitForEnter(s);
+  ClearRow(s, 2);
+  s.storage.storageError = kReadOnly;
+  return true;
+}
+
 }  // namespace
+
+FileHandle OpenForReadingOnly(Session& s, const char* name) {
+  FileServices& files = *s.dev.files;
+  FileHandle h = files.OpenForReading(name);
+  if (h == kNoHandle) return kNoHandle;
+  // A folder opens for reading too, but yields no byte.
+  uint8_t byte;
+  if (files.Read(h, &byte, 1) < 0) {
+    files.Close(h);
+    return kNoHandle;
+  }
+  return h;
+}
 
 void ReportFileFailure(Session& s, const char* what) {
   ClearRow(s, 2);
@@ -33,6 +59,12 @@ int OpenIndexFile(Session& s, char mode, int slot) {
   char name[16];
   MakeIndexFileName(f.fileName, name);
   f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
+  if (f.indexHandle == kNoHandle && mode != 'B' && files.LastError() == FileError::kNoPermission) {
+    // A map that may not be written still serves the search; the records
+    // it maps are then never written either.
+    f.indexHandle = OpenForReadingOnly(s, name);
+    if (f.indexHandle != kNoHandle) f.readOnly = true;
+  }
   if (f.indexHandle == kNoHandle) {
     ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
@@ -66,6 +98,7 @@ void CloseSlotFiles(Session& s, int slot) {
   if (f.sourceHandle != kNoHandle) s.dev.files->Close(f.sourceHandle);
   f.indexHandle = kNoHandle;
   f.sourceHandle = kNoHandle;
+  f.readOnly = false;
 }
 
 int32_t RecordCount(Session& s, int slot) {
@@ -114,6 +147,7 @@ int WriteRecord(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
+  if (RefusedAsReadOnly(s, f)) return 0;
   if (f.currentRecord < 1 ||
       files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) < 0 ||
       files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) != f.recordLength) {
@@ -141,6 +175,11 @@ int ReadSourceByte(Session& s, int64_t position, int slot) {
 }
 
 int UpdateRecordMap(Session& s, int slot, int32_t record) {
+  if (RefusedAsReadOnly(s, s.storage.slots[slot])) return 0;
+  return BuildRecordMap(s, slot, record);
+}
+
+int BuildRecordMap(Session& s, int slot, int32_t record) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   uint8_t* sector = s.storage.mapSectorBuffer;

@@ -11,13 +11,19 @@ namespace fich {
 
 struct Session;
 
-// Opens ('O') or creates ('B') the index file of `slot`. 1 on success; 0
-// with storageError 1 after "Unable to open index file!  " or (mode 'O')
-// "Index file is empty!! ".
+// Opens ('O') or creates ('B') the index file of `slot`. Mode 'O' opens it
+// for reading only, and marks the slot read only, when the host refuses to
+// let it be written. 1 on success; 0 with storageError 1 after "Unable to
+// open index file!  " or (mode 'O') "Index file is empty!! ".
 int OpenIndexFile(Session& s, char mode, int slot);
 
+// Opens the existing file `name` for reading only, making sure a byte of it
+// can be read (a folder cannot). kNoHandle on failure, with the file
+// services' LastError telling why.
+FileHandle OpenForReadingOnly(Session& s, const char* name);
+
 // Closes the slot's index file and then its source file, whichever is
-// open, and forgets their handles.
+// open, forgets their handles and clears the read-only mark.
 void CloseSlotFiles(Session& s, int slot);
 
 // The records of `slot`: (size - 256) / recordLength for a card file, and
@@ -36,7 +42,9 @@ int ReadRecord(Session& s, int slot);
 
 // Writes recordLength bytes of the record buffer as record currentRecord;
 // record RecordCount + 1 appends. 1 on success; 0 after a message, with
-// storageError 3 (a short write is a failure).
+// storageError 3 (a short write is a failure), or kReadOnly after "File is
+// read only!  " when the slot is read only or holds a text file (nothing
+// is written then).
 int WriteRecord(Session& s, int slot);
 
 // The byte at `position` of the slot's source file (a negative position
@@ -49,11 +57,16 @@ int ReadSourceByte(Session& s, int64_t position, int slot);
 // call it right after a successful WriteRecord of the same record, with no
 // key read or KeepDisplayCurrent in between: a termination signal only sets
 // a flag that those two act on, so it never comes between a record and its
-// map sector. Clears
-// rows 22-24 and leaves the cursor at (22, 0). 1 on success; 0 after a
-// message when a transfer failed (a sector that could not be read is never
-// written back).
+// map sector. Clears rows 22-24 and leaves the cursor at (22, 0). 1 on
+// success; 0 after a message when a transfer failed (a sector that could
+// not be read is never written back), or refused as WriteRecord refuses,
+// with nothing written.
 int UpdateRecordMap(Session& s, int slot, int32_t record);
+
+// UpdateRecordMap without the read-only refusal, for building an index
+// anew from the records as they stand: only the index file is written, so
+// a read-only slot or a text file may be indexed.
+int BuildRecordMap(Session& s, int slot, int32_t record);
 
 // Reads map sector mapSector of `slot` into the map sector buffer (bytes
 // past the end read as zero). 1 on success; 0 after a message, with

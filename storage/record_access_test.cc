@@ -201,6 +201,74 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
   }
 }
 
+TEST_F(RecordAccessTest, AReadOnlySlotRefusesEveryWrite) {
+  struct Case {
+    const char* name;
+    bool textFile;  // a text file, which Fich never writes; else read only
+    int (*call)(Session&);
+  };
+  const Case cases[] = {
+      {"record of a read-only card file", false, [](Session& x) { return WriteRecord(x, 0); }},
+      {"map of a read-only card file", false, [](Session& x) { return UpdateRecordMap(x, 0, 2); }},
+      {"record of a text file", true, [](Session& x) { return WriteRecord(x, 0); }},
+      {"map of a text file", true, [](Session& x) { return UpdateRecordMap(x, 0, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"cat", "cat"}));
+    FileSlot& f = x.storage.slots[0];
+    if (c.textFile) {
+      f.fileType = 'F';
+      f.recordLength = 256;
+      f.recordBase = 0;
+    } else {
+      f.readOnly = true;
+    }
+    const std::string source = fresh.files.FileContents("CARDS.fic");
+    const std::string index = fresh.files.FileContents("CARDS.map");
+    const int writes = fresh.files.Calls(FileOp::kWrite);
+    std::memcpy(x.storage.recordBuffer, "dog", 4);
+    f.currentRecord = 2;
+    fresh.keys.RecordScreens(true);
+    fresh.keys.Add("\r");
+    EXPECT_EQ(c.call(x), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(x.storage.storageError, kReadOnly);
+    ASSERT_FALSE(fresh.keys.screens().empty());
+    EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2),
+              testing::Padded("File is read only!  Press <enter> to continue "));
+    EXPECT_EQ(fresh.Row(2), std::string(80, ' '));
+    EXPECT_EQ(fresh.files.Calls(FileOp::kWrite), writes);
+    EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
+    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
+  }
+}
+
+TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
+  std::strcpy(Slot().fileName, "CARDS.fic");
+  t.files.PutFile("CARDS.map", std::string(512 * 3, '\0'));
+  t.files.SetReadOnly("CARDS.map");
+  ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  EXPECT_TRUE(Slot().readOnly);
+  EXPECT_EQ(Slot().mapSectorCount, 2);
+  EXPECT_EQ(t.files.Write(Slot().indexHandle, "x", 1), -1);
+  CloseSlotFiles(s, 0);
+  EXPECT_FALSE(Slot().readOnly);
+
+  // One that cannot be read either is not opened at all.
+  t.keys.RecordScreens(true);
+  t.keys.Add("\r");
+  t.files.FailAfter(FileOp::kRead, 0, FileError::kNoPermission);
+  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  ASSERT_FALSE(t.keys.screens().empty());
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
+  EXPECT_FALSE(Slot().readOnly);
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+}
+
 TEST_F(RecordAccessTest, IndexFileOpening) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.keys.RecordScreens(true);

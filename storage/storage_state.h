@@ -22,6 +22,9 @@ struct FileSlot {
   int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
   int16_t blockEnd = 0;  // 'F' only: the end-of-block character
   char notIndexed = 0;   // 'N' when the user declined to index
+  // Its source or index file could be opened only for reading: its records
+  // and their map are never written (a new index may still be built).
+  bool readOnly = false;
   FileHandle sourceHandle = kNoHandle;
   FileHandle indexHandle = kNoHandle;
   int16_t recordLength = 0;
@@ -51,6 +54,7 @@ enum StorageErrorCode : int {
   kBadRecordLength = 6,    // a source header's record length is no number
                            // from 32 to 4800
   kUnreadableFile = 7,     // the file exists but cannot be opened
+  kReadOnly = 8,           // a write refused: the slot is read only
 };
 
 struct StorageState {

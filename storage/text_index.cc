@@ -1,5 +1,6 @@
 #include "storage/text_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -17,6 +18,8 @@ constexpr int kWordPerfectKind = 3;
 constexpr uint8_t kDropped = 1;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
+// The bytes at the start of a text file that tell its line end.
+constexpr int kLineEndSample = 4096;
 
 // Fills the index file's header with zero bytes, so that an index whose
 // building did not end (a failure, the program killed) is never taken for
@@ -69,11 +72,32 @@ bool MapEveryRecord(Session& s, int slot) {
     if (ReadRecord(s, slot) == 0) return false;
     SetCursor(s, 2, 19);
     PrintText(s, "%ld", static_cast<long>(n));
-    if (UpdateRecordMap(s, slot, n) == 0) return false;
+    if (BuildRecordMap(s, slot, n) == 0) return false;
     // Only here is the record's map whole, so the program may end.
     KeepDisplayCurrent(s);
   }
   return true;
+}
+
+// The end of block that Enter gives for the slot's text file of `kind`:
+// WordPerfect's own paragraph end, the line feed; for the others the line
+// feed when the file's first 4,096 bytes hold line feeds and no carriage
+// return (a Unix file), else the carriage return.
+uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
+  if (kind == kWordPerfectKind) return kLineFeed;
+  FileServices& files = *s.dev.files;
+  uint8_t sample[kLineEndSample];
+  int64_t got = -1;
+  if (files.Seek(f.sourceHandle, 0, SeekOrigin::kStart) == 0) {
+    got = files.Read(f.sourceHandle, sample, kLineEndSample);
+  }
+  // A file that cannot be read keeps the usual default.
+  if (got <= 0) return kCarriageReturn;
+  const uint8_t* begin = sample;
+  const uint8_t* end = sample + got;
+  bool lineFeedsOnly =
+      std::find(begin, end, kLineFeed) != end && std::find(begin, end, kCarriageReturn) == end;
+  return lineFeedsOnly ? kLineFeed : kCarriageReturn;
 }
 
 }  // namespace
@@ -110,10 +134,13 @@ int AskTextFileKind(Session& s, int slot) {
   }
   f.textKind = static_cast<int16_t>(key - '0');
 
-  ShowOnRow(s, 2, "End of Block Character (press <enter> for default): ");
+  const uint8_t byDefault = DefaultBlockEnd(s, f, f.textKind);
+  ClearRow(s, 2);
+  PrintText(
+      s, "End of Block Character (press <enter> for %s): ", byDefault == kLineFeed ? "LF" : "CR");
   SetCursor(s, 2, 69);
   key = ReadWholeKey(s);
-  if (key == kKeyEnter && f.textKind == kWordPerfectKind) key = kLineFeed;
+  if (key == kKeyEnter) key = byDefault;
   f.blockEnd = static_cast<int16_t>(key);
   return 1;
 }

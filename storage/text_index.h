@@ -17,13 +17,17 @@ void FillControlTranslation(Session& s);
 // characters translated for `textKind` (1 means dropped).
 uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte);
 
-// Asks the text kind and the end-of-block character of `slot`. 1 with
-// textKind and blockEnd set; 27 for Esc at the kind question.
+// Asks the text kind and the end-of-block character of `slot`; the prompt
+// names what Enter gives: the line feed for WordPerfect, and for the other
+// kinds the file's own line end (the line feed when its first 4,096 bytes
+// hold line feeds and no carriage return, else the carriage return). 1
+// with textKind and blockEnd set; 27 for Esc at the kind question.
 int AskTextFileKind(Session& s, int slot);
 
 // Builds a new index file for the slot's open source file, record by
 // record, with the "Indexing Record:" counter, puts it on disk and closes
-// it. 1 on success; 0 after a message. `image` (kHeaderImageSize bytes) is
+// it. Only the index file is written, so a read-only slot may be indexed
+// too. 1 on success; 0 after a message. `image` (kHeaderImageSize bytes) is
 // the work area.
 int IndexSourceFile(Session& s, int slot, uint8_t* image);
 

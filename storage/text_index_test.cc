@@ -8,6 +8,7 @@
 
 #include "shell/start_up.h"
 #include "storage/card_format.h"
+#include "storage/record_access.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"
 
@@ -86,6 +87,49 @@ TEST(AskTextFileKindTest, KindAndEndOfBlock) {
     EXPECT_EQ(DumpRow(t.keys.screens()[0], 2),
               "File type:  1.ASCII    2.WordStar    3.WordPerfect " + std::string(29, ' '));
     EXPECT_EQ(DumpRow(t.keys.screens()[0], 51), "cursor 2 66");
+  }
+}
+
+TEST(AskTextFileKindTest, TheEndOfBlockDefaultIsTheFilesOwnLineEnd) {
+  const std::string lines(4095, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+    int blockEnd;
+    std::string named;  // the default the prompt names
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "one\r\ntwo\r\n", "1\r", 13, "CR"},
+      {"LF alone", "one\ntwo\n", "1\r", 10, "LF"},
+      {"LF alone, WordStar", "one\ntwo\n", "2\r", 10, "LF"},
+      {"CR alone", "one\rtwo\r", "1\r", 13, "CR"},
+      {"no line end", "one two", "1\r", 13, "CR"},
+      {"empty", "", "1\r", 13, "CR"},
+      // Offsets from 0: the sample ends before byte 4,096.
+      {"CR at byte 4,096", "a\n" + lines.substr(1) + "\r", "1\r", 10, "LF"},
+      {"CR at byte 4,095", "a\n" + lines.substr(2) + "\r", "1\r", 13, "CR"},
+      // WordPerfect ends its paragraphs with a line feed, whatever else
+      // the file holds.
+      {"WordPerfect", "one\r\ntwo\r", "3\r", 10, "LF"},
+      {"a key of its own", "one\ntwo\n", "1~", '~', "LF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession t;
+    FileSlot& f = t.session.storage.slots[0];
+    t.files.PutFile("NOTES.TXT", c.bytes);
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+    t.keys.Add(c.keys);
+    t.keys.RecordScreens(true);
+    EXPECT_EQ(AskTextFileKind(t.session, 0), 1);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(f.blockEnd, c.blockEnd);
+    ASSERT_EQ(t.keys.screens().size(), 2u);
+    EXPECT_EQ(DumpRow(t.keys.screens()[1], 2),
+              testing::Padded("End of Block Character (press <enter> for " + c.named + "): "));
+    EXPECT_EQ(DumpRow(t.keys.screens()[1], 51), "cursor 2 69");
+    EXPECT_EQ(t.files.FileContents("NOTES.TXT"), c.bytes);
   }
 }
 
@@ -203,6 +247,24 @@ TEST_F(IndexSourceFileTest, ACardFileIndexIsRebuiltAsItsRecordsBuiltIt) {
   EXPECT_EQ(rebuilt.substr(20, 4), std::string(4, '\0'));
   EXPECT_EQ(f.recordLength, 100);
   EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
+}
+
+TEST_F(IndexSourceFileTest, AReadOnlyFileGetsAnIndexOfItsOwn) {
+  // Only the index file is written, so a file the slot may not write can
+  // be indexed: its records and their map stay together.
+  FileSlot& f = Slot();
+  ASSERT_NO_FATAL_FAILURE(testing::OpenNewCardFile(s, 0, "CARDS.fic", 100, {"The cat"}));
+  const std::string built = t.files.FileContents("CARDS.map");
+  const std::string source = t.files.FileContents("CARDS.fic");
+  CloseSlotFiles(s, 0);
+  t.files.Remove("CARDS.map");
+  t.files.SetReadOnly("CARDS.fic");
+  f.sourceHandle = t.files.OpenForReading("CARDS.fic");
+  f.readOnly = true;
+  ASSERT_EQ(Index(), 1);
+  EXPECT_EQ(t.files.FileContents("CARDS.map").substr(512), built.substr(512));
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
+  EXPECT_TRUE(f.readOnly);
 }
 
 TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {

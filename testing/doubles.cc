@@ -1,5 +1,7 @@
 #include "testing/doubles.h"
 
+#include <cstdio>
+
 #include "console/screen_model.h"
 
 namespace fich::testing {
@@ -12,13 +14,45 @@ KeyRead ScriptedKeys::ReadKey(const ScreenModel& screen) {
 
 uint8_t RecordingPrinter::Init(int port) {
   if (port < 0 || port > 2) return kPrinterNotReady;
+  EndJob(port);
   return ready_[port] ? kPrinterReady : kPrinterNotReady;
 }
 
 uint8_t RecordingPrinter::Write(int port, uint8_t byte) {
-  if (port < 0 || port > 2 || !ready_[port]) return kPrinterNotReady;
+  if (port < 0 || port > 2) return kPrinterNotReady;
+  inJob_[port] = true;
+  if (!ready_[port]) {
+    refused_[port] = true;
+    return kPrinterNotReady;
+  }
   printed_[port] += static_cast<char>(byte);
   return kPrinterReady;
+}
+
+void RecordingPrinter::Flush() {
+  ++flushes_;
+  for (int port = 0; port < 3; ++port) EndJob(port);
+}
+
+PrintJobFailure RecordingPrinter::TakeJobFailure() {
+  const PrintJobFailure taken = failure_;
+  failure_ = PrintJobFailure{};
+  return taken;
+}
+
+void RecordingPrinter::SetJobFailure(int port, const std::string& reason) {
+  failing_[port] = true;
+  reason_[port] = reason;
+}
+
+void RecordingPrinter::EndJob(int port) {
+  if (inJob_[port] && (refused_[port] || failing_[port]) && !failure_.failed) {
+    failure_.failed = true;
+    failure_.port = port;
+    std::snprintf(failure_.reason, sizeof failure_.reason, "%s", reason_[port].c_str());
+  }
+  inJob_[port] = false;
+  refused_[port] = false;
 }
 
 void TestHost::Terminate(const ScreenModel& screen, int status, const char* message) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/devices.h"
+#include "console/screen_model.h"
 
 namespace fich::testing {
 
@@ -31,35 +32,62 @@ class ScriptedKeys : public KeySource {
   std::vector<std::string> screens_;
 };
 
-// Draws nothing; reports the equipment word it was given.
+// Draws nothing and holds nothing up; reports the equipment word it was
+// given, and keeps the screens it was asked to hold, as text.
 class NullDisplay : public Display {
  public:
+  // What a Hold was asked to show, and for how long.
+  struct Held {
+    std::string screen;  // DumpScreen of the screen
+    int milliseconds;
+  };
+
   explicit NullDisplay(uint16_t equipment = 0x0020) : equipment_(equipment) {}
   void Refresh(const ScreenModel&) override { ++refreshes_; }
   void Tick(const ScreenModel&) override {}
+  void Hold(const ScreenModel& screen, int milliseconds) override {
+    held_.push_back(Held{DumpScreen(screen), milliseconds});
+  }
   uint16_t Equipment() const override { return equipment_; }
   void SetEquipment(uint16_t equipment) { equipment_ = equipment; }
   int refreshes() const { return refreshes_; }
+  const std::vector<Held>& held() const { return held_; }
 
  private:
   uint16_t equipment_;
   int refreshes_ = 0;
+  std::vector<Held> held_;
 };
 
-// Records what each port was sent; a port can be set not ready.
+// Records what each port was sent; a port can be set not ready, and its
+// jobs can be set to fail. A job on a port is what it was sent (refused
+// bytes included) up to the Flush or Init that ends it; it fails when a
+// byte of it was refused or failures are set for the port.
 class RecordingPrinter : public PrinterPorts {
  public:
   uint8_t Init(int port) override;
   uint8_t Write(int port, uint8_t byte) override;
-  void Flush() override { ++flushes_; }
+  void Flush() override;
+  PrintJobFailure TakeJobFailure() override;
   void SetReady(int port, bool ready) { ready_[port] = ready; }
+  // Every job on `port` from now on fails, with `reason` (at most 80
+  // characters) as what the device tells.
+  void SetJobFailure(int port, const std::string& reason);
   const std::string& printed(int port) const { return printed_[port]; }
   int flushes() const { return flushes_; }
 
  private:
+  // Ends the job on `port`, keeping its failure when it failed.
+  void EndJob(int port);
+
   bool ready_[3] = {true, true, true};
   std::string printed_[3];
   int flushes_ = 0;
+  bool inJob_[3] = {};
+  bool refused_[3] = {};
+  bool failing_[3] = {};
+  std::string reason_[3];
+  PrintJobFailure failure_;
 };
 
 // Thrown by TestHost when the program ends, so a test can see how.

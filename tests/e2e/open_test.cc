@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -271,6 +274,117 @@ TEST_F(OpenEndToEndTest, NamesFindTheirFiles) {
   EXPECT_FALSE(Exists("NOTES.map"));
   EXPECT_FALSE(Exists("list.fic"));
   EXPECT_FALSE(Exists("CARDS.fic"));
+}
+
+// The window rows 4-20 of a screen dump, without their frame.
+std::string WindowText(const std::string& screen) {
+  std::string text;
+  for (int row = 4; row <= 20; ++row) text += DumpRow(screen, row) + "\n";
+  return text;
+}
+
+TEST_F(OpenEndToEndTest, UnixTextFilesEndTheirBlocksAtTheirLineEnds) {
+  std::string text;
+  while (text.size() < 600) text += "plain words of a unix text file\n";
+  text += "the zebra line\n";
+  WriteFile("NOTES.TXT", text);
+  // Up to the end-of-block question, which names its default.
+  Outcome asked = Run(" FONOTES.TXT\r\ry1");
+  EXPECT_EQ(DumpRow(asked.screen, 2), Padded("End of Block Character (press <enter> for LF): "));
+  ASSERT_EQ(system(("rm -f '" + dir_ + "/NOTES.map'").c_str()), 0);
+  // Enter takes it; the hit is its line, not a 256-byte piece.
+  Outcome o = Run(" FONOTES.TXT\r\ry1\rSzebra\r");
+  EXPECT_EQ(ReadFile("NOTES.map")[26], '\n');
+  std::string window = WindowText(o.screen);
+  EXPECT_NE(window.find("the zebra line"), std::string::npos) << window;
+  EXPECT_EQ(window.find("plain words"), std::string::npos) << window;
+  EXPECT_EQ(ReadFile("NOTES.TXT"), text);
+}
+
+TEST_F(OpenEndToEndTest, ATextFileChangedSinceItsIndexIsNeverSearchedWithIt) {
+  // 35 KB, indexed; then a line appended.
+  std::string text;
+  for (int n = 1; text.size() < 35 * 1024; ++n) {
+    text += "line " + std::to_string(n) + " of the plain notes\r\n";
+  }
+  WriteFile("NOTES.TXT", text);
+  ASSERT_EQ(Run(" FONOTES.TXT\r\ry1\r").status, 2);
+  const std::string index = ReadFile("NOTES.map");
+  ASSERT_GT(index.size(), 1024u);
+  const std::string changed = text + "the zanzibar line here\r\n";
+  WriteFile("NOTES.TXT", changed);
+  // Older than the text, whatever the file system's clock granularity.
+  const std::string indexPath = dir_ + "/NOTES.map";
+  std::filesystem::last_write_time(
+      indexPath, std::filesystem::last_write_time(indexPath) - std::chrono::hours(1));
+
+  Outcome told = Run(" FONOTES.TXT\r");
+  EXPECT_EQ(DumpRow(told.screen, 2),
+            Padded("Index file is out of date!  Press <enter> to continue "));
+  // Indexed again, or read without the index: the new line is found.
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    Outcome o = Run(std::string(" FONOTES.TXT\r\r") + answer + "Szanzibar\r");
+    EXPECT_EQ(DumpRow(o.screen, 0), Padded("Files:  P[NOTES.TXT]"));
+    std::string window = WindowText(o.screen);
+    EXPECT_NE(window.find("the zanzibar line here"), std::string::npos) << window;
+    EXPECT_EQ(ReadFile("NOTES.TXT"), changed);
+  }
+  EXPECT_NE(ReadFile("NOTES.map"), index);
+  // Now it is current: opened without a question, Exit's Y ends the run.
+  EXPECT_EQ(Run(" FONOTES.TXT\rEY").status, 0);
+}
+
+TEST_F(OpenEndToEndTest, ACardFilesIndexIsNotATextFilesIndex) {
+  // NOTES.fic and NOTES.TXT share NOTES.map; it is the card file's.
+  const std::string cards = CardFileBytes("NOTES.fic", 64, {"The cat"});
+  WriteFile("NOTES.fic", cards);
+  ASSERT_EQ(Run(" FONOTES\r\ry").status, 2);
+  const std::string index = ReadFile("NOTES.map");
+  ASSERT_EQ(index.size(), 1024u);
+  std::string text;
+  while (text.size() < 600) text += "plain words of a text file\r\n";
+  text += "the zebra line\r\n";
+  WriteFile("NOTES.TXT", text);
+
+  Outcome told = Run(" FONOTES.TXT\r");
+  EXPECT_EQ(DumpRow(told.screen, 2),
+            Padded("NOTES.map is the index of another file!  Press <enter> to continue "));
+  // The text file opens without it, asking its kind, and finds its hits.
+  Outcome o = Run(" FONOTES.TXT\r\r1\rSzebra\r");
+  std::string window = WindowText(o.screen);
+  EXPECT_NE(window.find("the zebra line"), std::string::npos) << window;
+  EXPECT_EQ(ReadFile("NOTES.map"), index);
+  EXPECT_EQ(ReadFile("NOTES.TXT"), text);
+  // The card file still opens with it, asking nothing.
+  EXPECT_EQ(Run(" FONOTES\rEY").status, 0);
+  EXPECT_EQ(ReadFile("NOTES.fic"), cards);
+}
+
+TEST_F(OpenEndToEndTest, ReadOnlyFilesOpenForSearching) {
+  if (geteuid() == 0) GTEST_SKIP() << "the host lets root write a read-only file";
+  std::string text;
+  while (text.size() < 600) text += "plain words of a text file\r\n";
+  text += "the zebra line\r\n";
+  WriteFile("NOTES.TXT", text);
+  const std::string cards = CardFileBytes("CARDS.fic", 64, {"The cat"});
+  WriteFile("CARDS.fic", cards);
+  ASSERT_EQ(Run(" FOCARDS\r\ry").status, 2);
+  const std::string index = ReadFile("CARDS.map");
+  for (const char* name : {"NOTES.TXT", "CARDS.fic", "CARDS.map"}) {
+    ASSERT_EQ(chmod((dir_ + "/" + name).c_str(), 0444), 0);
+  }
+  // The text file is indexed (its index may be written), and searched.
+  Outcome o = Run(" FONOTES.TXT\r\ry1\rSzebra\r");
+  EXPECT_NE(WindowText(o.screen).find("the zebra line"), std::string::npos);
+  EXPECT_TRUE(Exists("NOTES.map"));
+  // The card pair opens as it is, and is searched.
+  Outcome c = Run(" FOCARDS\rScat\r");
+  EXPECT_EQ(DumpRow(c.screen, 0), Padded("Files:  P[CARDS.fic]"));
+  EXPECT_NE(WindowText(c.screen).find("The cat"), std::string::npos);
+  EXPECT_EQ(ReadFile("NOTES.TXT"), text);
+  EXPECT_EQ(ReadFile("CARDS.fic"), cards);
+  EXPECT_EQ(ReadFile("CARDS.map"), index);
 }
 
 }  // namespace

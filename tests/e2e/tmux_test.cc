@@ -1,5 +1,6 @@
-// Runs the fich program on a real terminal: a detached tmux pane of 80x25,
-// driven with send-keys and read back with capture-pane.
+// Runs the fich program on a real terminal: a detached tmux pane (80x25
+// unless a test says otherwise), driven with send-keys and read back with
+// capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/card_files.h"
 
 namespace {
 
@@ -178,6 +181,39 @@ class TmuxTest : public ::testing::Test {
                        << Joined(rows);
   }
 
+  // Resizes the pane's window to `cols` x `rows`.
+  void Resize(int cols, int rows) {
+    ASSERT_EQ(RunTmux({"-L", socket_, "resize-window", "-x", std::to_string(cols), "-y",
+                       std::to_string(rows)})
+                  .status,
+              0);
+  }
+
+  // Puts the card file CARDS.fic with two records in the folder.
+  void WriteCards() {
+    std::ofstream out(dir_ + "/CARDS.fic", std::ios::binary);
+    out << fich::testing::CardFileBytes("CARDS.fic", 128, {"Smith in London", "Jones in Paris"});
+  }
+
+  // From the main bar: opens CARDS.fic (building its index), makes
+  // CARDS.out the output file and searches for "smith", up to the browse
+  // menu of the first hit.
+  void OpenAndSearch() {
+    Keys({"F", "O", "CARDS", "Enter"});
+    ExpectText(2, 0, "Unable to open index file!");
+    Keys({"Enter"});
+    ExpectText(2, 0, "Index file? (Y/N)");
+    Keys({"Y"});
+    ExpectText(0, 8, "P[CARDS.fic]");
+    Keys({"F", "O", "O", "Enter"});
+    ExpectText(2, 0, "(A)dd to present file contents");
+    Keys({"d", "n"});
+    ExpectText(0, 62, "O[CARDS.out]");
+    Keys({"S", "smith", "Enter"});
+    ExpectText(20, 1, "Smith in London");
+    ExpectText(22, 0, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit");
+  }
+
   // Waits for the pane's exit status; -1 when it never came.
   int ExitStatus() {
     Clock::time_point deadline = Clock::now() + kDeadline;
@@ -231,6 +267,28 @@ TEST_P(TmuxTerminalTest, WalksTheMainBarAndExits) {
       << Joined(rows);
 }
 
+// Esc and a letter typed at once (or within tmux's escape time) are two
+// keys: Esc leaves the menu and the letter chooses on the main bar.
+TEST_P(TmuxTerminalTest, EscThenALetterAtOnceAreTwoKeys) {
+  Start(GetParam());
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  Keys({"F"});
+  ExpectText(1, 0, "Open  Info  Dir  Path  Copy  Move");
+  // One send-keys call: the pane gets the two bytes together.
+  Keys({"Escape", "P"});
+  ExpectText(1, 0, "Print  Set ");
+  Keys({"Escape", "F"});
+  ExpectText(1, 0, "Open  Info  Dir  Path  Copy  Move");
+  Keys({"Escape"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  Keys({"E"});
+  ExpectText(1, 0, "No  Yes");
+  Keys({"Y"});
+  EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
                                            "linux"),
@@ -271,18 +329,63 @@ TEST_F(TmuxTest, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
-// A pane too small for the screen shows a note; grown to size, it shows
-// the screen as it stands.
+// A pane too small for the screen shows a note that names its size; grown
+// to size, it shows the screen as it stands.
 TEST_F(TmuxTest, WaitsForTheTerminalToBeLargeEnough) {
   Start("xterm-256color", 60, 20);
-  ExpectText(0, 0, "Fich needs a terminal of 80 columns");
-  ASSERT_EQ(RunTmux({"-L", socket_, "resize-window", "-x", "80", "-y", "25"}).status, 0);
+  ExpectText(0, 0, "The terminal is 60x20: Fich needs at least 80x24 and waits");
+  ExpectText(1, 0, "for it to grow.");
+  Resize(80, 25);
   ExpectText(7, 38, "Fich");
   ExpectText(22, 28, "Press any key to continue");
   Keys({"x"});
   ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
   Keys({"E", "Y"});
   EXPECT_EQ(ExitStatus(), 0);
+}
+
+// A pane of 80x24 shows rows 0 to 23 of the screen; one row less gets the
+// note, and back at 80x24 the screen is there again.
+TEST_F(TmuxTest, ShowsTheScreenOnEightyByTwentyFour) {
+  WriteCards();
+  Start("xterm-256color", 80, 24);
+  ExpectText(7, 38, "Fich");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  ExpectText(0, 0, "Files: ");
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  OpenAndSearch();
+  // The browse menu's help is on row 23, the last row of the pane.
+  ExpectText(23, 0, "Continue search");
+  Keys({"Right"});
+  ExpectText(23, 0, "Edit current record");
+  Resize(80, 23);
+  ExpectText(0, 0, "The terminal is 80x23: Fich needs at least 80x24 and waits for it to grow.");
+  Resize(80, 24);
+  ExpectText(20, 1, "Smith in London");
+  ExpectText(23, 0, "Edit current record");
+  Keys({"Escape", "Escape"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  Keys({"E", "Y"});
+  EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
+}
+
+// Write from the browse menu leaves "writing " in view for a moment.
+TEST_F(TmuxTest, WriteShowsItsSign) {
+  WriteCards();
+  Start("xterm-256color");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  OpenAndSearch();
+  Keys({"W"});
+  ExpectText(22, 62, "writing ");
+  ExpectText(22, 62, "        ");
+  EXPECT_EQ(ReadFile(dir_ + "/CARDS.out"), "Smith in London\r\n");
+  Keys({"Escape", "Escape"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  Keys({"E", "Y"});
+  EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
 }
 
 // A terminal type that cannot place the cursor is refused with one line.
