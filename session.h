@@ -32,6 +32,7 @@ struct Session {
   AutoInput autoInput;
   ShellState shell;
   FieldInputState fieldInput;
+  EditState edit;
   WindowSettings windowSettings;
   SearchState search;
   PrinterSettings printer;

@@ -23,7 +23,7 @@
 // read and written in the caller's string itself.
 #pragma once
 
-#include "edit/editor_line.h"
+#include "edit/edit_state.h"
 
 namespace fich {
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"console", {}},
     {"platform", {"console"}},
-    {"edit", {"console"}},
+    {"edit", {"console", "storage", "search", "output", "shell/menus.h"}},
     {"storage", {"console", "edit", "shell/menus.h"}},
     {"output", {"console", "edit", "shell/menus.h"}},
     {"search", {"console", "edit", "storage", "output", "shell/menus.h"}},

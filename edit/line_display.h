@@ -1,0 +1,52 @@
+// The editor's lines on the screen: drawing them in the slot's display
+// window, moving the editing position with scrolling, and the buffer
+// operations that redraw what they change. They work on the session's
+// line buffer and window state; the cursor column is the editor line
+// descriptor's position 25.
+#pragma once
+
+namespace fich {
+
+struct Session;
+
+// Opens a new line after the current one holding the text from the cursor
+// column on (SplitLineText) and shows it: below the current row the window
+// scrolls down and the new line is drawn with the cursor at its column 0;
+// on the last row only the rest of the current row is blanked. When the
+// buffer is full: the bell, nothing changed; returns false then.
+bool SplitLine(Session& s, int slot, int w);
+
+// Removes the current line (DeleteLineText); the caller redraws.
+void DeleteLine(Session& s, int w);
+
+// Recounts the characters (CountTextCharacters) and shows the count.
+void CountCharacters(Session& s, int slot);
+
+// Moves the editing position one line up ('H') or down ('P'), scrolling
+// the window when it stands on its first or last row; at line 1 or 60
+// nothing happens. Mode 'E' draws plainly; 'H' with block highlighting
+// from the anchor in the edit state.
+void MoveLine(Session& s, int w, char direction, char mode);
+
+// Draws line `line` at the cursor: mode 'S' plain (text, then the
+// paragraph mark 17; the rest of the row untouched); the highlighting
+// modes ('N' or 'R' with side 'B', 'R' or 'L') over window columns 0..77.
+void DrawLine(Session& s, int w, int line, char mode, char side);
+
+// Draws the window's rows from `firstRow` down with the lines from
+// `firstLine` on, each row blanked first, and sets topLine and bottomLine.
+void DrawLines(Session& s, int w, int firstLine, int firstRow);
+
+// Clears the window and draws it from its topLine on row 0; the cursor
+// stays where it was.
+void RedrawWindow(Session& s, int w);
+
+// Row 22 blanked, "Character count:" at column 33 and "Line     Col" at
+// column 62.
+void ShowStatusLabels(Session& s);
+
+// Shows the current line's number (currentLine + 1, "%2d") at row 22
+// column 67; the cursor stays.
+void ShowLineNumber(Session& s, int w);
+
+}  // namespace fich
