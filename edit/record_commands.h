@@ -1,19 +1,42 @@
-// Add and Edit: the record commands around the editor.
+// Add and Edit: the record commands around the editor. Every record they
+// store goes through WriteRecord and UpdateRecordMap, so a search finds it
+// at once; a refused or failed store ends the command. Only card files of
+// text ('T') have an editor: for any other file both end at once.
 #pragma once
+
+#include <cstdint>
 
 namespace fich {
 
 struct Session;
 
-// Modify, Add ('M'): new records, each edited and stored at the end of the
-// file, until the editor is left otherwise than with End. Mode 'A' stores
-// the record buffer as a new record without editing.
+// Modify, Add ('M'): new records, each edited in the slot's window and
+// stored at the end of the file (AppendRecord), until the editor is left
+// otherwise than with End; the record typed before Ctrl-PgUp or Ctrl-PgDn
+// is stored too, then the command ends. Mode 'A' stores the record buffer
+// as a new record without editing. Returns the editor's last letter ('S'
+// after mode 'A' stored), or 0 when nothing was edited or a store failed.
 int AddRecords(Session& s, char mode, int slot);
 
 // Modify, Edit ('M': asks the number first) or the browse menu's Edit
 // ('S': the slot's currentRecord): edits and stores records, walking on
-// with Ctrl-PgDn and Ctrl-PgUp. 27 when the prompt was cancelled, else the
-// editor's last letter.
+// with Ctrl-PgDn and Ctrl-PgUp (the last and the first record reopen
+// themselves). A record too long to edit goes back to the number prompt
+// (mode 'S': ends the command). 27 when the prompt was cancelled, 0 when
+// nothing was edited or a read or store failed, else the editor's last
+// letter.
 int EditRecordCommand(Session& s, char mode, int slot);
+
+// Reads `answer` as one record number: digits (leading zeros allowed)
+// with blanks at most around them. False for anything else or an empty
+// answer.
+bool ReadRecordNumber(const char* answer, int64_t* number);
+
+// The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on
+// row 2, a seven-character field at row 1 column 16. Asks again at once
+// for an answer that is not one number or is below 1, and after "Record
+// not present in file.  " and the Enter wait for a number above the count.
+// The number, or 0 when the prompt was cancelled with Esc.
+int32_t AskRecordNumber(Session& s, int slot);
 
 }  // namespace fich

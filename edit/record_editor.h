@@ -20,14 +20,17 @@ constexpr int kEditTooLong = 'L';
 // Edits the record text in `text` (the record buffer, read by the caller;
 // the window cleared and row 2 written) of `slot` in window `w`, and
 // returns one of the letters above. The window's frame is single again
-// afterwards.
+// afterwards. `text` must hold kPackedTextSize bytes; the editor's Search
+// reads other records into it while the lines keep the edited text.
 int EditRecord(Session& s, int slot, int w, char* text);
 
 // The editor's Print: every line of the line buffer on the chosen printer.
 void PrintLines(Session& s, int slot);
 
-// The Format prompt on row 22: may set the slot's workMargin; returns the
-// code that ended its last field.
+// The Format prompt on row 22: may set the slot's workMargin (the answer
+// less one); a margin at which the line buffer's text would need more than
+// 60 lines is refused with "Record is too long to edit!  " and asked
+// again. Returns the code that ended its last field (27 or 13).
 int AskRightMargin(Session& s, int slot, int w);
 
 }  // namespace fich

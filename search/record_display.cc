@@ -7,6 +7,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "edit/record_commands.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
@@ -57,19 +58,6 @@ class WindowWriter {
   int col_ = 0;
 };
 
-// The answer as one record number: digits (leading zeros allowed) with
-// blanks at most around them. False for anything else or an empty answer.
-bool ReadRecordNumber(const char* answer, int64_t* number) {
-  const char* p = answer;
-  while (*p == ' ') ++p;
-  if (*p < '0' || *p > '9') return false;
-  *number = 0;
-  // The field's seven digits cannot overflow.
-  for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
-  while (*p == ' ') ++p;
-  return *p == 0;
-}
-
 // Shows the record just read, unless reading it failed (reported).
 int ShowCurrentRecord(Session& s, int slot) {
   ShowRecordNumber(s, slot);
@@ -77,8 +65,10 @@ int ShowCurrentRecord(Session& s, int slot) {
   return DisplayRecord(s, slot, s.storage.recordBuffer);
 }
 
-// Edit from the browse menu.
-void BrowseEdit(Session& s) {
+// Edit from the browse menu: the record shown is edited and stored, and
+// the menu comes back over an empty window; refused while the editor's
+// own search runs. Only card files of text are edited.
+void BrowseEdit(Session& s, int slot) {
   ClearBottomRows(s);
   if (s.shell.searchOrigin == 'E') {
     SetCursor(s, 22, 0);
@@ -86,7 +76,20 @@ void BrowseEdit(Session& s) {
     SetCursor(s, 23, 0);
     WaitForEnter(s);
     ClearBottomRows(s);
+    return;
   }
+  if (s.storage.slots[slot].fileType != 'T') return;
+  // A search run from the editor replaces the key: this search goes on
+  // with its own key, and F3 brings it back.
+  const SearchState search = s.search;
+  EditRecordCommand(s, 'S', slot);
+  s.search = search;
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintText(s, "Enter key %s", s.search.priorKey);
+  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  PrintSlotTag(s, slot);
+  ClearWindow(s, s.windowSettings.slotWindow[slot]);
 }
 
 }  // namespace
@@ -133,7 +136,7 @@ int BrowseMenu(Session& s, int slot) {
         ClearBottomRows(s);
         return kKeyEsc;
       case 'E':
-        BrowseEdit(s);
+        BrowseEdit(s, slot);
         break;
       case 'F':
         BrowseForward(s, slot);

@@ -265,7 +265,8 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
       {"\x1b", 'M', 27, -1, ""},
       {"W\rQ", 'M', 27, 1, "Output file is unopened!  Press <enter> to continue "},
       {"E\rQ", 'E', 27, 1, "You are already editing one record and cannot edit another "},
-      {"EQ", 'M', 27, -1, ""},
+      // Edit opens the editor on the record; Esc, Abort, and the menu is back.
+      {"E\033AQ", 'M', 27, -1, ""},
   };
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one"}));
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "edit/record_commands.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
@@ -49,9 +50,11 @@ void ModifyCommands(Session& s) {
     switch (answer) {
       case 'A':
         highlight = 0;
+        AddRecords(s, 'M', slot);
         break;
       case 'E':
         highlight = 1;
+        EditRecordCommand(s, 'M', slot);
         break;
       case 'I':
         highlight = 2;

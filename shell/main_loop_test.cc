@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "console/screen_primitives.h"
 #include "shell/menus.h"
 #include "shell/start_up.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -114,6 +117,30 @@ TEST_F(MainLoopTest, OneOpenFileIsTakenWithoutAMenu) {
   ProgramEnded end = RunLoop("M");
   EXPECT_EQ(DumpRow(end.screen, 1), Padded("Add  Edit  Insert  Copy  Move  Delete"));
   EXPECT_EQ(DumpRow(end.screen, 2), Padded("Add record to current Fich file "));
+}
+
+TEST_F(MainLoopTest, ModifyRunsAddAndEditAndReopensOnTheirItem) {
+  InitialiseState(t.session);
+  ResetWindows(t.session);
+  ASSERT_NO_FATAL_FAILURE(testing::OpenNewCardFile(t.session, 0, "CARDS.fic", 100, {"one\r"}));
+  RefreshFileFields(t.session);
+  // Add stores a record (End) and ends (Abort); Edit opens record 1 and
+  // drops it (Abort); Insert only shows the menu again.
+  RunLoop("MAnew\r\033E\033AE1\r\033AI");
+  EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 256u + 2 * 100);
+  // The item highlighted each time the Modify menu came up.
+  std::vector<int> items;
+  const int columns[] = {0, 5, 11};
+  for (const std::string& screen : t.keys.screens()) {
+    if (DumpRow(screen, 1) != Padded("Add  Edit  Insert  Copy  Move  Delete")) continue;
+    for (int col : columns) {
+      if (DumpAttr(screen, 1, col) == t.session.highlightAttr &&
+          (items.empty() || items.back() != col)) {
+        items.push_back(col);
+      }
+    }
+  }
+  EXPECT_EQ(items, (std::vector<int>{0, 5, 11}));
 }
 
 TEST_F(MainLoopTest, TextFilesCannotBeModifiedOrPrinted) {

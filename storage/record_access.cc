@@ -158,6 +158,20 @@ int WriteRecord(Session& s, int slot) {
   return 1;
 }
 
+int AppendRecord(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, slot);
+  // A count that could not be learnt would put the record over record 1.
+  if (s.storage.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error writing record");
+    return 0;
+  }
+  f.currentRecord = count + 1;
+  if (WriteRecord(s, slot) == 0) return 0;
+  return UpdateRecordMap(s, slot, f.currentRecord);
+}
+
 int ReadSourceByte(Session& s, int64_t position, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;

@@ -47,6 +47,14 @@ int ReadRecord(Session& s, int slot);
 // is written then).
 int WriteRecord(Session& s, int slot);
 
+// Writes the record buffer as a new record, RecordCount + 1, which becomes
+// the slot's currentRecord, and brings its map bits up to date
+// (WriteRecord, then UpdateRecordMap). 1 on success; 0 after a message:
+// a refused or failed write (as WriteRecord reports it, the map then left
+// alone), a failed map update, or a record count that could not be learnt
+// ("Error writing record: ", nothing written).
+int AppendRecord(Session& s, int slot);
+
 // The byte at `position` of the slot's source file (a negative position
 // reads on from the file position), or -1 at the end of the file or on a
 // failure (storageError 3).

@@ -247,6 +247,70 @@ TEST_F(RecordAccessTest, AReadOnlySlotRefusesEveryWrite) {
   }
 }
 
+TEST_F(RecordAccessTest, AppendRecordStoresANewRecordFindable) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
+  for (const char* text : {"cat", "dog"}) {
+    ClearBuffer(100, s.storage.recordBuffer);
+    std::strcpy(s.storage.recordBuffer, text);
+    EXPECT_EQ(AppendRecord(s, 0), 1);
+  }
+  EXPECT_EQ(Slot().currentRecord, 2);
+  const std::string source = t.files.FileContents("CARDS.fic");
+  ASSERT_EQ(source.size(), 456u);
+  EXPECT_EQ(source.substr(256, 100), std::string("cat") + std::string(97, '\0'));
+  EXPECT_EQ(source.substr(356, 100), std::string("dog") + std::string(97, '\0'));
+  EXPECT_EQ(Word(Sector(1), kCat), mapBitMask[1]);
+  EXPECT_EQ(Word(Sector(1), kDog), mapBitMask[2]);
+  EXPECT_EQ(s.screen.cursorRow(), 22);
+  EXPECT_EQ(s.screen.cursorCol(), 0);
+}
+
+TEST_F(RecordAccessTest, AppendRecordStopsAtTheFirstFailure) {
+  struct Case {
+    const char* name;
+    void (*arrange)(TestSession&);
+    const char* message;  // on row 2, at the one Enter wait
+    bool sourceWritten;
+  };
+  const Case cases[] = {
+      // Without the count the record would go over record 1.
+      {"count unknown", [](TestSession& x) { x.files.FailAfter(FileOp::kSeek, 0, FileError::kIo); },
+       "Error writing record: input/output error  ", false},
+      {"read only", [](TestSession& x) { x.session.storage.slots[0].readOnly = true; },
+       "File is read only!  ", false},
+      {"record write",
+       [](TestSession& x) { x.files.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace); },
+       "Error writing record: disk full  ", false},
+      {"map write",
+       [](TestSession& x) { x.files.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       "Error writing index file: disk full  ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"cat"}));
+    const std::string source = fresh.files.FileContents("CARDS.fic");
+    const std::string index = fresh.files.FileContents("CARDS.map");
+    std::strcpy(x.storage.recordBuffer, "dog");
+    c.arrange(fresh);
+    fresh.keys.RecordScreens(true);
+    fresh.keys.Add("\r");
+    EXPECT_EQ(AppendRecord(x, 0), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    ASSERT_EQ(fresh.keys.screens().size(), 1u);
+    EXPECT_EQ(DumpRow(fresh.keys.screens()[0], 2),
+              testing::Padded(std::string(c.message) + "Press <enter> to continue "));
+    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
+    if (c.sourceWritten) {
+      EXPECT_EQ(fresh.files.FileContents("CARDS.fic").size(), source.size() + 100);
+    } else {
+      EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
+    }
+  }
+}
+
 TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.files.PutFile("CARDS.map", std::string(512 * 3, '\0'));

@@ -1,0 +1,389 @@
+#include "edit/block_command.h"
+
+#include "console/console.h"
+#include "console/menu_engine.h"
+#include "console/screen_primitives.h"
+#include "edit/block_text.h"
+#include "edit/field_input.h"
+#include "edit/line_buffer.h"
+#include "edit/line_display.h"
+#include "session.h"
+
+namespace fich {
+namespace {
+
+constexpr int kStatusRow = 22;
+constexpr int kPromptRow = 23;
+constexpr char kDefinePrompt[] = "Define block.  Then press <Enter>, (C)opy, (M)ove or (E)rase";
+constexpr char kPlacePrompt[] = "Position cursor for text insertion and press <Enter>";
+constexpr uint8_t kParagraphMark = 17;
+constexpr uint8_t kBell = 7;
+// Returned by a key handler when the key does not end its phase.
+constexpr int kGoOn = -1;
+
+// The editor's cursor column, kept in the editor line descriptor.
+int CursorColumn(const Session& s) {
+  return static_cast<unsigned char>(s.edit.descriptor[kDescriptorColumn]);
+}
+
+void SetCursorColumn(Session& s, int column) {
+  s.edit.descriptor[kDescriptorColumn] = static_cast<char>(column);
+}
+
+// Puts the screen cursor on the editing position of window `w`.
+void PlaceCursor(Session& s, int w) {
+  SetWindowCursor(s, w, s.edit.windows[w].currentRow, CursorColumn(s));
+}
+
+// The line and column numbers on the status row; the cursor stays.
+void ShowPosition(Session& s, int w) {
+  ShowLineNumber(s, w);
+  int row, col;
+  GetCursor(s, &row, &col);
+  SetCursor(s, kStatusRow, 76);
+  PrintText(s, "%2d", CursorColumn(s) + 1);
+  SetCursor(s, row, col);
+}
+
+// Row 23 in the highlight with `text` over it; the cursor stays.
+void ShowPrompt(Session& s, const char* text) {
+  int row, col;
+  GetCursor(s, &row, &col);
+  SetCursor(s, kPromptRow, 0);
+  WriteCells(s, kScreenCols, ' ', s.highlightAttr);
+  PrintText(s, "%s", text);
+  SetCursor(s, row, col);
+}
+
+// Whether Down may go on from the current line: the next line holds text
+// or has a line end.
+bool CanGoDown(const Session& s, int w) {
+  const int line = s.edit.windows[w].currentLine;
+  if (line >= kEditorLines - 1) return false;
+  const EditorLine& next = s.edit.lineBuffer.lines[line + 1];
+  return HoldsText(next) || next.lineEnd != 0;
+}
+
+// The end of every block command: the status row drawn again with the
+// count, row 23 blank, the cursor where the command left it.
+void Finish(Session& s, int slot) {
+  int row, col;
+  GetCursor(s, &row, &col);
+  ShowStatusLabels(s);
+  CountCharacters(s, slot);
+  SetCursor(s, kPromptRow, 0);
+  ClearLine(s, 0, 0);
+  SetCursor(s, row, col);
+}
+
+// Inserts the block buffer at the editing position and shows the end of
+// the inserted text; the bell and nothing changed when it does not fit.
+bool InsertAtCursor(Session& s, int slot, int w) {
+  EditorWindowState& win = s.edit.windows[w];
+  const InsertedEnd end =
+      InsertBlock(s.edit.lineBuffer, s.edit.blockBuffer, s.storage.slots[slot].workMargin,
+                  win.currentLine, CursorColumn(s));
+  if (!end.inserted) {
+    PutChar(s, kBell);
+    return false;
+  }
+  const int height = s.windows.windowHeight[w];
+  if (end.line > win.bottomLine) {
+    win.topLine = end.line - height + 1;
+    win.currentRow = height - 1;
+  } else if (end.line < win.topLine) {
+    win.topLine = end.line;
+    win.currentRow = 0;
+  } else {
+    win.currentRow = end.line - win.topLine;
+  }
+  ClearWindow(s, w);
+  DrawLines(s, w, win.topLine, 0);
+  win.currentLine = end.line;
+  SetCursorColumn(s, end.column);
+  PlaceCursor(s, w);
+  return true;
+}
+
+// Marking a block from the anchor (the edit state's anchorLine and
+// anchorColumn) to the cursor with the cursor keys, the block shown
+// highlighted; one handler per key.
+class BlockMarking {
+ public:
+  BlockMarking(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
+
+  // Reads keys until the block's command: 'C', 'M' or 'E', or 27 when
+  // marking was cancelled.
+  int Run() {
+    for (;;) {
+      ShowPosition(s_, w_);
+      const int key = GetKey(s_);
+      const int command = key == 0 ? HandleExtended(GetKey(s_)) : HandleKey(UpperCaseKey(key));
+      if (command != kGoOn) return command;
+    }
+  }
+
+ private:
+  int HandleKey(int key) {
+    switch (key) {
+      case 'C':
+      case 'M':
+      case 'E':
+        return key;
+      case kKeyEnter:
+        return Menu();
+      case kKeyEsc:
+        return kKeyEsc;
+      default:
+        return kGoOn;
+    }
+  }
+
+  int HandleExtended(int scan) {
+    switch (scan) {
+      case kScanUp:
+        return Up();
+      case kScanDown:
+        return Down();
+      case kScanLeft:
+        return Left();
+      case kScanRight:
+        return Right();
+      default:
+        return kGoOn;
+    }
+  }
+
+  // The Copy/Move/Erase menu on rows 22 and 23; Esc there cancels.
+  int Menu() {
+    int row, col;
+    GetCursor(s_, &row, &col);
+    ClearBottomRows(s_);
+    int answer;
+    do {
+      answer = SelectMenu(s_, s_.menus.block.line, 0, kStatusRow, 0, s_.menus.block.help);
+    } while (answer != 'C' && answer != 'M' && answer != 'E' && answer != kKeyEsc);
+    SetCursor(s_, row, col);
+    return answer;
+  }
+
+  // Up within the block; on the anchor line the anchor goes up with the
+  // cursor and the block is empty again.
+  int Up() {
+    EditorWindowState& win = s_.edit.windows[w_];
+    if (win.currentLine > s_.edit.anchorLine) {
+      MoveLine(s_, w_, 'H', 'H');
+      // The block cannot start after its end: back on the anchor line the
+      // cursor stands at the anchor at the least.
+      if (win.currentLine == s_.edit.anchorLine && Column() < s_.edit.anchorColumn) {
+        SetCursorColumn(s_, s_.edit.anchorColumn);
+        PlaceCursor(s_, w_);
+      }
+    } else if (win.currentLine > 0) {
+      SetWindowCursor(s_, w_, win.currentRow, 0);
+      DrawLine(s_, w_, win.currentLine, 'N', 'B');
+      PlaceCursor(s_, w_);
+      MoveLine(s_, w_, 'H', 'E');
+      s_.edit.anchorLine = win.currentLine;
+      s_.edit.anchorColumn = Column();
+    }
+    return kGoOn;
+  }
+
+  int Down() {
+    if (CanGoDown(s_, w_)) MoveLine(s_, w_, 'P', 'H');
+    return kGoOn;
+  }
+
+  // Left gives back the character before the cursor; at the anchor the
+  // anchor goes left with the cursor.
+  int Left() {
+    const int col = Column();
+    if (col == 0) return kGoOn;
+    const bool onAnchorLine = s_.edit.windows[w_].currentLine == s_.edit.anchorLine;
+    if (onAnchorLine && col <= s_.edit.anchorColumn) {
+      --s_.edit.anchorColumn;
+      SetCursorColumn(s_, col - 1);
+      PlaceCursor(s_, w_);
+      return kGoOn;
+    }
+    SetCursorColumn(s_, col - 1);
+    PlaceCursor(s_, w_);
+    DrawCell(s_.normalAttr);
+    return kGoOn;
+  }
+
+  // Right takes the character under the cursor into the block.
+  int Right() {
+    DrawCell(s_.highlightAttr);
+    const int col = Column();
+    if (col < s_.storage.slots[slot_].workMargin) {
+      CursorRight(s_);
+      SetCursorColumn(s_, col + 1);
+    }
+    return kGoOn;
+  }
+
+  int Column() const { return CursorColumn(s_); }
+
+  // Draws the cell under the cursor in `attr`: the line's character there,
+  // the paragraph mark right after the text of a line that has one, else a
+  // blank. The cursor stays.
+  void DrawCell(uint8_t attr) {
+    const EditorLine& line = s_.edit.lineBuffer.lines[s_.edit.windows[w_].currentLine];
+    const int col = Column();
+    const int length = LineLength(line);
+    uint8_t ch = ' ';
+    if (col < length) {
+      ch = static_cast<uint8_t>(line.text[col]);
+    } else if (col == length && HasParagraphMark(line)) {
+      ch = kParagraphMark;
+    }
+    WriteCells(s_, 1, ch, attr);
+  }
+
+  Session& s_;
+  int slot_;
+  int w_;
+};
+
+// Choosing the place of insertion with the cursor keys; Enter inserts the
+// block buffer there. One handler per key.
+class PlaceChoice {
+ public:
+  PlaceChoice(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
+
+  // Reads keys until the block was inserted (true) or Esc (false).
+  bool Run() {
+    for (;;) {
+      ShowCharCount(s_, slot_, 0);
+      ShowPosition(s_, w_);
+      const int key = GetKey(s_);
+      const int done = key == 0 ? HandleExtended(GetKey(s_)) : HandleKey(key);
+      if (done != kGoOn) return done != 0;
+    }
+  }
+
+ private:
+  int HandleKey(int key) {
+    switch (key) {
+      case kKeyEnter:
+        return Enter();
+      case kKeyEsc:
+        return 0;
+      default:
+        return kGoOn;
+    }
+  }
+
+  int HandleExtended(int scan) {
+    switch (scan) {
+      case kScanUp:
+        return Up();
+      case kScanDown:
+        return Down();
+      case kScanLeft:
+        return Left();
+      case kScanRight:
+        return Right();
+      default:
+        return kGoOn;
+    }
+  }
+
+  // Inserts here; a refused insertion leaves the choice open.
+  int Enter() { return InsertAtCursor(s_, slot_, w_) ? 1 : kGoOn; }
+
+  int Up() {
+    if (s_.edit.windows[w_].currentLine > 0) MoveLine(s_, w_, 'H', 'E');
+    return kGoOn;
+  }
+
+  int Down() {
+    if (CanGoDown(s_, w_)) MoveLine(s_, w_, 'P', 'E');
+    return kGoOn;
+  }
+
+  int Left() {
+    const int col = CursorColumn(s_);
+    if (col > 0) {
+      SetCursorColumn(s_, col - 1);
+      PlaceCursor(s_, w_);
+    }
+    return kGoOn;
+  }
+
+  int Right() {
+    const int col = CursorColumn(s_);
+    if (col < s_.storage.slots[slot_].workMargin) {
+      CursorRight(s_);
+      SetCursorColumn(s_, col + 1);
+    }
+    return kGoOn;
+  }
+
+  Session& s_;
+  int slot_;
+  int w_;
+};
+
+// Takes the block out of the text and shows the lines from the anchor,
+// the cursor on it.
+void TakeOut(Session& s, int slot, int w, const BlockSpan& span) {
+  EditorWindowState& win = s.edit.windows[w];
+  TakeOutBlock(s.edit.lineBuffer, span, s.storage.slots[slot].workMargin);
+  ClearWindow(s, w);
+  if (span.anchorLine < win.topLine) {
+    DrawLines(s, w, span.anchorLine, 0);
+    win.currentRow = 0;
+  } else {
+    DrawLines(s, w, win.topLine, 0);
+    win.currentRow = span.anchorLine - win.topLine;
+  }
+  win.currentLine = span.anchorLine;
+  SetCursorColumn(s, span.anchorColumn);
+  PlaceCursor(s, w);
+  CountCharacters(s, slot);
+}
+
+// Define: marks the block, then copies, moves or erases it; a copied or
+// moved block goes where the user places it.
+void DefineBlock(Session& s, int slot, int w) {
+  EditorWindowState& win = s.edit.windows[w];
+  s.edit.anchorLine = win.currentLine;
+  s.edit.anchorColumn = CursorColumn(s);
+  ClearBottomRows(s);
+  ShowStatusLabels(s);
+  ShowCharCount(s, slot, 0);
+  ShowPrompt(s, kDefinePrompt);
+  const int command = BlockMarking(s, slot, w).Run();
+  if (command == kKeyEsc) {
+    RedrawWindow(s, w);
+    return;
+  }
+  ClearBottomRows(s);
+  const BlockSpan span{s.edit.anchorLine, s.edit.anchorColumn, win.currentLine, CursorColumn(s)};
+  if (command != 'E') CopyBlock(s.edit.lineBuffer, span, s.edit.blockBuffer);
+  if (command == 'C') {
+    RedrawWindow(s, w);
+  } else {
+    TakeOut(s, slot, w, span);
+  }
+  if (command == 'E') return;
+  ShowPrompt(s, kPlacePrompt);
+  ShowStatusLabels(s);
+  if (!PlaceChoice(s, slot, w).Run()) RedrawWindow(s, w);
+}
+
+}  // namespace
+
+void BlockCommand(Session& s, int slot, int w, char mode) {
+  if (mode == 'D') {
+    DefineBlock(s, slot, w);
+  } else {
+    InsertAtCursor(s, slot, w);
+  }
+  Finish(s, slot);
+}
+
+}  // namespace fich

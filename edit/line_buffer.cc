@@ -1,0 +1,266 @@
+#include "edit/line_buffer.h"
+
+#include <cstring>
+
+namespace fich {
+namespace {
+
+uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+
+void Clear(EditorLine& line) { line = EditorLine{}; }
+
+// A margin kept to 1..76, so that a line never runs out of its columns.
+int WithinMargins(int m) { return m < 1 ? 1 : m > kMaxWorkMargin ? kMaxWorkMargin : m; }
+
+// Lays record text out in lines at margin `m`, as the editor shows it, and
+// hands each finished line to the sink with its index. A line holds columns
+// 0..m-1 and takes a blank in column m; a character that does not fit
+// wraps the line at its last blank, the word after the blank moving on to
+// the next line (a word with no blank before it is cut at the margin).
+class TextLayout {
+ public:
+  explicit TextLayout(int m) : m_(m) {}
+
+  // Takes the bytes from `text` to its NUL or `end`; returns the number of
+  // lines up to the last occupied one.
+  template <typename Sink>
+  int Run(const char* text, const char* end, Sink sink) {
+    for (const char* p = text; p < end && *p != 0; ++p) {
+      uint8_t b = Byte(*p);
+      if (b == kLineParagraphEnd || b == kLineWrappedEnd) {
+        Finish(b, sink);
+      } else if (b >= ' ') {
+        Append(static_cast<char>(b), sink);
+      }
+    }
+    if (c_ > 0) Finish(0, sink);
+    return needed_;
+  }
+
+ private:
+  template <typename Sink>
+  void Append(char ch, Sink& sink) {
+    if (c_ == m_ + 1) {
+      // The blank in column m ends the line.
+      Finish(kLineWrappedEnd, sink);
+    } else if (c_ == m_ && ch != ' ') {
+      Wrap(sink);
+    }
+    line_.text[c_++] = ch;
+  }
+
+  // Ends the full line at its last blank; the characters after it start
+  // the next line.
+  template <typename Sink>
+  void Wrap(Sink& sink) {
+    int s = m_ - 1;
+    while (s >= 0 && line_.text[s] != ' ') --s;
+    char moved[kLineColumns] = {};
+    int count = 0;
+    if (s >= 0) {
+      count = m_ - 1 - s;
+      std::memcpy(moved, line_.text + s + 1, count);
+      std::memset(line_.text + s + 1, 0, count);
+      c_ = s + 1;
+    }
+    Finish(kLineWrappedEnd, sink);
+    std::memcpy(line_.text, moved, count);
+    c_ = count;
+  }
+
+  template <typename Sink>
+  void Finish(uint8_t lineEnd, Sink& sink) {
+    line_.lineEnd = lineEnd;
+    line_.length = static_cast<uint8_t>(c_);
+    if (IsOccupied(line_)) needed_ = index_ + 1;
+    sink(index_, line_);
+    ++index_;
+    Clear(line_);
+    c_ = 0;
+  }
+
+  int m_;
+  EditorLine line_;
+  int c_ = 0;
+  int index_ = 0;
+  int needed_ = 0;
+};
+
+// Where the record text's lines begin: after the margin prefix if it has
+// one.
+const char* TextStart(const char* text, int recordLength) {
+  bool prefix = recordLength >= 3 && Byte(text[0]) == kMarginPrefixByte;
+  return prefix ? text + 3 : text;
+}
+
+// Line k and the one after it are the stop lines of a reflow: both begin
+// with `stopByte` and neither has a paragraph mark.
+bool StopPairAt(const LineBuffer& buffer, int k, uint8_t stopByte) {
+  if (k < 0 || k + 1 >= kEditorLines) return false;
+  const EditorLine& a = buffer.lines[k];
+  const EditorLine& b = buffer.lines[k + 1];
+  return Byte(a.text[0]) == stopByte && Byte(b.text[0]) == stopByte && !HasParagraphMark(a) &&
+         !HasParagraphMark(b);
+}
+
+// Line k is one of two stop lines placed in the text (stop bytes other
+// than 0, where stop lines hold text that a reflow must not take).
+bool IsPlacedStopLine(const LineBuffer& buffer, int k, uint8_t stopByte) {
+  return stopByte != 0 && (StopPairAt(buffer, k, stopByte) || StopPairAt(buffer, k - 1, stopByte));
+}
+
+void SetLength(EditorLine& line) { line.length = static_cast<uint8_t>(LineLength(line)); }
+
+// Moves line `from` whole into the free line `to` and clears it.
+void MoveWhole(LineBuffer& buffer, int from, int to) {
+  buffer.lines[to] = buffer.lines[from];
+  Clear(buffer.lines[from]);
+}
+
+// What one reflow step did to the next line.
+enum class Pulled { kNothing, kEmptied, kPartly };
+
+// Moves as many whole words of line `nxt` as fit to the end of line `cur`.
+Pulled PullWords(EditorLine& cur, EditorLine& nxt, int margin) {
+  if (HasParagraphMark(cur)) return Pulled::kNothing;
+  int len = LineLength(cur);
+  int room = margin - len;
+  if (room < 0) return Pulled::kNothing;
+  int n = LineLength(nxt);
+  int take;
+  if (n <= room) {
+    take = n;
+  } else {
+    int l = room;
+    while (l >= 0 && nxt.text[l] != ' ') --l;
+    if (l < 0) return Pulled::kNothing;
+    // A paragraph's last word stays when its trailing blank would come to
+    // the margin column.
+    if (l + 1 == n && HasParagraphMark(nxt)) return Pulled::kNothing;
+    take = l + 1;
+  }
+  std::memcpy(cur.text + len, nxt.text, take);
+  std::memset(cur.text + len + take, 0, kLineColumns - len - take);
+  std::memmove(nxt.text, nxt.text + take, n - take);
+  std::memset(nxt.text + n - take, 0, kLineColumns - (n - take));
+  SetLength(cur);
+  SetLength(nxt);
+  if (HoldsText(nxt)) return Pulled::kPartly;
+  if (HasParagraphMark(nxt)) cur.lineEnd = kLineParagraphEnd;
+  nxt.lineEnd = 0;
+  return Pulled::kEmptied;
+}
+
+}  // namespace
+
+int LineLength(const EditorLine& line) {
+  int n = 0;
+  while (n < kLineColumns && line.text[n] != 0) ++n;
+  return n;
+}
+
+bool HoldsText(const EditorLine& line) { return line.text[0] != 0; }
+
+bool HasParagraphMark(const EditorLine& line) { return line.lineEnd == kLineParagraphEnd; }
+
+bool IsOccupied(const EditorLine& line) { return HoldsText(line) || HasParagraphMark(line); }
+
+int TextMargin(const char* text, int recordLength, int margin) {
+  return WithinMargins(TextStart(text, recordLength) == text ? margin : Byte(text[2]));
+}
+
+int LinesNeeded(const char* text, int recordLength, int margin) {
+  TextLayout layout(TextMargin(text, recordLength, margin));
+  return layout.Run(TextStart(text, recordLength), text + recordLength,
+                    [](int, const EditorLine&) {});
+}
+
+int UnpackRecord(const char* text, int recordLength, int margin, LineBuffer& buffer) {
+  int m = TextMargin(text, recordLength, margin);
+  buffer = LineBuffer{};
+  TextLayout layout(m);
+  layout.Run(TextStart(text, recordLength), text + recordLength,
+             [&buffer](int index, const EditorLine& line) {
+               if (index < kEditorLines) buffer.lines[index] = line;
+             });
+  return m;
+}
+
+int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* text) {
+  int n = 0;
+  if (workMargin != rightMargin) {
+    text[n++] = static_cast<char>(kMarginPrefixByte);
+    text[n++] = 1;
+    text[n++] = static_cast<char>(workMargin);
+  }
+  for (const EditorLine& line : buffer.lines) {
+    if (!IsOccupied(line)) continue;
+    for (int i = 0; i < kMaxLineText && line.text[i] != 0; ++i) {
+      if (Byte(line.text[i]) >= ' ') text[n++] = line.text[i];
+    }
+    text[n++] = static_cast<char>(HasParagraphMark(line) ? kLineParagraphEnd : kLineWrappedEnd);
+  }
+  text[n] = 0;
+  return n;
+}
+
+void ReflowFrom(LineBuffer& buffer, int margin, int line, uint8_t stopByte) {
+  margin = WithinMargins(margin);
+  int cur = line;
+  while (cur < kEditorLines && HasParagraphMark(buffer.lines[cur])) ++cur;
+  if (IsPlacedStopLine(buffer, cur, stopByte)) return;
+  // Lines strictly between cur and nxt are free: the gap the step closes.
+  for (int nxt = cur + 1; nxt < kEditorLines && !StopPairAt(buffer, nxt, stopByte); ++nxt) {
+    Pulled pulled = PullWords(buffer.lines[cur], buffer.lines[nxt], margin);
+    if (pulled == Pulled::kEmptied) {
+      if (HasParagraphMark(buffer.lines[cur])) ++cur;
+      continue;
+    }
+    ++cur;
+    if (cur != nxt) MoveWhole(buffer, nxt, cur);
+  }
+}
+
+bool SplitLineText(LineBuffer& buffer, int line, int column) {
+  if (IsOccupied(buffer.lines[kEditorLines - 1]) || line >= kEditorLines - 1) return false;
+  if (column < 0) column = 0;
+  if (column > kLineColumns) column = kLineColumns;
+  for (int k = kEditorLines - 1; k > line + 1; --k) buffer.lines[k] = buffer.lines[k - 1];
+  EditorLine& cur = buffer.lines[line];
+  EditorLine& made = buffer.lines[line + 1];
+  Clear(made);
+  // The columns from the cursor on move, also text that insert left behind
+  // the line's end.
+  std::memcpy(made.text, cur.text + column, kLineColumns - column);
+  std::memset(cur.text + column, 0, kLineColumns - column);
+  made.lineEnd = cur.lineEnd;
+  SetLength(made);
+  cur.lineEnd = 0;
+  SetLength(cur);
+  return true;
+}
+
+void DeleteLineText(LineBuffer& buffer, int line) {
+  for (int k = line; k < kEditorLines - 1; ++k) buffer.lines[k] = buffer.lines[k + 1];
+  Clear(buffer.lines[kEditorLines - 1]);
+}
+
+int CountTextCharacters(const LineBuffer& buffer, bool withPrefix) {
+  int count = 0;
+  const EditorLine* last = nullptr;
+  for (const EditorLine& line : buffer.lines) {
+    if (!IsOccupied(line)) continue;
+    count += LineLength(line) + 1;
+    last = &line;
+  }
+  if (last != nullptr && !HasParagraphMark(*last)) --count;
+  return withPrefix ? count + 3 : count;
+}
+
+int FirstFreeLine(const LineBuffer& buffer) {
+  int k = 0;
+  while (k < kEditorLines && IsOccupied(buffer.lines[k])) ++k;
+  return k;
+}
+
+}  // namespace fich

@@ -1,0 +1,142 @@
+#include "edit/record_commands.h"
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/field_input.h"
+#include "edit/record_editor.h"
+#include "session.h"
+#include "storage/record_access.h"
+
+namespace fich {
+namespace {
+
+constexpr int kNumberLastPos = 6;
+constexpr int kNumberColumn = 16;
+
+// The letters after which the editor has packed the record to be stored.
+bool Stores(int result) {
+  return result == kEditStore || result == kEditNext || result == kEditPrevious;
+}
+
+// Row 2: "Adding Record # n in " and the slot tag, n the next new record.
+void ShowAddTitle(Session& s, int slot) {
+  ClearRow(s, 2);
+  PrintText(s, "Adding Record # %ld in ", static_cast<long>(RecordCount(s, slot)) + 1);
+  PrintSlotTag(s, slot);
+}
+
+// Row 1 cleared; row 2: "Editing Record # n in " and the slot tag.
+void ShowEditTitle(Session& s, int slot, int32_t n) {
+  ClearRow(s, 1);
+  ClearRow(s, 2);
+  PrintText(s, "Editing Record # %ld in ", static_cast<long>(n));
+  PrintSlotTag(s, slot);
+}
+
+// The packed text ends at its NUL: the bytes after it up to the record's
+// end are zeroed, so nothing the buffer held before (the record read, or
+// one the editor's Search read) is stored behind it.
+void ClearAfterText(Session& s, int slot) {
+  char* text = s.storage.recordBuffer;
+  const int length = s.storage.slots[slot].recordLength;
+  int n = 0;
+  while (n < length && text[n] != 0) ++n;
+  ClearBuffer(length - n, text + n);
+}
+
+}  // namespace
+
+bool ReadRecordNumber(const char* answer, int64_t* number) {
+  const char* p = answer;
+  while (*p == ' ') ++p;
+  if (*p < '0' || *p > '9') return false;
+  *number = 0;
+  // The field's seven digits cannot overflow.
+  for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
+  while (*p == ' ') ++p;
+  return *p == 0;
+}
+
+int32_t AskRecordNumber(Session& s, int slot) {
+  const int32_t count = RecordCount(s, slot);
+  ClearMenuRows(s);
+  SetCursor(s, 1, 0);
+  PrintText(s, "Edit Record: \n");
+  ShowRecordCount(s, 2, 0, slot);
+  char descriptor[] = "S                     ";
+  char answer[kNumberLastPos + 2] = {};
+  int64_t number = 0;
+  for (;;) {
+    // The field starts empty, so nothing of an earlier answer may show.
+    SetCursor(s, 1, kNumberColumn);
+    ClearLine(s, 0, 0);
+    if (InputField(s, kNumberLastPos, descriptor, answer) == kKeyEsc) {
+      ClearMenuRows(s);
+      return 0;
+    }
+    if (!ReadRecordNumber(answer, &number) || number < 1) continue;
+    if (number <= count) return static_cast<int32_t>(number);
+    ClearRow(s, 2);
+    PrintText(s, "Record not present in file.  ");
+    WaitForEnter(s);
+    ShowRecordCount(s, 2, 0, slot);
+  }
+}
+
+int AddRecords(Session& s, char mode, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  if (mode == 'A') {
+    ShowAddTitle(s, slot);
+    return AppendRecord(s, slot) == 1 ? kEditStore : 0;
+  }
+  if (f.fileType != 'T') return 0;
+  const int w = s.windowSettings.slotWindow[slot];
+  for (;;) {
+    ShowAddTitle(s, slot);
+    ClearWindow(s, w);
+    ClearBuffer(f.recordLength, s.storage.recordBuffer);
+    const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
+    if (!Stores(result)) return result;
+    // Ctrl-PgUp and Ctrl-PgDn end the command, but the record typed is kept.
+    ClearAfterText(s, slot);
+    if (AppendRecord(s, slot) == 0) return 0;
+    if (result != kEditStore) return result;
+  }
+}
+
+int EditRecordCommand(Session& s, char mode, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.fileType != 'T') return 0;
+  const int w = s.windowSettings.slotWindow[slot];
+  ClearWindow(s, w);
+  int32_t n = f.currentRecord;
+  if (mode != 'S') {
+    n = AskRecordNumber(s, slot);
+    if (n == 0) return kKeyEsc;
+  }
+  for (;;) {
+    ShowEditTitle(s, slot, n);
+    f.currentRecord = n;
+    if (ReadRecord(s, slot) == 0) return 0;
+    const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
+    if (result == kEditTooLong) {
+      // Back to where the record was chosen: the prompt, or the browse menu.
+      if (mode == 'S') return result;
+      n = AskRecordNumber(s, slot);
+      if (n == 0) return kKeyEsc;
+      continue;
+    }
+    if (!Stores(result)) return result;
+    // A search run from the editor moves currentRecord.
+    f.currentRecord = n;
+    ClearAfterText(s, slot);
+    if (WriteRecord(s, slot) == 0 || UpdateRecordMap(s, slot, n) == 0) return 0;
+    if (result == kEditStore) return result;
+    const int32_t count = RecordCount(s, slot);
+    if (result == kEditNext && n < count) ++n;
+    if (result == kEditPrevious && n > 1) --n;
+  }
+}
+
+}  // namespace fich

@@ -1,0 +1,567 @@
+#include "edit/record_editor.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/menu_engine.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "edit/block_command.h"
+#include "edit/field_input.h"
+#include "edit/line_buffer.h"
+#include "edit/line_display.h"
+#include "search/search.h"
+#include "session.h"
+
+namespace fich {
+namespace {
+
+constexpr int kStatusRow = 22;
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kFormFeed = 12;
+constexpr uint8_t kLineFeed = 10;
+// Returned by a handler when editing goes on.
+constexpr int kGoOn = -1;
+
+constexpr char kTooLongToEdit[] = "Record is too long to edit!  ";
+constexpr char kLongerThanRecords[] =
+    "Record is longer than the file's records! Shorten it or Abort  ";
+constexpr char kMarginPrompt[] = "Right Margin for this record: (2 - 77)  ";
+constexpr char kSearchReminder[] = "Remember, you are editing a record";
+// The plain default field descriptor.
+constexpr char kPlainDescriptor[] = "S                     ";
+
+// Room for what a word wrap carries down a paragraph: always a tail of the
+// typed line and the paragraph's lines below it.
+constexpr int kCarrySize = (kEditorLines + 2) * (kLineColumns + 1);
+
+// Whether `n` characters fit on one line at margin `m`: m of them, or m + 1
+// whose last is the blank in column m.
+bool FitsLine(const char* chars, int n, int m) { return n <= m || (n == m + 1 && chars[m] == ' '); }
+
+// Where characters too many for one line at margin `m` are broken: after
+// their last blank within columns 0..m, or at the margin when there is none
+// (a word longer than the margin).
+int BreakColumn(const char* chars, int m) {
+  for (int s = m; s >= 0; --s) {
+    if (chars[s] == ' ') return s + 1;
+  }
+  return m;
+}
+
+// Gives `line` the `n` characters `chars`, every column after them cleared.
+void SetText(EditorLine& line, const char* chars, int n) {
+  std::memset(line.text, 0, sizeof line.text);
+  std::memcpy(line.text, chars, n);
+  line.length = static_cast<uint8_t>(n);
+}
+
+// Puts the `n` characters of `carry` at the start of the line below line
+// `k`, before its text, as typing there would: a line of its own after the
+// paragraph's end (or at once when `fresh`), else the paragraph's next
+// line, whose last words wrap on to the line after when it runs past the
+// margin, and so on to the paragraph's end. False when that needs a 61st
+// line; the buffer is then half changed and must be dropped.
+bool PushBelow(LineBuffer& b, int m, int k, char* carry, int n, bool fresh) {
+  char work[kCarrySize + kLineColumns + 1];
+  for (;;) {
+    if (k >= kEditorLines - 1) return false;
+    EditorLine& above = b.lines[k];
+    const bool continues = !fresh && !HasParagraphMark(above) && IsOccupied(b.lines[k + 1]);
+    if (!continues && !SplitLineText(b, k, LineLength(above))) return false;
+    above.lineEnd = kLineWrappedEnd;
+    fresh = false;
+    EditorLine& line = b.lines[++k];
+    const int t = LineLength(line);
+    std::memcpy(work, carry, n);
+    std::memcpy(work + n, line.text, t);
+    const int total = n + t;
+    if (FitsLine(work, total, m)) {
+      SetText(line, work, total);
+      return true;
+    }
+    const int cut = BreakColumn(work, m);
+    SetText(line, work, cut);
+    n = total - cut;
+    std::memcpy(carry, work + cut, n);
+  }
+}
+
+// The word wrap of a character `ch` that did not fit on line `line` (the
+// cursor on column `col`, at the margin `m` or after the blank there): in
+// insert the character goes in at the cursor and the line is broken into a
+// new line of its own; in overtype it goes after the line's text and the
+// moved word and the character go in before the next line's text of the
+// paragraph. Returns the cursor column on the line below, just after the
+// character, or -1 when the wrap needs a 61st line; the buffer is then half
+// changed and must be dropped.
+int WrapTyped(LineBuffer& b, int m, int line, int col, char ch, bool insert) {
+  if (line >= kEditorLines - 1) return -1;
+  EditorLine& cur = b.lines[line];
+  const int len = LineLength(cur);
+  const int at = insert && col < len ? col : len;
+  char work[kLineColumns + 2];
+  std::memcpy(work, cur.text, at);
+  work[at] = ch;
+  std::memcpy(work + at + 1, cur.text + at, len - at);
+  const int total = len + 1;
+  const int cut = FitsLine(work, total, m) ? total : BreakColumn(work, m);
+  char carry[kCarrySize];
+  const int n = total - cut;
+  std::memcpy(carry, work + cut, n);
+  SetText(cur, work, cut);
+  if (!PushBelow(b, m, line, carry, n, insert)) return -1;
+  // What was carried before the cursor is the word the character belongs
+  // to, which the first line below always keeps whole.
+  return at + 1 - cut;
+}
+
+// Packs the lines at margin `m` without a prefix and tells whether they
+// need at most 60 lines when laid out at that margin.
+bool FitsAtMargin(const LineBuffer& lines, int m) {
+  char packed[kPackedTextSize];
+  const int n = PackRecord(lines, m, m, packed);
+  return LinesNeeded(packed, n, m) <= kEditorLines;
+}
+
+// The Format answer as one number: digits with blanks at most around them.
+bool ReadMargin(const char* answer, int* margin) {
+  const char* p = answer;
+  while (*p == ' ') ++p;
+  if (*p < '0' || *p > '9') return false;
+  *margin = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) *margin = *margin * 10 + (*p - '0');
+  while (*p == ' ') ++p;
+  return *p == 0;
+}
+
+// One run of the record editor: the line buffer of the session, the slot's
+// margin and the window's editing position; one handler per ending code of
+// an editor line and per item of the editor menu.
+class EditorRun {
+ public:
+  EditorRun(Session& s, int slot, int w, char* text)
+      : s_(s),
+        slot_(slot),
+        w_(w),
+        text_(text),
+        f_(s.storage.slots[slot]),
+        lines_(s.edit.lineBuffer),
+        win_(s.edit.windows[w]),
+        desc_(s.edit.descriptor) {}
+
+  int Run() {
+    if (LinesNeeded(text_, f_.recordLength, f_.rightMargin) > kEditorLines) {
+      ShowStatusMessage(s_, kTooLongToEdit);
+      return kEditTooLong;
+    }
+    Start();
+    for (;;) {
+      const int result = Step();
+      if (result != kGoOn) return result;
+    }
+  }
+
+ private:
+  int Margin() const { return f_.workMargin; }
+  int Column() const { return static_cast<unsigned char>(desc_[kDescriptorColumn]); }
+  void SetColumn(int column) { desc_[kDescriptorColumn] = static_cast<char>(column); }
+  char State() const { return desc_[kDescriptorInsertState]; }
+  EditorLine& Current() { return lines_.lines[win_.currentLine]; }
+  int LastRow() const { return s_.windows.windowHeight[w_] - 1; }
+  void PlaceCursor() { SetWindowCursor(s_, w_, win_.currentRow, Column()); }
+  void DrawFrame() { DrawWindowFrame(s_, Margin() + 2, w_); }
+
+  // The record's lines in the window, the first line's start under the
+  // cursor.
+  void Start() {
+    std::memcpy(desc_, kEditorDescriptor, sizeof kEditorDescriptor);
+    desc_[kDescriptorSlot] = static_cast<char>(slot_);
+    desc_[kDescriptorColumn] = 0;
+    desc_[kDescriptorInsertState] = 'O';
+    f_.workMargin = f_.rightMargin;
+    win_.topLine = 0;
+    ShowStatusRow();
+    DrawFrame();
+    const int m = UnpackRecord(text_, f_.recordLength, f_.rightMargin, lines_);
+    if (m != f_.workMargin) {
+      f_.workMargin = static_cast<int16_t>(m);
+      DrawFrame();
+    }
+    win_.currentLine = win_.currentRow = 0;
+    ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    // Counted as filled: the reflow may have joined lines.
+    CountCharacters(s_, slot_);
+    DrawLines(s_, w_, 0, 0);
+  }
+
+  // Edits the current line until a key ends it, then acts on the code.
+  int Step() {
+    PlaceCursor();
+    ShowLineNumber(s_, w_);
+    const int code = EditCurrentLine();
+    col_ = Current().cursorColumn;
+    len_ = Current().length;
+    if (code == kEndCtrlPgUp || code == kScanCtrlPgDn) {
+      const int result = Leave(code == kEndCtrlPgUp ? kEditPrevious : kEditNext);
+      if (result != kGoOn) return result;
+    }
+    if (State() == 'E') {
+      // A key ended insert or deleted text: the paragraph is filled again.
+      ReflowFrom(lines_, Margin(), win_.currentLine, 0);
+      DrawLines(s_, w_, win_.currentLine, win_.currentRow);
+      PlaceCursor();
+      desc_[kDescriptorInsertState] = 'O';
+    }
+    switch (code) {
+      case kKeyEnter:
+        return State() == 'I' ? SplitAtCursor() : EndLine();
+      case kEndLineFull:
+        return State() == 'I' ? BreakFullLine() : PageUp();
+      case kEndPastLast:
+        return WrapWord(State() == 'I');
+      case kKeyEsc:
+        return EditorMenu();
+      case kEndJoin:
+        return Join();
+      case kScanDown:
+        return Down();
+      case kScanUp:
+        return Up();
+      case kScanPgDn:
+        return PageDown();
+      default:
+        return kGoOn;
+    }
+  }
+
+  // Field input on the current line. Line 60 is edited in a copy followed
+  // by an empty line, which its pull-up test reads as the next line.
+  int EditCurrentLine() {
+    before_ = Current();
+    if (win_.currentLine < kEditorLines - 1) {
+      return InputField(s_, Margin(), desc_, &Current());
+    }
+    EditorLine last[2] = {Current(), EditorLine{}};
+    const int code = InputField(s_, Margin(), desc_, &last[0]);
+    Current() = last[0];
+    return code;
+  }
+
+  // Enter in overtype: in the middle of a line only Down (to column 0); at
+  // the end of the line the paragraph mark and column 0 of the next line.
+  // On line 60 there is no next line: refused.
+  int EndLine() {
+    if (col_ < len_) {
+      SetColumn(0);
+      return Down();
+    }
+    if (win_.currentLine == kEditorLines - 1) {
+      Current().lineEnd = before_.lineEnd;
+      return Refuse();
+    }
+    Current().lineEnd = kLineParagraphEnd;
+    // Field input draws the mark only when the key came in overtype proper.
+    RedrawCurrentLine();
+    SetColumn(0);
+    MoveLine(s_, w_, 'P', 'E');
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // Enter in insert: the text from the cursor goes to a new line below,
+  // which is filled again with the rest of its paragraph; refused when the
+  // buffer is full.
+  int SplitAtCursor() {
+    if (!SplitLine(s_, slot_, w_)) {
+      // Field input drew the mark over the text at the cursor.
+      RedrawCurrentLine();
+      return kGoOn;
+    }
+    Current().lineEnd = kLineParagraphEnd;
+    RedrawCurrentLine();
+    SetColumn(0);
+    const int below = win_.currentLine + 1;
+    if (win_.currentRow < LastRow()) {
+      ++win_.currentRow;
+      ++win_.currentLine;
+      if (!HasParagraphMark(Current())) {
+        ReflowFrom(lines_, Margin(), below, 0);
+        DrawLines(s_, w_, win_.currentLine, win_.currentRow);
+      }
+    } else {
+      if (!HasParagraphMark(lines_.lines[below])) ReflowFrom(lines_, Margin(), below, 0);
+      MoveLine(s_, w_, 'P', 'E');
+    }
+    RedrawCurrentLine();
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // A character that did not fit in insert, the cursor before the margin:
+  // the line is broken at the cursor and the character goes on its end.
+  int BreakFullLine() {
+    if (!SplitLine(s_, slot_, w_)) return kGoOn;
+    EditorLine& line = Current();
+    line.text[col_] = desc_[kDescriptorOverflow];
+    line.text[col_ + 1] = 0;
+    line.length = static_cast<uint8_t>(col_ + 1);
+    RedrawCurrentLine();
+    SetColumn(col_ + 1);
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // A character that did not fit at the margin: the word it belongs to
+  // moves on to the line below (WrapTyped), and so does the cursor. Refused
+  // when that needs a 61st line.
+  int WrapWord(bool insert) {
+    LineBuffer wrapped = lines_;
+    const int column =
+        WrapTyped(wrapped, Margin(), win_.currentLine, col_, desc_[kDescriptorOverflow], insert);
+    if (column < 0) return Refuse();
+    lines_ = wrapped;
+    DrawLines(s_, w_, win_.currentLine, win_.currentRow);
+    SetColumn(column);
+    MoveLine(s_, w_, 'P', 'E');
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // Del at the end of a line, or a deletion after which the next line's
+  // first word fits: an empty line goes, else the paragraph is filled.
+  int Join() {
+    if (!IsOccupied(Current())) {
+      DeleteLine(s_, w_);
+    } else {
+      ReflowFrom(lines_, Margin(), win_.currentLine, 0);
+    }
+    DrawLines(s_, w_, win_.currentLine, win_.currentRow);
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // Down: only on to a line of text, or past a paragraph mark.
+  int Down() {
+    const int line = win_.currentLine;
+    if (line < kEditorLines - 1 &&
+        (HoldsText(lines_.lines[line + 1]) || HasParagraphMark(lines_.lines[line]))) {
+      MoveLine(s_, w_, 'P', 'E');
+    }
+    return kGoOn;
+  }
+
+  int Up() {
+    if (win_.currentLine > 0) MoveLine(s_, w_, 'H', 'E');
+    return kGoOn;
+  }
+
+  // PgUp: line 1, column 1, at the top of the window.
+  int PageUp() {
+    ClearWindow(s_, w_);
+    DrawFrame();
+    DrawLines(s_, w_, 0, 0);
+    win_.currentLine = win_.currentRow = 0;
+    SetColumn(0);
+    CountCharacters(s_, slot_);
+    return kGoOn;
+  }
+
+  // PgDn: the end of the last line of text (line 60 when every line is
+  // occupied), on the window's last row when the text is that long.
+  int PageDown() {
+    DrawFrame();
+    CountCharacters(s_, slot_);
+    const int free = FirstFreeLine(lines_);
+    const int last = free > 0 ? free - 1 : 0;
+    const int top = last - LastRow() > 0 ? last - LastRow() : 0;
+    ClearWindow(s_, w_);
+    DrawLines(s_, w_, top, 0);
+    win_.currentLine = last;
+    win_.currentRow = last - top;
+    SetColumn(LineLength(Current()));
+    return kGoOn;
+  }
+
+  // The editor menu until an item leaves it.
+  int EditorMenu() {
+    const Menu& menu = s_.menus.editor;
+    for (;;) {
+      ClearBottomRows(s_);
+      SetCursor(s_, kStatusRow, 0);
+      const int answer = SelectMenu(s_, menu.line, 0, kStatusRow, 0, menu.help);
+      switch (answer) {
+        case 'E':
+          return Leave(kEditStore);
+        case 'A':
+          DrawWindowFrame(s_, 1, w_);
+          return kEditAbort;
+        case kKeyEsc:
+          ShowStatusRow();
+          return kGoOn;
+        case 'D':
+        case 'I':
+          return Block(static_cast<char>(answer));
+        case 'F':
+          Format();
+          break;
+        case 'S':
+          return Search();
+        case 'P':
+          PrintLines(s_, slot_);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // End, Ctrl-PgUp and Ctrl-PgDn: the lines packed into the text as they
+  // stand, and `letter`; refused while the text is longer than the file's
+  // records.
+  int Leave(int letter) {
+    CountCharacters(s_, slot_);
+    if (s_.fieldInput.charCount > f_.recordLength) {
+      ShowStatusMessage(s_, kLongerThanRecords);
+      ShowStatusRow();
+      return kGoOn;
+    }
+    DrawWindowFrame(s_, 1, w_);
+    PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
+    return letter;
+  }
+
+  // Define or Insert from the cursor.
+  int Block(char command) {
+    PlaceCursor();
+    BlockCommand(s_, slot_, w_, command);
+    ShowStatusRow();
+    return kGoOn;
+  }
+
+  // Format: a new margin, and the whole record laid out at it again.
+  void Format() {
+    AskRightMargin(s_, slot_, w_);
+    DrawFrame();
+    const int n = PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
+    UnpackRecord(text_, n, Margin(), lines_);
+    ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    CountCharacters(s_, slot_);
+    win_.currentLine = win_.currentRow = 0;
+    SetColumn(0);
+    DrawLines(s_, w_, 0, 0);
+    PlaceCursor();
+  }
+
+  // The editor's Search: the search of the main menu, in which the browse
+  // menu refuses to edit another record; the lines stay as they are.
+  int Search() {
+    s_.shell.searchOrigin = 'E';
+    uint8_t menuRow[kScreenCols];
+    for (int c = 0; c < kScreenCols; ++c) {
+      SetCursor(s_, 2, c);
+      menuRow[c] = static_cast<uint8_t>(ReadCell(s_) & 0xFF);
+    }
+    ClearMenuRows(s_);
+    DrawWindowFrame(s_, 1, w_);
+    SetCursor(s_, 24, 0);
+    PrintText(s_, "%s", kSearchReminder);
+    SearchCommand(s_, slot_, 'G');
+    SetCursor(s_, 24, 0);
+    WriteChars(s_, sizeof kSearchReminder - 1, ' ');
+    DrawFrame();
+    s_.shell.searchOrigin = 'M';
+    ClearMenuRows(s_);
+    for (int c = 0; c < kScreenCols; ++c) {
+      SetCursor(s_, 2, c);
+      WriteChars(s_, 1, menuRow[c]);
+    }
+    ShowStatusRow();
+    ClearWindow(s_, w_);
+    RedrawWindow(s_, w_);
+    return kGoOn;
+  }
+
+  // The bell; the line and the cursor as they were.
+  int Refuse() {
+    RedrawCurrentLine();
+    PutChar(s_, kBell);
+    return kGoOn;
+  }
+
+  // Draws the current line on its row again; the cursor goes to the
+  // editing position.
+  void RedrawCurrentLine() {
+    SetWindowCursor(s_, w_, win_.currentRow, 0);
+    ClearLine(s_, w_, 0);
+    DrawLine(s_, w_, win_.currentLine, 'S', 'B');
+    PlaceCursor();
+  }
+
+  // The status row with its labels and the count; field input shows the
+  // insert state and the column when editing goes on.
+  void ShowStatusRow() {
+    ShowStatusLabels(s_);
+    ShowCharCount(s_, slot_, 0);
+  }
+
+  Session& s_;
+  const int slot_;
+  const int w_;
+  char* const text_;
+  FileSlot& f_;
+  LineBuffer& lines_;
+  EditorWindowState& win_;
+  char* const desc_;
+  // The current line as it was before field input, and the cursor column
+  // and length field input left it with.
+  EditorLine before_;
+  int col_ = 0;
+  int len_ = 0;
+};
+
+}  // namespace
+
+int EditRecord(Session& s, int slot, int w, char* text) {
+  return EditorRun(s, slot, w, text).Run();
+}
+
+void PrintLines(Session& s, int slot) {
+  const int port = s.printer.printerPort;
+  if (s.windowSettings.slotFormat[slot] == 'P') PrinterWrite(s, port, kFormFeed);
+  for (const EditorLine& line : s.edit.lineBuffer.lines) {
+    for (int i = 0; i < kLineColumns && line.text[i] != 0; ++i) {
+      PrinterWrite(s, port, static_cast<uint8_t>(line.text[i]));
+    }
+    PrinterWrite(s, port, kLineFeed);
+  }
+  PrinterWrite(s, port, kFormFeed);
+}
+
+int AskRightMargin(Session& s, int slot, int /*w*/) {
+  char descriptor[sizeof kPlainDescriptor];
+  char answer[4];
+  for (;;) {
+    ClearBottomRows(s);
+    SetCursor(s, kStatusRow, 0);
+    PrintText(s, "%s", kMarginPrompt);
+    int margin = 0;
+    int code;
+    for (;;) {
+      SetCursor(s, kStatusRow, 43);
+      ClearLine(s, 0, 0);
+      std::memcpy(descriptor, kPlainDescriptor, sizeof descriptor);
+      code = InputField(s, 2, descriptor, answer);
+      if (code == kKeyEsc || answer[0] == 0) return code;
+      if (ReadMargin(answer, &margin) && margin >= 2 && margin <= kMaxWorkMargin + 1) break;
+    }
+    if (FitsAtMargin(s.edit.lineBuffer, margin - 1)) {
+      s.storage.slots[slot].workMargin = static_cast<int16_t>(margin - 1);
+      return code;
+    }
+    ShowStatusMessage(s, kTooLongToEdit);
+  }
+}
+
+}  // namespace fich

@@ -1,0 +1,144 @@
+// Runs the fich program headless on a card file the test writes itself:
+// the user adds and edits records from the Modify menu and from the browse
+// menu, and finds them with a search at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/card_files.h"
+#include "testing/program_run.h"
+#include "testing/test_session.h"
+
+namespace {
+
+using fich::testing::CardFileBytes;
+using fich::testing::DumpRow;
+using fich::testing::Outcome;
+using fich::testing::Padded;
+
+constexpr int kLength = 200;
+// The banner; Files, Open, CARDS; Enter after the missing index is
+// reported, Y builds it.
+const std::string kOpen = " FOCARDS\r\rY";
+// The editor menu (Esc) and its items.
+const std::string kEnd =
+    "\x1b"
+    "E";
+const std::string kAbort =
+    "\x1b"
+    "A";
+const std::string kEditorSearch =
+    "\x1b"
+    "S";
+const std::string kCtrlPgDn("\0v", 2);
+// Ctrl-PgUp's scan code 132 as the headless input takes it, in 7 bits.
+const std::string kCtrlPgUp("\0\x04", 2);
+
+class HeadlessEditorTest : public fich::testing::ProgramTest {
+ protected:
+  void Cards(const std::vector<std::string>& records) {
+    WriteFile("CARDS.fic", CardFileBytes("CARDS.fic", kLength, records));
+  }
+
+  // Record n as stored, up to its first zero byte.
+  std::string Stored(int n) {
+    const std::string source = ReadFile("CARDS.fic");
+    const std::string slot = source.substr(256 + static_cast<size_t>(n - 1) * kLength, kLength);
+    return slot.substr(0, slot.find('\0'));
+  }
+
+  size_t Records() { return (ReadFile("CARDS.fic").size() - 256) / kLength; }
+
+  // Window row r (0 up) of the top window, between the frame's sides.
+  static std::string WindowRow(const Outcome& o, int r) {
+    const std::string row = DumpRow(o.screen, 4 + r);
+    // The frame's sides are three bytes each in UTF-8.
+    return row.substr(3, 78);
+  }
+};
+
+TEST_F(HeadlessEditorTest, AddOpensAnEmptyRecordAfterTheLast) {
+  Cards({"one\r", "two\r"});
+  Outcome o = Run(kOpen + "MA");
+  EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Adding Record # 3 in P[CARDS.fic]"));
+  const std::string status = DumpRow(o.screen, 22);
+  EXPECT_EQ(status.substr(33, 22), "Character count:    0 ");
+  EXPECT_EQ(status.substr(62, 16), "Line  1  Col   1");
+  EXPECT_EQ(WindowRow(o, 0), std::string(78, ' '));
+  EXPECT_EQ(DumpRow(o.screen, 51), "cursor 4 1");
+}
+
+TEST_F(HeadlessEditorTest, TypedTextWrapsEndStoresItAndASearchFindsIt) {
+  Cards({"one\r", "two\r"});
+  // Fifteen words fill columns 1 to 75; the sixteenth runs past the margin
+  // at column 76 and goes down whole.
+  std::string words;
+  for (int i = 0; i < 15; ++i) words += "word ";
+  // End stores record 3 and opens record 4, which Abort drops; Esc leaves
+  // the Modify menu, and a search for the new word shows record 3.
+  Outcome o = Run(kOpen + "MA" + words + "wrapped\r" + kEnd + kAbort + "\x1bSwrapped\r");
+  EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
+  EXPECT_EQ(Records(), 3u);
+  EXPECT_EQ(Stored(3), words + "\nwrapped\r");
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[CARDS.fic]        Record # 3"));
+  // The hit scrolled in from the bottom of the window: its number, then its
+  // two lines, and the empty line its paragraph end opened.
+  EXPECT_EQ(WindowRow(o, 13), Padded("Record # 3").substr(0, 78));
+  EXPECT_EQ(WindowRow(o, 14), Padded(words).substr(0, 78));
+  EXPECT_EQ(WindowRow(o, 15), Padded("wrapped").substr(0, 78));
+  EXPECT_EQ(DumpRow(o.screen, 22),
+            Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+}
+
+TEST_F(HeadlessEditorTest, AddShowsTheNextRecordAfterEnd) {
+  Cards({"one\r"});
+  Outcome o = Run(kOpen + "MAnew\r" + kEnd);
+  EXPECT_EQ(Stored(2), "new\r");
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Adding Record # 3 in P[CARDS.fic]"));
+  EXPECT_EQ(WindowRow(o, 0), std::string(78, ' '));
+}
+
+TEST_F(HeadlessEditorTest, ModifyEditAsksTheNumberAndCtrlPageMovesOn) {
+  Cards({"one\r", "two\r", "three\r"});
+  // Record 2 is changed and stored on Ctrl-PgDn, record 3 on Ctrl-PgUp,
+  // which opens record 2 again.
+  Outcome o = Run(kOpen + "ME2\rT" + kCtrlPgDn + "X" + kCtrlPgUp);
+  EXPECT_EQ(Stored(1), "one\r");
+  EXPECT_EQ(Stored(2), "Two\r");
+  EXPECT_EQ(Stored(3), "Xhree\r");
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Editing Record # 2 in P[CARDS.fic]"));
+  EXPECT_EQ(WindowRow(o, 0).substr(0, 3), "Two");
+}
+
+TEST_F(HeadlessEditorTest, EditFromTheBrowseMenuStoresAndReturnsToTheMenu) {
+  Cards({"nothing\r", "london calling\r"});
+  Outcome o = Run(kOpen + "Slondon\rEL" + kEnd);
+  EXPECT_EQ(Stored(2), "London calling\r");
+  EXPECT_EQ(DumpRow(o.screen, 1), Padded("Enter key london"));
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[CARDS.fic]"));
+  EXPECT_EQ(DumpRow(o.screen, 22),
+            Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+  EXPECT_EQ(WindowRow(o, 16), std::string(78, ' '));
+}
+
+TEST_F(HeadlessEditorTest, TheEditorsOwnSearchRefusesEdit) {
+  Cards({"london calling\r"});
+  Outcome o = Run(kOpen + "Slondon\rE" + kEditorSearch + "london\rE");
+  EXPECT_EQ(DumpRow(o.screen, 22),
+            Padded("You are already editing one record and cannot edit another "));
+  EXPECT_EQ(DumpRow(o.screen, 23), Padded("Press <enter> to continue "));
+}
+
+TEST_F(HeadlessEditorTest, TheSearchGoesOnWithItsOwnKeyAfterTheEditorsSearch) {
+  Cards({"cat one\r", "dog two\r", "cat three\r", "dog four\r"});
+  // Edit the first cat; in the editor search for dog and quit at its first
+  // hit, Esc at its key prompt; Abort, and the search for cat goes on.
+  Outcome o = Run(kOpen + "Scat\rE" + kEditorSearch + "dog\rQ\x1b" + kAbort + "S");
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[CARDS.fic]        Record # 3"));
+  EXPECT_EQ(WindowRow(o, 15), Padded("cat three").substr(0, 78));
+  EXPECT_EQ(DumpRow(o.screen, 22),
+            Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+}
+
+}  // namespace
