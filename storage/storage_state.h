@@ -64,6 +64,11 @@ struct StorageState {
   int storageError = kStorageOk;
   // Bytes of the file the last record read brought into recordBuffer.
   int recordBytesRead = 0;
+  // The range the last record-range prompt read: the first and last
+  // record of the source and the first target record.
+  int32_t rangeFrom = 0;
+  int32_t rangeTo = 0;
+  int32_t rangeAt = 0;
   char outputName[kFileNameSize] = {};
   char drivePrefix = 0;  // 'a'..'j', or 0 for none
   // What each control character of a text file becomes, per text kind
