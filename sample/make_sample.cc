@@ -5,7 +5,7 @@
 // Usage: fich_sample CARDS.TXT FOLDER
 // The text holds one card per block, blocks apart by a blank line; a card's
 // first line is its title (a paragraph of its own), the lines after it one
-// paragraph. Lines that start with '#' are left out.
+// paragraph (wrapped where the text's lines end). Lines that start with '#' are left out.
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,10 +50,10 @@ bool ReadCards(const char* path, std::vector<std::string>* cards) {
   auto endCard = [&]() {
     if (lines.empty()) return;
     std::string text = lines[0] + kParagraphEnd;
-    for (size_t i = 1; i < lines.size(); ++i) {
-      text += lines[i];
-      text += i + 1 < lines.size() ? kWrappedLineEnd : kParagraphEnd;
-    }
+    // A wrapped line keeps the blank between its last word and the next
+    // line's first at its end, as the editor leaves it.
+    for (size_t i = 1; i + 1 < lines.size(); ++i) text += lines[i] + ' ' + kWrappedLineEnd;
+    if (lines.size() > 1) text += lines.back() + kParagraphEnd;
     cards->push_back(text);
     lines.clear();
   };

@@ -30,6 +30,14 @@ TEST_F(SampleCardFileTest, OpensIndexedAndFindsItsCards) {
   EXPECT_EQ(DumpRow(o.screen, 2), Padded("Searching P[SAMPLE.fic]       Record # 1"));
   EXPECT_EQ(DumpRow(o.screen, 16),
             "\u2551" + Padded("Basil (Ocimum basilicum)").substr(0, 78) + "\u2551");
+  // The paragraph's lines are wrapped ones: its words stay apart when the
+  // editor refills it at another margin.
+  const std::string card = ReadFile("SAMPLE.fic").substr(256, 256);
+  EXPECT_EQ(card.substr(0, card.find('\0')),
+            "Basil (Ocimum basilicum)\r"
+            "Annual herb of the mint family, grown in warm sun. Leaves sweet and \n"
+            "peppery; tear them rather than cut. Classic in pesto with pine nuts, \n"
+            "garlic and olive oil, and with tomatoes. Add at the end of cooking.\r");
   // A key in the last card and in no other: the search skips to it.
   Outcome last = Run(" FOSAMPLE\rSice cubes\r");
   EXPECT_EQ(DumpRow(last.screen, 2), Padded("Searching P[SAMPLE.fic]       Record # 34"));
