@@ -160,11 +160,11 @@ void SetPrinterParameters(Session& s) {
   p.atPageTop = 'Y';
 }
 
-void PrintRecord(Session& s, int slot) {
+bool PrintRecord(Session& s, int slot) {
   PrinterSettings& p = s.printer;
   if (s.storage.slots[slot].fileType == 'F') {
     ShowStatusMessage(s, "You cannot print non-Fich files!  ");
-    return;
+    return false;
   }
   if (p.atPageTop == 'Y') StartPage(s);
   const uint8_t* text = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
@@ -212,6 +212,7 @@ void PrintRecord(Session& s, int slot) {
     const PrintJobFailure failure = EndPrintJobs(s);
     ShowPrinterNotReady(s, failure.reason);
   }
+  return ready;
 }
 
 void PrintNewLine(Session& s) {

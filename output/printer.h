@@ -9,8 +9,9 @@ struct Session;
 void SetPrinterParameters(Session& s);
 
 // Prints the record buffer (the slot's record last read) on the port the
-// form chose, with margins and page breaks; refuses a text file.
-void PrintRecord(Session& s, int slot);
+// form chose, with margins and page breaks; refuses a text file. False
+// when it was refused or the printer was not ready (reported).
+bool PrintRecord(Session& s, int slot);
 
 // Ends the printed line, feeding to the next page at its foot, and indents
 // the next line by the left margin.

@@ -10,10 +10,13 @@
 #include "search/display_windows.h"
 #include "search/search.h"
 #include "session.h"
+#include "shell/files_utilities.h"
 #include "shell/menus.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
 #include "storage/open_file.h"
+#include "storage/range_commands.h"
+#include "storage/record_range.h"
 
 namespace fich {
 namespace {
@@ -61,12 +64,15 @@ void ModifyCommands(Session& s) {
         break;
       case 'C':
         highlight = 3;
+        TransferWithinFile(s, 'C', slot);
         break;
       case 'M':
         highlight = 4;
+        TransferWithinFile(s, 'M', slot);
         break;
       case 'D':
         highlight = 5;
+        DeleteRecordRange(s, slot);
         break;
       case kKeyEsc:
         return;
@@ -79,8 +85,17 @@ void ModifyCommands(Session& s) {
 void FilesCommands(Session& s) {
   for (;;) {
     int answer = FilesMenu(s);
-    if (answer == 'D' || answer == 'P') continue;
+    if (answer == 'D') {
+      ListDirectory(s);
+      continue;
+    }
+    if (answer == 'P') {
+      SetDefaultDrive(s);
+      continue;
+    }
+    if (answer == 'I') ShowFileInfo(s);
     if (answer == 'O') OpenCommand(s);
+    if (answer == 'C' || answer == 'M') TransferBetweenFiles(s, static_cast<char>(answer));
     return;
   }
 }
@@ -96,6 +111,8 @@ void PrintCommands(Session& s) {
       int slot = ChooseCommandFile(s, PrintFileMenu);
       if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
         ShowMenuRowsMessage(s, "Only Fich file can be printed!  ");
+      } else if (slot >= 0) {
+        PrintRecordRange(s, slot);
       }
     }
     return;

@@ -1,0 +1,365 @@
+#include "storage/range_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "output/printer.h"
+#include "shell/start_up.h"
+#include "storage/card_format.h"
+#include "storage/record_access.h"
+#include "testing/card_files.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::FileOp;
+using testing::OpenNewCardFile;
+using testing::Padded;
+using testing::TestSession;
+
+constexpr int kLength = 100;
+const std::string kWait = "Press <enter> to continue ";
+
+// Record n of the test files: a line with a word of its own.
+std::string Text(int n) {
+  static const char* const words[] = {"apple", "birch", "cedar", "daisy", "elder",
+                                      "fern",  "gorse", "hazel", "iris",  "juniper"};
+  return "card " + std::to_string(n) + " of the " + words[(n - 1) % 10] + "\r";
+}
+
+std::vector<std::string> Texts(int count) {
+  std::vector<std::string> texts;
+  for (int n = 1; n <= count; ++n) texts.push_back(Text(n));
+  return texts;
+}
+
+// `text` padded with zero bytes to a record slot.
+std::string Slot(const std::string& text) {
+  return text + std::string(kLength - text.size(), '\0');
+}
+
+// Whether record n (of the first 15) has any bit in the map sector of the
+// index file `index`.
+bool Mapped(const std::string& index, int n) {
+  for (int w = 0; w < kTrigramWords; ++w) {
+    const uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(index[512 + 2 * w]) |
+                                                static_cast<uint8_t>(index[513 + 2 * w]) << 8);
+    if (word & mapBitMask[n % kRecordsPerSector]) return true;
+  }
+  return false;
+}
+
+// Row 2 of each screen that waited for Enter there, in order.
+std::vector<std::string> RowTwoWaits(const TestSession& t) {
+  std::vector<std::string> waits;
+  for (const std::string& screen : t.keys.screens()) {
+    const std::string row = DumpRow(screen, 2);
+    if (row.find(kWait) != std::string::npos) waits.push_back(row);
+  }
+  return waits;
+}
+
+// What PrintRecord sends for records `numbers` of a card file of
+// `records`, one after another, in a session whose layout `layout` sets.
+template <typename Layout>
+std::string PrintedOneByOne(const std::vector<std::string>& records,
+                            const std::vector<int>& numbers, Layout layout) {
+  TestSession each;
+  InitialiseState(each.session);
+  layout(each.session);
+  EXPECT_NO_FATAL_FAILURE(OpenNewCardFile(each.session, 0, "CARDS.fic", kLength, records));
+  for (int n : numbers) {
+    each.session.storage.slots[0].currentRecord = n;
+    EXPECT_EQ(ReadRecord(each.session, 0), 1);
+    PrintRecord(each.session, 0);
+  }
+  return each.printer.printed(0);
+}
+
+class RangeCommandsTest : public ::testing::Test {
+ protected:
+  RangeCommandsTest() {
+    InitialiseState(s);
+    t.keys.RecordScreens(true);
+  }
+
+  // CARDS.fic in slot 0 with `records`.
+  void Open(const std::vector<std::string>& records) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", kLength, records));
+  }
+
+  std::string Source() const { return t.files.FileContents("CARDS.fic"); }
+  std::string Index() const { return t.files.FileContents("CARDS.map"); }
+
+  // Record n as stored.
+  std::string Stored(int n) const { return Source().substr(256 + (n - 1) * kLength, kLength); }
+
+  void Delete(const std::string& keys) {
+    t.RunReadingEveryKey(keys, [](Session& x) { DeleteRecordRange(x, 0); });
+  }
+  void Print(const std::string& keys) {
+    t.RunReadingEveryKey(keys, [](Session& x) { PrintRecordRange(x, 0); });
+  }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
+  ASSERT_NO_FATAL_FAILURE(Open(Texts(10)));
+  const size_t size = Source().size();
+  const int flushes = t.files.Calls(FileOp::kFlush);
+  Delete("3\r5\r");
+
+  EXPECT_EQ(RecordCount(s, 0), 10);
+  EXPECT_EQ(Source().size(), size);
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Stored(n), Slot(n >= 3 && n <= 5 ? "" : Text(n)));
+  }
+  // The index is exactly the map of the records as they now stand.
+  TestSession built;
+  std::vector<std::string> expected = Texts(10);
+  for (int n = 3; n <= 5; ++n) expected[n - 1] = "";
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(built.session, 0, "CARDS.fic", kLength, expected));
+  EXPECT_EQ(Index(), built.files.FileContents("CARDS.map"));
+  EXPECT_FALSE(Mapped(Index(), 4));
+  EXPECT_TRUE(Mapped(Index(), 6));
+  // Both files were put on disk at the end.
+  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 2);
+
+  const std::string& first = t.keys.screens().front();
+  EXPECT_EQ(DumpRow(first, 1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: "));
+  EXPECT_EQ(DumpRow(first, 2), Padded("Records in file P[CARDS.fic]:  10"));
+  EXPECT_EQ(t.Row(1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: 3 to 5"));
+  EXPECT_EQ(t.Row(2), Padded("Deleting record 5  "));
+}
+
+TEST_F(RangeCommandsTest, ALastRecordPastTheEndMeansTheLast) {
+  ASSERT_NO_FATAL_FAILURE(Open(Texts(6)));
+  Delete("4\r999999\r");
+  EXPECT_EQ(RecordCount(s, 0), 6);
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Stored(n), Slot(n >= 4 ? "" : Text(n)));
+    EXPECT_EQ(Mapped(Index(), n), n < 4);
+  }
+  EXPECT_EQ(t.Row(1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: 4 to 6"));
+}
+
+TEST_F(RangeCommandsTest, AFirstRecordPastTheEndIsAskedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open(Texts(4)));
+  Delete("5\r\r2\r2\r");
+  EXPECT_EQ(RowTwoWaits(t),
+            std::vector<std::string>{Padded("Record not present in file!  " + kWait)});
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Stored(n), Slot(n == 2 ? "" : Text(n)));
+  }
+}
+
+TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
+  const struct {
+    const char* name;
+    bool print;
+    std::string keys;
+  } cases[] = {
+      {"delete, Esc at from", false, "\x1b"},
+      {"delete, Esc at to, then at from", false, "3\r\x1b\x1b"},
+      {"delete 5 to 3", false, "5\r3\r"},
+      {"print, Esc at from", true, "\x1b"},
+      {"print, Esc at to, then at from", true, "3\r\x1b\x1b"},
+      {"print 4 to 2", true, "4\r2\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, Texts(6)));
+    const std::string source = fresh.files.FileContents("CARDS.fic");
+    const std::string index = fresh.files.FileContents("CARDS.map");
+    const int writes = fresh.files.Calls(FileOp::kWrite);
+    if (c.print) {
+      fresh.RunReadingEveryKey(c.keys, [](Session& x) { PrintRecordRange(x, 0); });
+    } else {
+      fresh.RunReadingEveryKey(c.keys, [](Session& x) { DeleteRecordRange(x, 0); });
+    }
+    EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
+    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
+    EXPECT_EQ(fresh.files.Calls(FileOp::kWrite), writes);
+    EXPECT_EQ(fresh.printer.printed(0), "");
+  }
+}
+
+TEST_F(RangeCommandsTest, PrintSendsEachRecordThroughThePageLayout) {
+  // A small page, so the records share pages and run over them; record 3
+  // is empty and is printed like any other.
+  std::vector<std::string> records = Texts(5);
+  records[1] = "a first line\rand a second line that runs well past the right margin\r";
+  records[2] = "";
+  records[3] = std::string("\x05\x01\x14", 3) + "margin prefix\rline\rline\rline\rline\rline";
+  auto layout = [](Session& x) {
+    PrinterSettings& p = x.printer;
+    p.pageLength = 12;
+    p.printLeftMargin = 4;
+    p.printRightMargin = 30;
+    p.topMargin = 2;
+    p.bottomMargin = 3;
+  };
+  layout(s);
+  ASSERT_NO_FATAL_FAILURE(Open(records));
+  Print("2\r4\r");
+
+  const std::string oneByOne = PrintedOneByOne(records, {2, 3, 4}, layout);
+  ASSERT_NE(oneByOne, "");
+  EXPECT_EQ(t.printer.printed(0), oneByOne);
+
+  const std::string& first = t.keys.screens().front();
+  EXPECT_EQ(DumpRow(first, 1), Padded("FROM FILE P[CARDS.fic] PRINT RECORDS: "));
+  EXPECT_EQ(DumpRow(first, 2), Padded("Records in file P[CARDS.fic]:  5"));
+  EXPECT_EQ(t.Row(1), Padded("FROM FILE P[CARDS.fic] PRINT RECORDS: 2 to 4"));
+  EXPECT_EQ(t.Row(2), Padded("Printing record 4  "));
+  // Nothing was written to the file.
+  EXPECT_EQ(Stored(3), Slot(""));
+}
+
+TEST_F(RangeCommandsTest, APrinterThatIsNotReadyStopsTheRangeAfterOneMessage) {
+  ASSERT_NO_FATAL_FAILURE(Open(Texts(5)));
+  t.printer.SetReady(0, false);
+  // One Enter for the one message: the records after the first are not sent.
+  Print("1\r5\r\r");
+  int waits = 0;
+  for (const std::string& screen : t.keys.screens()) {
+    if (DumpRow(screen, 22).find("Printer is not ready! ") == 0) ++waits;
+  }
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(t.Row(2), Padded("Printing record 1  "));
+}
+
+TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
+  ASSERT_NO_FATAL_FAILURE(Open(Texts(6)));
+  s.storage.slots[0].readOnly = true;
+  const std::string source = Source();
+  const std::string index = Index();
+  const int writes = t.files.Calls(FileOp::kWrite);
+  const int flushes = t.files.Calls(FileOp::kFlush);
+  // One Enter for the refusal, and the command is over.
+  Delete("2\r4\r\r");
+  EXPECT_EQ(RowTwoWaits(t), std::vector<std::string>{Padded("File is read only!  " + kWait)});
+  EXPECT_EQ(Source(), source);
+  EXPECT_EQ(Index(), index);
+  EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes);
+  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes);
+}
+
+TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
+  // Deleting records 3 to 5 of ten (printing 2 to 4): each record deleted
+  // is one record write, then its map sector read and written; each record
+  // printed is one record read.
+  const struct {
+    const char* name;
+    bool print;
+    FileOp op;
+    int after;  // calls of op that pass first
+    FileError error;
+    std::set<int> emptied;     // records zero on disk afterwards
+    std::set<int> unmapped;    // records without bits in the map
+    std::vector<int> printed;  // records printed
+    std::vector<std::string> waits;
+  } cases[] = {
+      {"first record write",
+       false,
+       FileOp::kWrite,
+       0,
+       FileError::kNoSpace,
+       {},
+       {},
+       {},
+       {"Error writing record: disk full  ", "Delete stopped at record 3!  "}},
+      {"second record write",
+       false,
+       FileOp::kWrite,
+       2,
+       FileError::kIo,
+       {3},
+       {3},
+       {},
+       {"Error writing record: input/output error  ", "Delete stopped at record 4!  "}},
+      {"second map sector write",
+       false,
+       FileOp::kWrite,
+       3,
+       FileError::kIo,
+       {3, 4},
+       {3},
+       {},
+       {"Error writing index file: input/output error  ", "Delete stopped at record 4!  "}},
+      {"second map sector read",
+       false,
+       FileOp::kRead,
+       1,
+       FileError::kIo,
+       {3, 4},
+       {3},
+       {},
+       {"Error reading index file: input/output error  ", "Delete stopped at record 4!  "}},
+      {"putting the deletion on disk",
+       false,
+       FileOp::kFlush,
+       0,
+       FileError::kIo,
+       {3, 4, 5},
+       {3, 4, 5},
+       {},
+       {"Error saving to disk: input/output error  "}},
+      {"second record read of a print",
+       true,
+       FileOp::kRead,
+       1,
+       FileError::kIo,
+       {},
+       {},
+       {2},
+       {"Error reading record: input/output error  ", "Print stopped at record 3!  "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    fresh.keys.RecordScreens(true);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", kLength, Texts(10)));
+    fresh.files.FailAfter(c.op, c.after, c.error);
+    // One Enter for each message.
+    const std::string keys = (c.print ? "2\r4\r" : "3\r5\r") + std::string(c.waits.size(), '\r');
+    if (c.print) {
+      fresh.RunReadingEveryKey(keys, [](Session& y) { PrintRecordRange(y, 0); });
+    } else {
+      fresh.RunReadingEveryKey(keys, [](Session& y) { DeleteRecordRange(y, 0); });
+    }
+
+    std::vector<std::string> expectedWaits;
+    for (const std::string& w : c.waits) expectedWaits.push_back(Padded(w + kWait));
+    EXPECT_EQ(RowTwoWaits(fresh), expectedWaits);
+
+    const std::string source = fresh.files.FileContents("CARDS.fic");
+    const std::string index = fresh.files.FileContents("CARDS.map");
+    for (int n = 1; n <= 10; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(source.substr(256 + (n - 1) * kLength, kLength),
+                Slot(c.emptied.count(n) ? "" : Text(n)));
+      EXPECT_EQ(Mapped(index, n), c.unmapped.count(n) == 0);
+    }
+
+    EXPECT_EQ(fresh.printer.printed(0), PrintedOneByOne(Texts(10), c.printed, [](Session&) {}));
+  }
+}
+
+}  // namespace
+}  // namespace fich

@@ -1,0 +1,603 @@
+#include "storage/record_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen_primitives.h"
+#include "shell/menus.h"
+#include "shell/start_up.h"
+#include "storage/record_access.h"
+#include "testing/card_files.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::DumpRow;
+using testing::FileOp;
+using testing::OpenNewCardFile;
+using testing::Padded;
+using testing::TestSession;
+
+const char kEsc[] = "\x1b";
+const char kWait[] = "Press <enter> to continue ";
+
+// Five records of P and of S, each telling its file and number.
+const std::vector<std::string> kP = {"apple one", "banana two", "cherry three", "damson four",
+                                     "elder five"};
+const std::vector<std::string> kS = {"salt one", "sage two", "savory three", "sorrel four",
+                                     "sumac five"};
+
+// The record texts of a card file's bytes, each up to its first zero
+// byte.
+std::vector<std::string> RecordsOf(const std::string& bytes, int length) {
+  std::vector<std::string> records;
+  for (size_t at = 256; at + length <= bytes.size(); at += length) {
+    std::string record = bytes.substr(at, length);
+    records.push_back(record.substr(0, record.find('\0')));
+  }
+  return records;
+}
+
+// The index a card file `name` of `length`-byte records gets when
+// `records` are stored in it one by one: the map of those records.
+std::string MapOf(const char* name, int length, const std::vector<std::string>& records) {
+  TestSession fresh;
+  InitialiseState(fresh.session);
+  OpenNewCardFile(fresh.session, 0, name, length, records);
+  std::string index = name;
+  index.replace(index.find('.'), std::string::npos, ".map");
+  return fresh.files.FileContents(index);
+}
+
+// A session with the card files of a transfer, and what it showed.
+struct Bench {
+  Bench() {
+    InitialiseState(s);
+    ResetWindows(s);
+    t.keys.RecordScreens(true);
+  }
+
+  // P.fic in slot 0 and, when `second` is not empty, S.fic in slot 1.
+  void Open(const std::vector<std::string>& first, const std::vector<std::string>& second = {},
+            int firstLength = 100, int secondLength = 100) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "P.fic", firstLength, first));
+    if (!second.empty()) {
+      ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "S.fic", secondLength, second));
+    }
+    ShowFilesLine(s);
+  }
+
+  // Slot `slot` holds the text file `name` of `kind` with `bytes`.
+  void OpenText(int slot, const char* name, const std::string& bytes, int kind, int blockEnd) {
+    t.files.PutFile(name, bytes);
+    FileSlot& f = s.storage.slots[slot];
+    std::strcpy(f.fileName, name);
+    f.status = 'O';
+    f.fileType = 'F';
+    f.textKind = static_cast<int16_t>(kind);
+    f.blockEnd = static_cast<int16_t>(blockEnd);
+    f.recordLength = 256;
+    f.recordBase = 0;
+    f.sourceHandle = t.files.Open(name);
+    ShowFilesLine(s);
+  }
+
+  std::vector<std::string> Records(const char* name, int length = 100) const {
+    return RecordsOf(t.files.FileContents(name), length);
+  }
+
+  // Row 2 of the screen at each Enter wait.
+  std::vector<std::string> WaitRows() const {
+    std::vector<std::string> rows;
+    for (const std::string& screen : t.keys.screens()) {
+      std::string row = DumpRow(screen, 2);
+      if (row.find(kWait) != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Runs `body` on `keys`, which it must read to the last.
+  template <typename Body>
+  void Run(const std::string& keys, Body body) {
+    t.RunReadingEveryKey(keys, body);
+  }
+
+  TestSession t;
+  Session& s = t.session;
+};
+
+// `messages`, each as row 2 shows it at its Enter wait.
+std::vector<std::string> AtWaits(const std::vector<std::string>& messages) {
+  std::vector<std::string> rows;
+  for (const std::string& m : messages) rows.push_back(Padded(m + kWait));
+  return rows;
+}
+
+TEST(RecordRangeTest, RangeFieldsReadWholeNumbers) {
+  struct Case {
+    const char* name;
+    char which;
+    const char* keys;
+    int32_t first;  // rangeFrom or rangeAt
+    int32_t last;   // rangeTo
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a range", 'S', "2\r4\r", 2, 4, "2 to 4"},
+      {"0 and letters asked again", 'S', "0\rab\r2\r0\rx\r3\r", 2, 3, "2 to 3"},
+      {"leading blanks and zeros", 'S', "  003\r0005 \r", 3, 5, "3 to 5"},
+      // Six digits of it would be 123456 and touch other records.
+      {"seven digits asked again", 'S', "1234567\r1\r1234567\r2\r", 1, 2, "1 to 2"},
+      {"a to past the end is the last", 'S', "2\r999999\r", 2, 5, "2 to 5"},
+      {"from above to", 'S', "5\r3\r", 5, 3, "5 to 3"},
+      {"Esc at to asks from again", 'S',
+       "4\r\x1b"
+       "1\r2\r",
+       1, 2, "1 to 2"},
+      {"a target", 'D', "3\r", 3, 0, "3"},
+      {"a target past the end appends", 'D', "9\r", 6, 0, "6"},
+      {"a target of 0 or seven digits asked again", 'D', "0\r1234567\r5\r", 5, 0, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(kP));
+    b.s.storage.rangeTo = 0;
+    SetCursor(b.s, 1, 10);
+    int code = 0;
+    b.Run(c.keys, [&](Session& x) { code = PromptRecordRange(x, c.which, 0); });
+    EXPECT_EQ(code, 13);
+    if (c.which == 'S') {
+      EXPECT_EQ(b.s.storage.rangeFrom, c.first);
+      EXPECT_EQ(b.s.storage.rangeTo, c.last);
+    } else {
+      EXPECT_EQ(b.s.storage.rangeAt, c.first);
+    }
+    EXPECT_EQ(b.t.Row(1), Padded(std::string(10, ' ') + c.shown));
+  }
+}
+
+TEST(RecordRangeTest, AFirstRecordPastTheEndIsNotPresent) {
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(b.Open(kP));
+  ShowRecordCount(b.s, 2, 0, 0);
+  SetCursor(b.s, 1, 0);
+  b.Run("6\r\r2\r3\r", [](Session& x) { PromptRecordRange(x, 'S', 0); });
+  EXPECT_EQ(b.WaitRows(), AtWaits({"Record not present in file!  "}));
+  EXPECT_EQ(b.s.storage.rangeFrom, 2);
+  EXPECT_EQ(b.s.storage.rangeTo, 3);
+  EXPECT_EQ(b.t.Row(2, 0, 31), "Records in file P[P.fic]:  5   ");
+
+  // Esc at the from field gives 27 and leaves the range as it was.
+  SetCursor(b.s, 1, 0);
+  int code = 0;
+  b.Run(kEsc, [&](Session& x) { code = PromptRecordRange(x, 'S', 0); });
+  EXPECT_EQ(code, 27);
+  EXPECT_EQ(b.s.storage.rangeFrom, 2);
+}
+
+TEST(RecordRangeTest, CopyBetweenFilesAppendsOrOverwrites) {
+  struct Case {
+    const char* name;
+    const char* at;
+    std::vector<std::string> records;  // of S afterwards
+  };
+  const Case cases[] = {
+      {"past the end appends",
+       "10\r",
+       {"salt one", "sage two", "savory three", "sorrel four", "sumac five", "banana two",
+        "cherry three", "damson four"}},
+      {"within overwrites",
+       "2\r",
+       {"salt one", "banana two", "cherry three", "damson four", "sumac five"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
+    b.Run(std::string("PS2\r4\r") + c.at, [](Session& x) { TransferBetweenFiles(x, 'C'); });
+    EXPECT_EQ(b.Records("S.fic"), c.records);
+    EXPECT_EQ(b.Records("P.fic"), kP);
+    // The index holds exactly the map of the records as they now stand.
+    EXPECT_EQ(b.t.files.FileContents("S.map"), MapOf("S.fic", 100, c.records));
+    EXPECT_TRUE(b.WaitRows().empty());
+  }
+}
+
+TEST(RecordRangeTest, TheRowsOfACopyBetweenFiles) {
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
+  b.Run("PS2\r4\r10\r", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  // A screen at each key: the two menus, "2", Enter, "4", Enter, "1" ...
+  const std::vector<std::string>& screens = b.t.keys.screens();
+  ASSERT_EQ(screens.size(), 9u);
+  EXPECT_EQ(DumpRow(screens[2], 1), Padded("FROM P[P.fic] COPY:"));
+  EXPECT_EQ(DumpRow(screens[2], 2).substr(0, 28), "Records in file P[P.fic]:  5");
+  EXPECT_EQ(DumpRow(screens[6], 1), Padded("FROM P[P.fic] COPY: 2 to 4 TO S[S.fic] AT"));
+  EXPECT_EQ(DumpRow(screens[6], 2).substr(0, 28), "Records in file S[S.fic]:  5");
+  EXPECT_EQ(b.t.Row(1), Padded("FROM P[P.fic] COPY: 2 to 4 TO S[S.fic] AT  6"));
+  EXPECT_EQ(b.t.Row(2), Padded("Copying record 4  to record 8"));
+}
+
+TEST(RecordRangeTest, TransfersWithinAFile) {
+  struct Case {
+    const char* name;
+    char operation;
+    const char* keys;
+    std::vector<std::string> records;  // afterwards
+  };
+  const std::vector<std::string> six = {"one", "two", "three", "four", "five", "six"};
+  const Case cases[] = {
+      {"move 1-2 to 5", 'M', "1\r2\r5\r", {"", "", "three", "four", "one", "two"}},
+      // The target lies ahead within the range: copied from the end back.
+      {"move 1-3 to 2", 'M', "1\r3\r2\r", {"", "one", "two", "three", "five", "six"}},
+      {"move 2-4 to 1", 'M', "2\r4\r1\r", {"two", "three", "four", "", "five", "six"}},
+      {"move 1-2 to 1", 'M', "1\r2\r1\r", six},
+      {"move 5-6 to the end",
+       'M',
+       "5\r6\r99\r",
+       {"one", "two", "three", "four", "", "", "five", "six"}},
+      {"copy 1-3 to 2", 'C', "1\r3\r2\r", {"one", "one", "two", "three", "five", "six"}},
+      {"copy 2-4 to 1", 'C', "2\r4\r1\r", {"two", "three", "four", "four", "five", "six"}},
+      {"from 5 to 3 moves nothing", 'M', "5\r3\r1\r", six},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(six));
+    b.Run(c.keys, [&](Session& x) { TransferWithinFile(x, c.operation, 0); });
+    EXPECT_EQ(b.Records("P.fic"), c.records);
+    EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, c.records));
+    EXPECT_EQ(b.t.Row(1).substr(0, 27),
+              c.operation == 'M' ? "WITHIN FILE P[P.fic] MOVE R" : "WITHIN FILE P[P.fic] COPY R");
+    EXPECT_TRUE(b.WaitRows().empty());
+  }
+}
+
+TEST(RecordRangeTest, OneFileInTwoSlotsIsATransferWithinIt) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      // As two files this would read records 2 and 3 after overwriting them.
+      {"move ahead", "PS1\r3\r2\r", {"", "one", "two", "three", "five", "six"}},
+      // As two files this would empty the record just moved to 2.
+      {"move back", "PS2\r4\r1\r", {"two", "three", "four", "", "five", "six"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open({"one", "two", "three", "four", "five", "six"}));
+    // The same file opened again in S under its name in other letters.
+    FileSlot& again = b.s.storage.slots[1];
+    again = b.s.storage.slots[0];
+    std::strcpy(again.fileName, "p.FIC");
+    again.sourceHandle = b.t.files.Open("p.FIC");
+    again.indexHandle = b.t.files.Open("p.MAP");
+    ShowFilesLine(b.s);
+    b.Run(c.keys, [](Session& x) { TransferBetweenFiles(x, 'M'); });
+    EXPECT_EQ(b.Records("P.fic"), c.records);
+    EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, c.records));
+  }
+}
+
+TEST(RecordRangeTest, OneNameOnTwoDrivesIsTwoFiles) {
+  Bench b;
+  const std::vector<std::string> six = {"one", "two", "three", "four", "five", "six"};
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, six));
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "b:P.fic", 100, six));
+  ShowFilesLine(b.s);
+  b.Run("PS1\r3\r2\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+  EXPECT_EQ(b.Records("P.fic"), (std::vector<std::string>{"", "", "", "four", "five", "six"}));
+  EXPECT_EQ(b.Records("b:P.fic"),
+            (std::vector<std::string>{"one", "one", "two", "three", "five", "six"}));
+}
+
+TEST(RecordRangeTest, TransfersRefused) {
+  struct Case {
+    const char* name;
+    char operation;
+    void (*arrange)(Bench&);
+    const char* keys;
+    std::vector<std::string> messages;  // row 2 at each Enter wait
+  };
+  const Case cases[] = {
+      {"to a text file",
+       'C',
+       [](Bench& b) { b.OpenText(1, "NOTES.TXT", "some text\r\n", 1, 13); },
+       "PS\r\x1b",
+       {"You cannot transfer records to a non Fich file!  "}},
+      {"to the same slot",
+       'M',
+       [](Bench&) {},
+       "PP\r\x1b",
+       {"Source and Destination files cannot be the same!  "}},
+      {"from a data card file",
+       'C',
+       [](Bench& b) { b.s.storage.slots[0].fileType = 'D'; },
+       "PS\r",
+       {"Records of this file cannot be transferred!  "}},
+      {"to a read-only file",
+       'C',
+       [](Bench& b) { b.s.storage.slots[1].readOnly = true; },
+       "PS\r",
+       {"File is read only!  "}},
+      {"a move from a read-only file",
+       'M',
+       [](Bench& b) { b.s.storage.slots[0].readOnly = true; },
+       "PS\r",
+       {"File is read only!  "}},
+      {"Esc at the target asks the range again", 'C', [](Bench&) {}, "PS1\r2\r\x1b\x1b", {}},
+      {"Esc at the to menu asks the from menu again", 'C', [](Bench&) {}, "P\x1b\x1b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
+    c.arrange(b);
+    ShowFilesLine(b.s);
+    const std::string p = b.t.files.FileContents("P.fic");
+    const std::string second = b.t.files.FileContents("S.fic");
+    b.Run(c.keys, [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+    EXPECT_EQ(b.t.files.FileContents("P.fic"), p);
+    EXPECT_EQ(b.t.files.FileContents("S.fic"), second);
+  }
+}
+
+TEST(RecordRangeTest, RecordsTooLongForTheDestination) {
+  const std::string longText = std::string(40, 'a') + " tail";
+  const std::vector<std::string> first = {"short one", longText, "short three"};
+  struct Case {
+    const char* name;
+    char operation;
+    std::vector<std::string> source;  // P afterwards
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a copy cuts", 'C', first, {}},
+      {"a move keeps the source of a cut record",
+       'M',
+       {"", longText, ""},
+       {"Records cut short and kept in source: 1  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(first, {"s"}, 100, 32));
+    b.Run(std::string("PS1\r3\r2\r") + std::string(c.messages.size(), '\r'),
+          [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    const std::vector<std::string> target = {"s", "short one", longText.substr(0, 32),
+                                             "short three"};
+    EXPECT_EQ(b.Records("S.fic", 32), target);
+    EXPECT_EQ(b.t.files.FileContents("S.map"), MapOf("S.fic", 32, target));
+    EXPECT_EQ(b.Records("P.fic"), c.source);
+    EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, c.source));
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+  }
+}
+
+TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
+  // P 1-3 go to S 6-8. Each record copied is read (1 read), written (1
+  // write), mapped (1 read, 1 write) and read back (1 read); then S is
+  // flushed, and a move empties P 1-3 (2 writes each) and flushes P.
+  using testing::MemoryFileServices;
+  struct Case {
+    const char* name;
+    char operation;
+    void (*arrange)(MemoryFileServices&);
+    std::vector<std::string> messages;
+    int emptied;  // how many of P's records end empty
+  };
+  const Case cases[] = {
+      {"source read",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 3, FileError::kIo); },
+       {"Error reading record: input/output error  ",
+        "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"target write",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
+       {"Error writing record: disk full  ", "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"short target write",
+       'M',
+       [](MemoryFileServices& f) { f.ShortWriteAfter(2, 10); },
+       {"Error writing record: incomplete write  ",
+        "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"target map read",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 4, FileError::kIo); },
+       {"Error reading index file: input/output error  ",
+        "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"target map write",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 3, FileError::kNoSpace); },
+       {"Error writing index file: disk full  ",
+        "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"read back",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 5, FileError::kIo); },
+       {"Error reading record: input/output error  ",
+        "Move stopped at record 2: no record was emptied!  "},
+       0},
+      {"targets put on disk",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 0, FileError::kIo); },
+       {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  "},
+       0},
+      {"emptying a source",
+       'M',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 8, FileError::kNoSpace); },
+       {"Error writing record: disk full  ", "Move stopped: records from 2 on not emptied!  "},
+       1},
+      {"copy read",
+       'C',
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 3, FileError::kIo); },
+       {"Error reading record: input/output error  ", "Copy stopped at record 2!  "},
+       0},
+      {"no failure", 'M', [](MemoryFileServices&) {}, {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
+    c.arrange(b.t.files);
+    b.Run(std::string("PS1\r3\r6\r") + std::string(c.messages.size(), '\r'),
+          [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+    const std::vector<std::string> p = b.Records("P.fic");
+    const std::vector<std::string> target = b.Records("S.fic");
+    ASSERT_EQ(p.size(), 5u);
+    int emptied = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i + 1);
+      const bool inTarget = target.size() > 5 + i && target[5 + i] == kP[i];
+      // Every record stays in its source, its target or both.
+      EXPECT_TRUE(p[i] == kP[i] || (p[i].empty() && inTarget));
+      if (p[i].empty()) ++emptied;
+    }
+    EXPECT_EQ(emptied, c.emptied);
+  }
+}
+
+TEST(RecordRangeTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
+  // File services that keep the bytes of one chosen write to themselves
+  // while telling they wrote them.
+  class DroppingWrites : public testing::MemoryFileServices {
+   public:
+    int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
+      if (++writes_ == dropped) return count;
+      return MemoryFileServices::Write(h, buffer, count);
+    }
+    int dropped = 0;
+
+   private:
+    int writes_ = 0;
+  };
+  DroppingWrites files;
+  Bench b;
+  b.s.dev.files = &files;
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, kP));
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 100, kS));
+  ShowFilesLine(b.s);
+  files.dropped = files.Calls(FileOp::kWrite) + 3;  // the target of record 2
+  b.Run("PS1\r3\r6\r\r\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+  EXPECT_EQ(b.WaitRows(), AtWaits({"Record 7 did not read back as written!  ",
+                                   "Move stopped at record 2: no record was emptied!  "}));
+  EXPECT_EQ(RecordsOf(files.FileContents("P.fic"), 100), kP);
+  b.s.dev.files = &b.t.files;
+}
+
+TEST(RecordRangeTest, ImportingATextFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int kind;
+    int blockEnd;
+    int length;  // of the card file's records
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"one record per line",
+       "first line\r\nsecond line\r\n\r\n",
+       1,
+       13,
+       100,
+       {"first line\r", "\nsecond line\r", "\n\r"}},
+      {"WordPerfect ends at its line feeds",
+       "one\ntwo\rmore\n",
+       3,
+       10,
+       100,
+       {"one\r", "two\nmore\r"}},
+      {"WordStar soft returns end pieces",
+       "soft\x8d\nhard\r\n",
+       2,
+       13,
+       100,
+       {"soft\r", "\nhard\r"}},
+      {"the end of the file ends the last piece", "abc\rdef", 1, 13, 100, {"abc\r", "def"}},
+      {"a piece of one character is not added", "x\r\ra\rb", 1, 13, 100, {"x\r", "a\r"}},
+      {"control characters dropped", "a\tb\x01\r", 1, 13, 100, {"ab\r"}},
+      {"a long piece goes on in new records",
+       std::string(70, 'q') + "\r" + std::string(31, 'r') + "\r",
+       1,
+       13,
+       32,
+       {std::string(32, 'q'), std::string(32, 'q'), std::string(6, 'q') + "\r",
+        std::string(31, 'r') + "\r"}},
+      {"the rest of a long piece may be one character",
+       std::string(32, 'q') + "\r",
+       1,
+       13,
+       32,
+       {std::string(32, 'q'), "\r"}},
+      // LF line ends imported with CR as the end: one piece of 10,000 bytes.
+      {"no end character within a record's room",
+       std::string(10000, '\n'),
+       1,
+       13,
+       4800,
+       {std::string(4800, '\n'), std::string(4800, '\n'), std::string(400, '\n')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", c.length, {"kept"}));
+    b.OpenText(0, "NOTES.TXT", c.text, c.kind, c.blockEnd);
+    b.Run("PS", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), c.records.begin(), c.records.end());
+    EXPECT_EQ(b.Records("S.fic", c.length), expected);
+    EXPECT_EQ(b.t.files.FileContents("S.map"), MapOf("S.fic", c.length, expected));
+    EXPECT_EQ(b.t.files.FileContents("NOTES.TXT"), c.text);
+    EXPECT_TRUE(b.WaitRows().empty());
+  }
+}
+
+TEST(RecordRangeTest, AnImportStopsAtAFailure) {
+  using testing::MemoryFileServices;
+  struct Case {
+    const char* name;
+    void (*arrange)(MemoryFileServices&);
+    std::vector<std::string> messages;
+    std::vector<std::string> records;  // of S afterwards
+  };
+  const Case cases[] = {
+      // "ab\r" is read (3 reads) and added (a map read) before "c" and "d".
+      {"text read",
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 5, FileError::kIo); },
+       {"Error reading file: input/output error  ", "Import stopped at record 3!  "},
+       {"kept", "ab\r"}},
+      {"record write",
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace); },
+       {"Error writing record: disk full  ", "Import stopped at record 2!  "},
+       {"kept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 100, {"kept"}));
+    b.OpenText(0, "NOTES.TXT", "ab\rcd\ref\r", 1, 13);
+    c.arrange(b.t.files);
+    b.Run(std::string("PS") + std::string(c.messages.size(), '\r'),
+          [](Session& x) { TransferBetweenFiles(x, 'C'); });
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+    EXPECT_EQ(b.Records("S.fic"), c.records);
+  }
+}
+
+}  // namespace
+}  // namespace fich

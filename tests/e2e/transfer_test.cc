@@ -1,0 +1,131 @@
+// Files, Copy and Move and Modify, Copy and Move as a new user meets them:
+// the fich program run headless in a fresh folder on card files and text
+// files the test writes, the records read back from disk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/card_files.h"
+#include "testing/program_run.h"
+#include "testing/test_session.h"
+
+namespace {
+
+using fich::testing::CardFileBytes;
+using fich::testing::DumpRow;
+using fich::testing::Outcome;
+using fich::testing::Padded;
+
+// The record texts of a card file's bytes, each up to its first zero byte.
+std::vector<std::string> RecordsOf(const std::string& bytes, int length) {
+  std::vector<std::string> records;
+  for (size_t at = 256; at + length <= bytes.size(); at += length) {
+    std::string record = bytes.substr(at, length);
+    records.push_back(record.substr(0, record.find('\0')));
+  }
+  return records;
+}
+
+// Opens NAME in the first free slot when no file is open: Files, Open,
+// the name, Enter after the missing index is reported, Y builds it.
+std::string OpenFirst(const std::string& name) { return "FO" + name + "\r\rY"; }
+// The same for another slot, chosen in the Open menu.
+std::string OpenIn(char slot, const std::string& name) {
+  return std::string("FO") + slot + name + "\r\rY";
+}
+
+using TransferEndToEndTest = fich::testing::ProgramTest;
+
+TEST_F(TransferEndToEndTest, CopyRecordsToAnotherFileAndFindThem) {
+  WriteFile("P.fic", CardFileBytes(
+                         "P.fic", 100,
+                         {"apple one", "banana two", "cherry three", "damson four", "elder five"}));
+  WriteFile("S.fic",
+            CardFileBytes("S.fic", 100,
+                          {"salt one", "sage two", "savory three", "sorrel four", "sumac five"}));
+  // Files, Copy, from P, to S, records 2 to 4, at 10; then Exit.
+  Outcome copied = Run(std::string(" ") + OpenFirst("P") + OpenIn('S', "S") + "FCPS2\r4\r10\rEY");
+  ASSERT_EQ(copied.status, 0) << copied.errors;
+  EXPECT_EQ(RecordsOf(ReadFile("S.fic"), 100),
+            (std::vector<std::string>{"salt one", "sage two", "savory three", "sorrel four",
+                                      "sumac five", "banana two", "cherry three", "damson four"}));
+  EXPECT_EQ(ReadFile("P.fic"), CardFileBytes("P.fic", 100,
+                                             {"apple one", "banana two", "cherry three",
+                                              "damson four", "elder five"}));
+
+  // A search of S finds the copy at its new number.
+  Outcome found = Run(" FOS\rSdamson\r");
+  EXPECT_EQ(DumpRow(found.screen, 2), Padded("Searching P[S.fic]            Record # 8"));
+  EXPECT_EQ(DumpRow(found.screen, 19), "\u2551" + Padded("Record # 8").substr(0, 78) + "\u2551");
+}
+
+TEST_F(TransferEndToEndTest, MoveRecordsWithinAFile) {
+  WriteFile("CARDS.fic",
+            CardFileBytes("CARDS.fic", 64, {"one", "two", "three", "four", "five", "six"}));
+  // Modify, Move, records 1 to 3 to 2 (the target overlaps ahead); Esc
+  // back to the main bar; Exit.
+  Outcome o = Run(std::string(" ") + OpenFirst("CARDS") +
+                  "MM1\r3\r2\r\x1b"
+                  "EY");
+  ASSERT_EQ(o.status, 0) << o.errors;
+  EXPECT_EQ(ReadFile("CARDS.fic"),
+            CardFileBytes("CARDS.fic", 64, {"", "one", "two", "three", "five", "six"}));
+}
+
+TEST_F(TransferEndToEndTest, OneFileOpenTwiceThroughADriveIsOneFile) {
+  WriteFile("P.fic", CardFileBytes("P.fic", 64, {"one", "two", "three", "four", "five", "six"}));
+  // P.fic in P, and again in S as b:P, drive b: standing for the same
+  // folder; Files, Move from P to S, records 1 to 3 to 2; Exit.
+  Outcome o =
+      Run(std::string(" ") + OpenFirst("P") + "FOSb:P\rFMPS1\r3\r2\rEY", {"FICH_DRIVE_B=" + dir_});
+  ASSERT_EQ(o.status, 0) << o.errors;
+  EXPECT_EQ(ReadFile("P.fic"),
+            CardFileBytes("P.fic", 64, {"", "one", "two", "three", "five", "six"}));
+}
+
+TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kind;  // the answer to the kind question, then Enter
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"ASCII",
+       "alpha line\r\nbeta line\r\ngamma line\r\n",
+       "1",
+       {"alpha line\r", "\nbeta line\r", "\ngamma line\r"}},
+      {"WordPerfect", "alpha\nbeta\rmore\ngamma", "3", {"alpha\r", "beta\nmore\r", "gamma"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("CARDS.fic", CardFileBytes("CARDS.fic", 100, {}));
+    WriteFile("NOTES.TXT", c.text);
+    std::remove((dir_ + "/CARDS.map").c_str());
+    std::remove((dir_ + "/NOTES.map").c_str());
+    // NOTES.TXT in S: indexed, its kind, the default end of block; then
+    // Files, Copy from S to P; then Exit.
+    Outcome o =
+        Run(std::string(" ") + OpenFirst("CARDS") + OpenIn('S', "NOTES.TXT") + c.kind + "\rFCSPEY");
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(RecordsOf(ReadFile("CARDS.fic"), 100), c.records);
+    EXPECT_EQ(ReadFile("NOTES.TXT"), c.text);
+  }
+  // Each imported record is found by a search.
+  Outcome found = Run(" FOCARDS\rSbeta\r");
+  EXPECT_EQ(DumpRow(found.screen, 2), Padded("Searching P[CARDS.fic]        Record # 2"));
+}
+
+TEST_F(TransferEndToEndTest, NoTransferToATextFile) {
+  WriteFile("CARDS.fic", CardFileBytes("CARDS.fic", 100, {"one"}));
+  WriteFile("NOTES.TXT", "some text\r\n");
+  // Files, Move from P to the text file in S: the input ends at the wait.
+  Outcome o = Run(std::string(" ") + OpenFirst("CARDS") + OpenIn('S', "NOTES.TXT") + "1\rFMPS");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(DumpRow(o.screen, 2),
+            Padded("You cannot transfer records to a non Fich file!  Press <enter> to continue "));
+  EXPECT_EQ(ReadFile("CARDS.fic"), CardFileBytes("CARDS.fic", 100, {"one"}));
+}
+
+}  // namespace
