@@ -1,7 +1,7 @@
 # The two everyday commands; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test release clean
+.PHONY: run test release bench clean
 
 release:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=OFF
@@ -22,6 +22,16 @@ test:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
 	cmake --build build -j $(JOBS)
 	cd build-check && ctest --output-on-failure -j $(JOBS)
+
+# The comparison run (see bench/README.md), by hand only: BIG=1 adds the
+# searches at 2,000,000 cards; the data stays in BENCH_DIR for the next run.
+BIG ?= 0
+BENCH_DIR ?= /tmp/fich-bench
+
+bench:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
+	cmake --build build -j $(JOBS)
+	BIG=$(BIG) bench/compare.sh build $(BENCH_DIR)
 
 clean:
 	rm -rf build build-check

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console/code_page.h"
 
@@ -23,14 +24,24 @@ void ScreenModel::Scroll(ScreenRect rect, int lines, uint8_t attr, bool up) {
   if (left > right || top > bottom) return;
   int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) lines = height;
-  for (int i = 0; i < height; ++i) {
-    // Walk away from the side the content moves towards.
-    int row = up ? top + i : bottom - i;
-    int from = up ? row + lines : row - lines;
-    bool inside = up ? from <= bottom : from >= top;
-    for (int c = left; c <= right; ++c) {
-      cells_[row][c] = inside ? cells_[from][c] : Cell{' ', attr};
+  int kept = height - lines;  // the rows whose content moves
+  int width = right - left + 1;
+  if (width == kScreenCols) {
+    // Whole rows lie next to each other: one move for all of them.
+    int to = up ? top : top + lines;
+    int from = up ? top + lines : top;
+    std::memmove(cells_ + to, cells_ + from, sizeof cells_[0] * kept);
+  } else {
+    for (int i = 0; i < kept; ++i) {
+      // Walk away from the side the content moves towards.
+      int row = up ? top + i : bottom - i;
+      int from = up ? row + lines : row - lines;
+      std::copy_n(&cells_[from][left], width, &cells_[row][left]);
     }
+  }
+  int firstBlank = up ? top + kept : top;
+  for (int row = firstBlank; row < firstBlank + lines; ++row) {
+    std::fill_n(&cells_[row][left], width, Cell{' ', attr});
   }
   ++version_;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,51 @@ TEST(ScreenModelTest, ScrollOfTheWholeScreenByOneRow) {
   EXPECT_EQ(RowText(screen, 0), std::string(80, ' '));
   EXPECT_EQ(RowText(screen, 1), std::string(80, 'b'));
   EXPECT_EQ(RowText(screen, 24), std::string(80, 'y'));
+}
+
+// Rectangles of whole rows move in one piece: rows 5-9 of the full width,
+// and one reaching past the screen's right and bottom edges (cut to columns
+// 70-79 of rows 20-24).
+TEST(ScreenModelTest, ScrollOfWholeRowsAndOfARectanglePastTheEdges) {
+  struct Case {
+    const char* name;
+    ScreenRect rect;
+    bool up;
+    int lines;
+    // What the cut rectangle's rows hold afterwards, from its top.
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"WholeRowsUpOne", {0, 5, 79, 9}, true, 1, "ghij "},
+      {"WholeRowsUpFour", {0, 5, 79, 9}, true, 4, "j    "},
+      {"WholeRowsDownTwo", {0, 5, 79, 9}, false, 2, "  fgh"},
+      {"WholeRowsDownNegativeBlanks", {0, 5, 79, 9}, false, -1, "     "},
+      {"PastTheEdgesUpOne", {70, 20, 200, 200}, true, 1, "vwxy "},
+      {"PastTheEdgesDownThree", {70, 20, 200, 200}, false, 3, "   uv"},
+  };
+  const uint8_t fill = 0x4f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen;
+    FillRowLetters(screen);
+    if (c.up) {
+      screen.ScrollUp(c.rect, c.lines, fill);
+    } else {
+      screen.ScrollDown(c.rect, c.lines, fill);
+    }
+    int right = std::min<int>(c.rect.right, kScreenCols - 1);
+    int bottom = std::min<int>(c.rect.bottom, kScreenRows - 1);
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int col = 0; col < kScreenCols; ++col) {
+        const Cell& cell = screen.cell(r, col);
+        bool inside = r >= c.rect.top && r <= bottom && col >= c.rect.left && col <= right;
+        char want = inside ? c.rows[r - c.rect.top] : static_cast<char>('a' + r);
+        uint8_t wantAttr = want == ' ' ? fill : static_cast<uint8_t>(want - 'a');
+        ASSERT_EQ(cell.ch, want) << "row " << r << " col " << col;
+        ASSERT_EQ(cell.attr, wantAttr) << "row " << r << " col " << col;
+      }
+    }
+  }
 }
 
 TEST(ScreenModelTest, WriteCellsAndWriteCharsKeepTheCursorAndWrap) {

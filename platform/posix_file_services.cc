@@ -127,6 +127,12 @@ bool PosixFileServices::SplitName(const char* name, std::string* folder, const c
 bool PosixFileServices::Resolve(const char* name, Resolved* out) {
   const char* rest = nullptr;
   if (!SplitName(name, &out->folder, &rest)) return false;
+  out->path = out->folder + "/" + rest;
+  // The name as typed is its own match when it is there (a dangling link
+  // too, as the folder lists it): only a missing one costs a folder scan.
+  struct stat info;
+  if (lstat(out->path.c_str(), &info) == 0) return true;
+  ++folderScans_;
   out->path = out->folder + "/" + MatchFolderEntry(out->folder, rest);
   return true;
 }

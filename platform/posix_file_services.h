@@ -51,6 +51,9 @@ class PosixFileServices : public FileServices {
   bool FindFirst(const char* pattern, char* name, int size) override;
   bool FindNext(char* name, int size) override;
   FileError LastError() const override { return lastError_; }
+  // Counts the folder scans made to match a name without regard to case:
+  // a name found as typed makes none.
+  uint64_t folderScans() const { return folderScans_; }
 
  private:
   static constexpr int kDriveCount = 10;  // a to j
@@ -77,6 +80,7 @@ class PosixFileServices : public FileServices {
   std::vector<std::string> found_;                     // the names of the last search, in order
   size_t nextFound_ = 0;                               // the next of found_ to give
   FileError lastError_ = FileError::kNone;
+  uint64_t folderScans_ = 0;
 };
 
 }  // namespace fich

@@ -94,6 +94,42 @@ TEST_F(PosixFileServicesTest, ExactSpellingWinsOverOtherCase) {
   files.Close(h);
 }
 
+TEST_F(PosixFileServicesTest, NameAsTypedIsUsedWithoutScanningTheFolder) {
+  // Other spellings that come first in byte order, and many other files.
+  PutFile("CARDS.FIC", "upper");
+  PutFile("Cards.fic", "mixed");
+  for (int i = 0; i < 500; ++i) PutFile("file" + std::to_string(i), "");
+  PutFile("cards.fic", "lower");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:cards.fic");
+  EXPECT_EQ(ReadAll(files, h), "lower");
+  files.Close(h);
+  h = files.OpenForReading("b:Cards.fic");
+  EXPECT_EQ(ReadAll(files, h), "mixed");
+  files.Close(h);
+  EXPECT_EQ(files.folderScans(), 0u);
+  // A name missing as typed still finds its other spelling, by a scan.
+  h = files.Open("b:cArds.fic");
+  EXPECT_EQ(ReadAll(files, h), "upper");
+  files.Close(h);
+  EXPECT_EQ(files.folderScans(), 1u);
+}
+
+TEST_F(PosixFileServicesTest, DanglingLinkAsTypedIsTheMatch) {
+  // The link names a missing file: creating through it makes that file,
+  // not one with another spelling.
+  PutFile("LINK.FIC", "other");
+  ASSERT_EQ(symlink("target.fic", (dir_ / "link.fic").c_str()), 0);
+  PosixFileServices files = Files();
+  FileHandle h = files.Create("b:link.fic");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Write(h, "new", 3), 3);
+  files.Close(h);
+  EXPECT_EQ(FileContents("target.fic"), "new");
+  EXPECT_EQ(FileContents("LINK.FIC"), "other");
+  EXPECT_EQ(files.folderScans(), 0u);
+}
+
 TEST_F(PosixFileServicesTest, CreateEmptiesTheMatchingFileOrUsesTypedName) {
   PutFile("Notes.TXT", "old contents");
   PosixFileServices files = Files();

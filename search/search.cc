@@ -96,6 +96,30 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
   }
 }
 
+// Reads map sectors k onwards (at most kRunSectors, none past the map's
+// last) of the slot's index file into the run buffer in one read. False
+// when k is no sector of the map; a failed or short read is held as a
+// failed run.
+bool ReadMapRun(Session& s, int slot, int32_t k) {
+  const FileSlot& f = s.storage.slots[slot];
+  SearchState& q = s.search;
+  FileServices& files = *s.dev.files;
+  q.runSectors = 0;
+  if (k < 1 || k > f.mapSectorCount) return false;
+  const int32_t sectors = std::min<int32_t>(kRunSectors, f.mapSectorCount - k + 1);
+  const int64_t bytes = static_cast<int64_t>(kMapSectorSize) * sectors;
+  // Allocated at the first run and kept for the rest of the program.
+  if (q.runBuffer.empty()) q.runBuffer.resize(static_cast<size_t>(kMapSectorSize) * kRunSectors);
+  q.runFailed =
+      files.Seek(f.indexHandle, static_cast<int64_t>(kMapSectorSize) * k, SeekOrigin::kStart) < 0 ||
+      files.Read(f.indexHandle, q.runBuffer.data(), bytes) != bytes;
+  q.runSlot = slot;
+  q.runFirst = k;
+  q.runSectors = sectors;
+  q.runWriteCount = s.storage.writeCount;
+  return true;
+}
+
 }  // namespace
 
 void SearchCommand(Session& s, int slot, int mode) {
@@ -266,12 +290,29 @@ uint16_t CandidateMask(const Session& s, const uint8_t* words) {
 }
 
 const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
-  s.storage.slots[slot].mapSector = k;
-  return ReadMapSector(s, slot) ? s.storage.mapSectorBuffer : nullptr;
+  FileSlot& f = s.storage.slots[slot];
+  SearchState& q = s.search;
+  f.mapSector = k;
+  const bool held = q.runSectors > 0 && q.runSlot == slot &&
+                    q.runWriteCount == s.storage.writeCount && k >= q.runFirst &&
+                    k - q.runFirst < q.runSectors;
+  if (!held && !ReadMapRun(s, slot, k)) {
+    // Not a sector of the map as counted: read alone, as the file gives it.
+    return ReadMapSector(s, slot) ? s.storage.mapSectorBuffer : nullptr;
+  }
+  if (q.runFailed) {
+    // Each sector of a failed run is read alone, so that a failure shows
+    // at the sector where it happens.
+    return ReadMapSector(s, slot) ? s.storage.mapSectorBuffer : nullptr;
+  }
+  s.storage.storageError = kStorageOk;
+  return q.runBuffer.data() + static_cast<int64_t>(kMapSectorSize) * (k - q.runFirst);
 }
 
 void SearchFile(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
+  // Every search reads the map afresh.
+  s.search.runSectors = 0;
   ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   const int32_t count = RecordCount(s, slot);

@@ -28,7 +28,10 @@ void HashKeyTrigrams(Session& s);
 uint16_t CandidateMask(const Session& s, const uint8_t* words);
 
 // The search's source of map sectors: map sector k (from 1) of the slot's
-// index file, or nullptr after a failed read (reported).
+// index file, or nullptr after a failed read (reported). The sectors are
+// read in runs of up to kRunSectors, held until the next search starts or
+// a record or map sector is written; a run that cannot be read whole is
+// read again sector by sector. The bytes stay valid until the next call.
 const uint8_t* NextSearchSector(Session& s, int slot, int32_t k);
 
 // Searches one open file, trying every record that may hit.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "storage/storage_state.h"
 
@@ -41,6 +42,19 @@ struct SearchState {
   // The key field's descriptor; its second letter switches between 'N'
   // (start empty) and 'O' (keep the text).
   char keyDescriptor[34] = "CNMBT     MYYYYYY                ";
+  // The map sectors the search read in one run: sectors runFirst to
+  // runFirst + runSectors - 1 of slot runSlot, read while writeCount was
+  // runWriteCount. runSectors 0: none held. runFailed: the run's read
+  // failed or came back short, and its sectors are read one at a time.
+  std::vector<uint8_t> runBuffer;
+  int runSlot = 0;
+  int32_t runFirst = 0;
+  int32_t runSectors = 0;
+  uint64_t runWriteCount = 0;
+  bool runFailed = false;
 };
+
+// The map sectors a run reads at most: 128 KiB.
+constexpr int32_t kRunSectors = 256;
 
 }  // namespace fich

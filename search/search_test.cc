@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen_primitives.h"
@@ -259,8 +262,8 @@ TEST_F(SearchTest, AnIndexedSearchReadsOnlyCandidateRecords) {
   EXPECT_EQ((std::vector<Hit>{{3, "Record # 3|The London office of Mr SMITH"},
                               {17, "Record # 17|Smith in London"}}),
             Hits());
-  // Two map sectors and the two records.
-  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 4);
+  // Both map sectors in one read, and the two records.
+  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 3);
   EXPECT_EQ(Slot(0).mapSectorCount, 2);
   EXPECT_EQ(Trimmed(t.Row(2)), "");
 }
@@ -298,11 +301,13 @@ TEST_F(SearchTest, AFailedReadStopsTheFile) {
   const struct {
     const char* what;
     int passes;  // reads that succeed first
+    int times;   // reads that fail then
     const char* message;
-    int readsMade;
   } cases[] = {
-      {"first sector", 0, "Error reading index file: ", 1},
-      {"record 3", 1, "Error reading record: ", 2},
+      // The map's sectors are read again one at a time after a failed read
+      // of them together: a fault that lasts reports at the first sector.
+      {"first sector", 0, testing::MemoryFileServices::kEveryCall, "Error reading index file: "},
+      {"record 3", 1, 1, "Error reading record: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,15 +316,15 @@ TEST_F(SearchTest, AFailedReadStopsTheFile) {
     StoreCardRecord(s, 0, 3, "key three");
     StoreCardRecord(s, 0, 17, "key seventeen");
     UseKey("key");
-    t.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo);
-    const int reads = t.files.Calls(FileOp::kRead);
+    t.files.FailAfter(FileOp::kRead, c.passes, FileError::kIo, c.times);
     const size_t screens = t.keys.screens().size();
     t.keys.Add("\r");  // the message's Enter wait
     s.search.searchAbort = 0;
     SearchFile(s, 0);
     EXPECT_EQ(t.keys.remaining(), 0u);
     EXPECT_EQ(DumpRow(t.keys.screens()[screens], 2).rfind(c.message, 0), 0u);
-    EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, c.readsMade);
+    // The message's wait is the last key read: record 17 is never shown.
+    EXPECT_EQ(t.keys.screens().size(), screens + 1);
   }
 }
 
@@ -451,6 +456,151 @@ TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
     }
   }
   EXPECT_EQ(static_cast<uint8_t>(t.Row(3)[0]), 0xDA);
+}
+
+// File services that fail, lastingly, every read of `name` that takes in
+// any byte of map sector `sector`; everything else goes to `files`.
+class SectorFault : public FileServices {
+ public:
+  SectorFault(testing::MemoryFileServices& files, std::string name, int64_t sector)
+      : files_(files), name_(std::move(name)), sector_(sector) {}
+
+  FileHandle Open(const char* name) override { return files_.Open(name); }
+  FileHandle OpenForReading(const char* name) override { return files_.OpenForReading(name); }
+  FileHandle Create(const char* name) override { return files_.Create(name); }
+  bool Remove(const char* name) override { return files_.Remove(name); }
+  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override {
+    const int64_t at = files_.Seek(h, offset, origin);
+    if (at >= 0) position_[h] = at;
+    failed_ = false;
+    return at;
+  }
+  int64_t Read(FileHandle h, void* buffer, int64_t count) override {
+    const int64_t from = position_[h];
+    if (files_.HandleName(h) == name_ && from < (sector_ + 1) * kMapSectorSize &&
+        from + count > sector_ * kMapSectorSize) {
+      failed_ = true;
+      return -1;
+    }
+    failed_ = false;
+    const int64_t got = files_.Read(h, buffer, count);
+    if (got > 0) position_[h] = from + got;
+    return got;
+  }
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
+    return files_.Write(h, buffer, count);
+  }
+  bool Truncate(FileHandle h, int64_t size) override { return files_.Truncate(h, size); }
+  int64_t ModifiedTime(FileHandle h) override { return files_.ModifiedTime(h); }
+  void Close(FileHandle h) override { files_.Close(h); }
+  bool Flush(FileHandle h) override { return files_.Flush(h); }
+  bool FlushFolderOf(const char* name) override { return files_.FlushFolderOf(name); }
+  bool FindFirst(const char* pattern, char* name, int size) override {
+    return files_.FindFirst(pattern, name, size);
+  }
+  bool FindNext(char* name, int size) override { return files_.FindNext(name, size); }
+  FileError LastError() const override { return failed_ ? FileError::kIo : files_.LastError(); }
+
+ private:
+  testing::MemoryFileServices& files_;
+  std::string name_;
+  int64_t sector_;
+  std::map<FileHandle, int64_t> position_;
+  bool failed_ = false;
+};
+
+// The card file BIG.fic of `count` 32-byte records "filler n", but "key n"
+// for each n of `keys`, open in slot 0.
+void OpenBigCardFile(Session& s, int count, const std::vector<int>& keys) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= count; ++n) {
+    const bool key = std::find(keys.begin(), keys.end(), n) != keys.end();
+    records.push_back((key ? "key " : "filler ") + std::to_string(n));
+  }
+  OpenNewCardFile(s, 0, "BIG.fic", 32, records);
+}
+
+TEST_F(SearchTest, AMapOfSeveralRunsGivesEveryHitInOrder) {
+  // 282 map sectors: the first run holds sectors 1-256 (records up to
+  // 4095), the second the rest.
+  const std::vector<int> keys = {3, 17, 4079, 4095, 4096, 4111, 4200, 4500};
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, 4500, keys));
+  const std::string map = t.files.FileContents("BIG.map");
+  ASSERT_EQ(map.size(), 512u * 283);
+  UseKey("key");
+  Search(0, static_cast<int>(keys.size()));
+  std::vector<Hit> expected;
+  for (int n : keys) {
+    expected.push_back({n, "Record # " + std::to_string(n) + "|key " + std::to_string(n)});
+  }
+  EXPECT_EQ(Hits(), expected);
+  EXPECT_EQ(t.files.FileContents("BIG.map"), map);
+
+  // Searched again, the same hits.
+  Search(0, static_cast<int>(keys.size()));
+  const std::vector<Hit> hits = Hits();
+  EXPECT_EQ(std::vector<Hit>(hits.begin() + static_cast<long>(keys.size()), hits.end()), expected);
+}
+
+TEST_F(SearchTest, ARecordWrittenFromTheBrowseIsSeenByTheSearch) {
+  // All 40 records' map sectors are read together at the first hit.
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, 40, {3}));
+  UseKey("key");
+  // At record 3: go to record 20, type "key" over its start and store it;
+  // then go on and stop at record 20.
+  t.keys.Add(
+      "G20\rEkey\x1b"
+      "ES"
+      "S");
+  s.search.searchAbort = 0;
+  SearchFile(s, 0);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  const std::vector<Hit> hits = Hits();
+  ASSERT_GE(hits.size(), 2u);
+  EXPECT_EQ(hits.front(), (Hit{3, "Record # 3|key 3"}));
+  EXPECT_EQ(hits.back(), (Hit{20, "Record # 20|keyler 20"}));
+}
+
+TEST_F(SearchTest, ALastingFaultInARunReportsAtItsSector) {
+  // Sector 20 holds records 304-319; the map's 38 sectors are one run.
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, 600, {3, 303, 310, 500}));
+  SectorFault faulty(t.files, "BIG.map", 20);
+  s.dev.files = &faulty;
+  UseKey("key");
+  t.keys.Add("SS\r");
+  s.search.searchAbort = 0;
+  SearchFile(s, 0);
+  s.dev.files = &t.files;
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ((std::vector<Hit>{{3, "Record # 3|key 3"}, {303, "Record # 303|key 303"}}), Hits());
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).rfind("Error reading index file: ", 0), 0u);
+  EXPECT_EQ(Slot(0).mapSector, 20);
+  EXPECT_EQ(s.storage.storageError, kSourceUnusable);
+}
+
+TEST_F(SearchTest, AMapWithoutSectorsGivesNoHit) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"key one", "key two"}));
+  const std::string map = t.files.FileContents("CARDS.map");
+  // The header alone, then the header and a sector cut short.
+  for (const std::string& bytes : {map.substr(0, 512), map.substr(0, 700)}) {
+    SCOPED_TRACE(bytes.size());
+    t.files.PutFile("CARDS.map", bytes);
+    UseKey("key");
+    Search(0, 0);
+    EXPECT_TRUE(Hits().empty());
+    EXPECT_EQ(Trimmed(t.Row(2)), "");
+  }
+}
+
+TEST_F(SearchTest, EverySearchReadsTheMapAfresh) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"key one", "key two"}));
+  UseKey("key");
+  Search(0, 2);
+  // The map changed outside the program: no record is a candidate now.
+  const std::string map = t.files.FileContents("CARDS.map");
+  t.files.PutFile("CARDS.map", map.substr(0, 512) + std::string(512, '\0'));
+  Search(0, 0);
+  EXPECT_EQ(Hits().size(), 2u);
 }
 
 }  // namespace

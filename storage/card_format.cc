@@ -1,5 +1,6 @@
 #include "storage/card_format.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,10 +47,15 @@ int ParseRecordLength(const uint8_t* header) {
   return std::sscanf(text, "%5d", &value) == 1 ? value : -1;
 }
 
-void SetMapBit(uint8_t* sector, int word, uint16_t mask) {
-  sector[2 * word] |= static_cast<uint8_t>(mask & 0xFF);
-  sector[2 * word + 1] |= static_cast<uint8_t>(mask >> 8);
-}
+// MapTrigramByte for every byte, worked out once.
+constexpr std::array<uint8_t, 256> kTrigramByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 33; c < 256; ++c) {
+    const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA);
+    table[c] = static_cast<uint8_t>(upper ? c + 32 : c);
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -58,7 +64,7 @@ uint8_t FoldLetter(uint8_t c) {
   return c;
 }
 
-uint8_t MapTrigramByte(uint8_t c) { return c <= 32 ? 0 : FoldLetter(c); }
+uint8_t MapTrigramByte(uint8_t c) { return kTrigramByte[c]; }
 
 void MakeIndexFileName(const char* sourceName, char* indexName) {
   int i = 0;
@@ -155,24 +161,35 @@ int ReadHeaders(Session& s, int slot, char which) {
 
 void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_t* sector) {
   const FileSlot& f = s.storage.slots[slot];
-  const bool textFile = f.fileType == 'F';
-  const int limit = textFile ? kTextReadSize : 1024;
-  const uint16_t mask = mapBitMask[j];
+  const uint8_t low = static_cast<uint8_t>(mapBitMask[j] & 0xFF);
+  const uint8_t high = static_cast<uint8_t>(mapBitMask[j] >> 8);
+  // The two bytes before, already weighted 100 and 10 (0 for a separator).
   int p2 = 0;
   int p1 = 0;
-  for (int i = 0; i < limit; ++i) {
-    uint8_t c = text[i];
-    if (!textFile && c == 0) break;
-    // The search matches text-file bytes with bit 7 stripped (WordStar
-    // marks word ends so), and the map must agree with it.
-    int m = MapTrigramByte(textFile ? c & 0x7F : c);
-    if (m != 0 && p1 != 0 && p2 != 0) SetMapBit(sector, (p2 + p1 + m) % kTrigramWords, mask);
+  auto mark = [&](uint8_t c) {
+    const int m = kTrigramByte[c];
+    if (m != 0 && p1 != 0 && p2 != 0) {
+      const int word = (p2 + p1 + m) % kTrigramWords;
+      sector[2 * word] |= low;
+      sector[2 * word + 1] |= high;
+    }
     p2 = 10 * p1;
     p1 = 10 * m;
+  };
+  if (f.fileType != 'F') {
+    for (int i = 0; i < 1024 && text[i] != 0; ++i) mark(text[i]);
+    return;
+  }
+  // The search matches text-file bytes with bit 7 stripped (WordStar marks
+  // word ends so), and the map must agree with it.
+  const int blockEnd = f.blockEnd;
+  for (int i = 0; i < kTextReadSize; ++i) {
+    const uint8_t c = text[i];
+    mark(c & 0x7F);
     // An end-of-block character within the block's first 257 bytes is an
     // ordinary byte: the piece runs on into the next block. A later one
     // ends the last piece the search matches here, itself included.
-    if (textFile && c == f.blockEnd && i > kTextBlockSize) break;
+    if (c == blockEnd && i > kTextBlockSize) break;
   }
 }
 

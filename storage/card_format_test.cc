@@ -317,5 +317,61 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
   EXPECT_EQ(t.session.storage.storageError, 3);
 }
 
+// The trigram words of `text` as the marking defines them, one byte at a
+// time: the bytes folded, a separator (32 or less) breaking the trigram, a
+// card ending at its zero byte or at 1,024 bytes, a text block at its
+// end-of-block character past byte 256 (bit 7 stripped before the hash).
+std::vector<int> PlainTrigramWords(const std::string& text, bool textFile, int blockEnd) {
+  std::vector<int> words;
+  int a = 0;
+  int b = 0;
+  const int limit = textFile ? 512 : 1024;
+  for (int i = 0; i < limit; ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (!textFile && c == 0) break;
+    uint8_t m = textFile ? c & 0x7F : c;
+    m = m <= 32 ? 0 : FoldLetter(m);
+    if (a != 0 && b != 0 && m != 0) words.push_back((100 * a + 10 * b + m) % 251);
+    a = b;
+    b = m;
+    if (textFile && c == blockEnd && i > 256) break;
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+TEST_F(CardFormatTest, EveryByteIsMarkedAsThePlainDefinitionSays) {
+  struct Case {
+    char fileType;
+    int blockEnd;
+  };
+  const std::vector<Case> cases = {{'T', 13}, {'F', 13}, {'F', 10}, {'F', 0x8D}, {'F', 'x'}};
+  for (const Case& c : cases) {
+    MakeCardSlot();
+    Slot().fileType = c.fileType;
+    Slot().blockEnd = static_cast<int16_t>(c.blockEnd);
+    uint32_t x = 99;
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(std::string(1, c.fileType) + " " + std::to_string(c.blockEnd) + " round " +
+                   std::to_string(round));
+      // Every byte value, most of them letters, a zero byte now and then.
+      std::string text(1025, '\0');
+      for (char& byte : text) {
+        x = x * 1103515245u + 12345u;
+        const uint32_t r = x >> 16;
+        byte = static_cast<char>(r % 4 != 0 ? 'A' + r % 7 : r >> 3);
+      }
+      text[1024] = 0;
+      const int j = round % 16;
+      uint8_t sector[512] = {};
+      MarkRecordTrigrams(t.session, 0, j, reinterpret_cast<const uint8_t*>(text.data()), sector);
+      EXPECT_EQ(WordsWithBit(sector, mapBitMask[j]),
+                PlainTrigramWords(text, c.fileType == 'F', c.blockEnd));
+      EXPECT_EQ(WordsWithBit(sector, 0xFFFF ^ mapBitMask[j]), std::vector<int>{});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fich

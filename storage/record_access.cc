@@ -148,6 +148,8 @@ int WriteRecord(Session& s, int slot) {
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   if (RefusedAsReadOnly(s, f)) return 0;
+  // Even a failed write may have changed the file.
+  ++s.storage.writeCount;
   if (f.currentRecord < 1 ||
       files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) < 0 ||
       files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) != f.recordLength) {
@@ -219,6 +221,7 @@ int BuildRecordMap(Session& s, int slot, int32_t record) {
     // Writing this sector back would wipe the bits of its other records.
     ReportFileFailure(s, "Error reading index file");
   } else {
+    ++s.storage.writeCount;
     ClearRecordBits(j, sector);
     MarkRecordTrigrams(s, slot, j, reinterpret_cast<const uint8_t*>(s.storage.recordBuffer),
                        sector);

@@ -74,6 +74,9 @@ struct StorageState {
   // What each control character of a text file becomes, per text kind
   // (rows 1-3); 1 means it is dropped.
   uint8_t controlTranslation[4][33] = {};
+  // Advanced by every write of a record or a map sector, so that a copy of
+  // map sectors read earlier (the search's run) knows when it is stale.
+  uint64_t writeCount = 0;
 };
 
 }  // namespace fich

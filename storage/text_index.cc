@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -55,8 +56,112 @@ bool FlushIndexEntry(Session& s, const FileSlot& f) {
   return false;
 }
 
-// Maps every record of the slot into the open index file, showing the
-// counter. False when a record or a sector transfer failed (reported).
+// The bytes of source records one run of the index build reads at most.
+constexpr int64_t kRunBytes = 256 * 1024;
+
+// Maps records `first` to `last` of the slot one at a time, each read and
+// its sector read and written on its own, showing the counter. False when
+// a record or a sector transfer failed (reported).
+bool MapRecordByRecord(Session& s, int slot, int32_t first, int32_t last) {
+  FileSlot& f = s.storage.slots[slot];
+  for (int32_t n = first; n <= last; ++n) {
+    f.currentRecord = n;
+    if (ReadRecord(s, slot) == 0) return false;
+    SetCursor(s, 2, 19);
+    PrintText(s, "%ld", static_cast<long>(n));
+    if (BuildRecordMap(s, slot, n) == 0) return false;
+    // Only here is the record's map whole, so the program may end.
+    KeepDisplayCurrent(s);
+  }
+  return true;
+}
+
+// The work area of an index build in runs: the source bytes of a run and
+// the map sectors of its records, allocated once for the whole build.
+struct RunBuffers {
+  int32_t groupsPerRun = 0;  // map sectors a run fills
+  std::vector<uint8_t> source;
+  std::vector<uint8_t> sectors;
+};
+
+// Sizes the run buffers for the slot: whole map sectors per run, so that a
+// run never shares a sector with another and no sector is read back.
+RunBuffers MakeRunBuffers(const FileSlot& f, int readSize) {
+  RunBuffers b;
+  const int64_t perRun = kRunBytes / std::max<int64_t>(f.recordLength, 1) / kRecordsPerSector;
+  b.groupsPerRun = static_cast<int32_t>(std::max<int64_t>(perRun, 1));
+  const int64_t records = static_cast<int64_t>(b.groupsPerRun) * kRecordsPerSector;
+  // A record read reaches past the record's own slot in a text file.
+  b.source.resize(records * f.recordLength + readSize);
+  b.sectors.resize(static_cast<size_t>(b.groupsPerRun) * kMapSectorSize);
+  return b;
+}
+
+// Writes the run's map sectors, from the one of `runGroup` up to that of
+// `toGroup` (excluded). False when the write failed or fell short.
+bool WriteRunSectors(Session& s, const FileSlot& f, const RunBuffers& b, int64_t runGroup,
+                     int64_t toGroup) {
+  FileServices& files = *s.dev.files;
+  const int64_t bytes = (toGroup - runGroup) * kMapSectorSize;
+  ++s.storage.writeCount;
+  return files.Seek(f.indexHandle, f.mapBase + runGroup * kMapSectorSize, SeekOrigin::kStart) >=
+             0 &&
+         files.Write(f.indexHandle, b.sectors.data(), bytes) == bytes;
+}
+
+// Maps the records of map sectors `group` onwards, up to `last`, in one
+// read of their source bytes and one write of their sectors; the counter
+// shows the run's last record. A termination asked for during the marking
+// ends the program with the sectors of the records marked so far written,
+// as a record-by-record build leaves them. A failed read or write is done
+// again record by record, so the failure reports at its own record. False
+// after such a report.
+bool MapRun(Session& s, int slot, RunBuffers& b, int64_t group, int32_t last) {
+  FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  const int32_t first = static_cast<int32_t>(std::max<int64_t>(group * kRecordsPerSector, 1));
+  const int readSize = f.fileType == 'F' ? kTextReadSize : f.recordLength;
+  const int64_t wanted = static_cast<int64_t>(last - first) * f.recordLength + readSize;
+  int64_t got = -1;
+  if (files.Seek(f.sourceHandle, RecordPosition(f, first), SeekOrigin::kStart) >= 0) {
+    got = files.Read(f.sourceHandle, b.source.data(), wanted);
+  }
+  if (got < 0) return MapRecordByRecord(s, slot, first, last);
+  std::memset(b.source.data() + got, 0, wanted - got);
+
+  std::memset(b.sectors.data(), 0, b.sectors.size());
+  char* record = s.storage.recordBuffer;
+  for (int32_t n = first; n <= last; ++n) {
+    // The record buffer holds each record as its own read leaves it.
+    const int64_t at = static_cast<int64_t>(n - first) * f.recordLength;
+    s.storage.recordBytesRead = static_cast<int>(std::clamp<int64_t>(got - at, 0, readSize));
+    std::memcpy(record, b.source.data() + at, readSize);
+    record[readSize] = 0;
+    f.currentRecord = n;
+    const int64_t sector = n / kRecordsPerSector - group;
+    MarkRecordTrigrams(s, slot, n % kRecordsPerSector, reinterpret_cast<const uint8_t*>(record),
+                       b.sectors.data() + sector * kMapSectorSize);
+    // One look for a termination per record, as a record-by-record build
+    // looks; the run's last record looks with the display's refresh.
+    if (n < last && s.dev.keys->PollTermination().event != KeyEvent::kByte) {
+      // Ends the program once what is mapped is on disk.
+      WriteRunSectors(s, f, b, group, group + sector + 1);
+      KeepDisplayCurrent(s);
+    }
+  }
+  if (!WriteRunSectors(s, f, b, group, last / kRecordsPerSector + 1)) {
+    return MapRecordByRecord(s, slot, first, last);
+  }
+  SetCursor(s, 2, 19);
+  PrintText(s, "%ld", static_cast<long>(last));
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+  KeepDisplayCurrent(s);
+  return true;
+}
+
+// Maps every record of the slot into the open index file in runs, showing
+// the counter. False when a record or a sector transfer failed (reported).
 bool MapEveryRecord(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   s.storage.storageError = kStorageOk;
@@ -67,14 +172,14 @@ bool MapEveryRecord(Session& s, int slot) {
     return false;
   }
   ShowOnRow(s, 2, "Indexing Record:");
-  for (int32_t n = 1; n <= count; ++n) {
-    f.currentRecord = n;
-    if (ReadRecord(s, slot) == 0) return false;
-    SetCursor(s, 2, 19);
-    PrintText(s, "%ld", static_cast<long>(n));
-    if (BuildRecordMap(s, slot, n) == 0) return false;
-    // Only here is the record's map whole, so the program may end.
-    KeepDisplayCurrent(s);
+  if (count == 0) return true;
+  RunBuffers b = MakeRunBuffers(f, f.fileType == 'F' ? kTextReadSize : f.recordLength);
+  const int64_t lastGroup = count / kRecordsPerSector;
+  for (int64_t group = 0; group <= lastGroup; group += b.groupsPerRun) {
+    const int64_t end = (group + b.groupsPerRun) * kRecordsPerSector - 1;
+    if (!MapRun(s, slot, b, group, static_cast<int32_t>(std::min<int64_t>(end, count)))) {
+      return false;
+    }
   }
   return true;
 }

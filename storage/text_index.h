@@ -24,11 +24,13 @@ uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte);
 // with textKind and blockEnd set; 27 for Esc at the kind question.
 int AskTextFileKind(Session& s, int slot);
 
-// Builds a new index file for the slot's open source file, record by
-// record, with the "Indexing Record:" counter, puts it on disk and closes
-// it. Only the index file is written, so a read-only slot may be indexed
-// too. 1 on success; 0 after a message. `image` (kHeaderImageSize bytes) is
-// the work area.
+// Builds a new index file for the slot's open source file, a run of
+// records at a time, with the "Indexing Record:" counter, puts it on disk
+// and closes it; the file's bytes are those a record-by-record build
+// leaves, also when a termination ends the program during the build. Only
+// the index file is written, so a read-only slot may be indexed too. 1 on
+// success; 0 after a message. `image` (kHeaderImageSize bytes) is the work
+// area.
 int IndexSourceFile(Session& s, int slot, uint8_t* image);
 
 }  // namespace fich

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
@@ -272,7 +276,8 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
     const char* what;
     void (*fault)(testing::MemoryFileServices&);
     std::string message;
-    bool created;  // the index file was created
+    bool created;    // the index file was created
+    int record = 0;  // the record being mapped when it failed; 0 for none
   };
   const std::vector<Case> cases = {
       {"index create",
@@ -284,17 +289,30 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
       {"source size",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kSeek, 1, FileError::kIo); },
        "Error reading source file: input/output error  ", true},
+      // The run's read fails, and so does the second record's read when
+      // the run is read again record by record.
       {"second record read",
-       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kRead, 1, FileError::kIo); },
-       "Error reading record: input/output error  ", true},
+       [](testing::MemoryFileServices& m) {
+         m.FailAfter(FileOp::kRead, 0, FileError::kIo);
+         m.FailAfter(FileOp::kRead, 2, FileError::kIo);
+       },
+       "Error reading record: input/output error  ", true, 2},
+      // The run's sectors fail, then the second record's own sector.
       {"second sector write",
-       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
-       "Error writing index file: disk full  ", true},
-      {"short sector write", [](testing::MemoryFileServices& m) { m.ShortWriteAfter(1, 300); },
-       "Error writing index file: incomplete write  ", true},
+       [](testing::MemoryFileServices& m) {
+         m.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace);
+         m.FailAfter(FileOp::kWrite, 3, FileError::kNoSpace);
+       },
+       "Error writing index file: disk full  ", true, 2},
+      {"short sector write",
+       [](testing::MemoryFileServices& m) {
+         m.ShortWriteAfter(1, 300);
+         m.ShortWriteAfter(2, 300);
+       },
+       "Error writing index file: incomplete write  ", true, 1},
       {"final header write",
-       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
-       "ERROR in storing index file header!  ", true},
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
+       "ERROR in storing index file header!  ", true, 4},
       {"flush",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
        "Error saving to disk: input/output error  ", true},
@@ -322,6 +340,9 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
     ASSERT_FALSE(fresh.keys.screens().empty());
     EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).rfind(c.message, 0), 0u)
         << DumpRow(fresh.keys.screens().back(), 2);
+    if (c.record != 0) {
+      EXPECT_EQ(f.currentRecord, c.record);
+    }
     EXPECT_EQ(f.indexHandle, kNoHandle);
     EXPECT_EQ(fresh.files.OpenHandles(), std::vector<FileHandle>{f.sourceHandle});
     // What is left of the index is never taken for a whole one.
@@ -330,6 +351,162 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
     EXPECT_TRUE(index.size() < 512 || index[13] != '1');
     EXPECT_EQ(fresh.files.FileContents("NOTES.TXT"), text);
   }
+}
+
+// A file to index, its bytes made up of words, separators, line ends and
+// bytes with the high bit, the same for every build.
+struct IndexedFile {
+  const char* what;
+  int recordLength;  // 0 for a text file
+  int count;         // records of a card file; bytes of a text file
+  int textKind = 1;
+  int blockEnd = 13;
+};
+
+std::string MadeUpBytes(int64_t size, uint32_t seed) {
+  static const char kPieces[] = "aAbcdeSTxyz\xc1\xe5 \r\n.0\x8d";
+  std::string bytes;
+  uint32_t x = seed;
+  while (static_cast<int64_t>(bytes.size()) < size) {
+    x = x * 1103515245u + 12345u;
+    bytes += kPieces[(x >> 16) % (sizeof kPieces - 1)];
+  }
+  return bytes;
+}
+
+// The source file of `c` as NOTES.TXT or CARDS.fic in slot 0 of `s`.
+void PutIndexedFile(TestSession& t, const IndexedFile& c) {
+  FileSlot& f = t.session.storage.slots[0];
+  if (c.recordLength == 0) {
+    t.files.PutFile("NOTES.TXT", MadeUpBytes(c.count, 7));
+    std::strcpy(f.fileName, "NOTES.TXT");
+    f.fileType = 'F';
+    f.textKind = static_cast<int16_t>(c.textKind);
+    f.blockEnd = static_cast<int16_t>(c.blockEnd);
+    f.recordLength = 256;
+  } else {
+    std::vector<std::string> records;
+    for (int n = 1; n <= c.count; ++n) {
+      // Some records fill their slot, with no zero byte after the text.
+      const int size = n % 5 == 0 ? c.recordLength : n % c.recordLength;
+      std::string text = MadeUpBytes(size, n);
+      std::replace(text.begin(), text.end(), '.', '\0');
+      records.push_back(text);
+    }
+    t.files.PutFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", c.recordLength, records));
+    std::strcpy(f.fileName, "CARDS.fic");
+    f.recordLength = 256;
+  }
+  f.sourceHandle = t.files.Open(f.fileName);
+}
+
+// The index of the file in slot 0 built as each record's own commit maps
+// it: record by record, each sector read and written on its own, with the
+// counter shown as the build shows it; up to record `last` when it is not
+// 0.
+std::string RecordByRecordIndex(TestSession& t, int32_t last = 0) {
+  Session& s = t.session;
+  FileSlot& f = s.storage.slots[0];
+  if (f.fileType != 'F') {
+    EXPECT_EQ(ReadHeaders(s, 0, 'S'), 1);
+  }
+  EXPECT_EQ(OpenIndexFile(s, 'B', 0), 1);
+  EXPECT_EQ(t.files.Write(f.indexHandle, std::string(512, '\0').data(), 512), 512);
+  ShowOnRow(s, 2, "Indexing Record:");
+  const int32_t count = last != 0 ? last : RecordCount(s, 0);
+  for (int32_t n = 1; n <= count; ++n) {
+    f.currentRecord = n;
+    EXPECT_EQ(ReadRecord(s, 0), 1);
+    SetCursor(s, 2, 19);
+    PrintText(s, "%ld", static_cast<long>(n));
+    EXPECT_EQ(BuildRecordMap(s, 0, n), 1);
+  }
+  t.files.Close(f.indexHandle);
+  f.indexHandle = kNoHandle;
+  char name[16];
+  MakeIndexFileName(f.fileName, name);
+  return t.files.FileContents(name);
+}
+
+// The screen's rows and cursor.
+std::string Screen(TestSession& t) {
+  std::string screen;
+  for (int row = 0; row < 25; ++row) screen += t.Row(row) + "\n";
+  int row, col;
+  GetCursor(t.session, &row, &col);
+  return screen + std::to_string(row) + " " + std::to_string(col);
+}
+
+TEST(IndexInRunsTest, TheMapIsTheOneARecordByRecordBuildWrites) {
+  const std::vector<IndexedFile> cases = {
+      {"no record", 100, 0},
+      {"one record", 100, 1},
+      {"a sector and one", 100, 16},
+      {"100-byte records over two runs", 100, 2700},
+      {"256-byte records over three runs", 256, 2100},
+      {"4,800-byte records", 4800, 100},
+      {"32-byte records", 32, 9000},
+      {"empty text file", 0, 0},
+      {"text, a partial block", 0, 1000},
+      {"text over three runs, ASCII, CR", 0, 2 * 256 * 1024 + 77},
+      {"text, WordStar, LF", 0, 300 * 1024, 2, 10},
+      {"text, WordPerfect, LF", 0, 300 * 1024 + 256, 3, 10},
+      {"text, ASCII, a key of its own", 0, 5000, 1, 'x'},
+  };
+  for (const IndexedFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession inRuns;
+    InitialiseState(inRuns.session);
+    FillControlTranslation(inRuns.session);
+    PutIndexedFile(inRuns, c);
+    uint8_t image[kHeaderImageSize];
+    ASSERT_EQ(IndexSourceFile(inRuns.session, 0, image), 1);
+    const char* indexName = c.recordLength == 0 ? "NOTES.map" : "CARDS.map";
+    const std::string built = inRuns.files.FileContents(indexName);
+
+    TestSession byRecord;
+    InitialiseState(byRecord.session);
+    FillControlTranslation(byRecord.session);
+    PutIndexedFile(byRecord, c);
+    const std::string expected = RecordByRecordIndex(byRecord);
+    ASSERT_EQ(built.size(), expected.size());
+    EXPECT_TRUE(built.substr(512) == expected.substr(512));
+    EXPECT_EQ(built.substr(0, 16), "Fich Index  V1.0");
+    EXPECT_EQ(Screen(inRuns), Screen(byRecord));
+    EXPECT_EQ(inRuns.session.storage.slots[0].currentRecord,
+              byRecord.session.storage.slots[0].currentRecord);
+    EXPECT_EQ(std::string(inRuns.session.storage.recordBuffer, kMaxRecordLength + 1),
+              std::string(byRecord.session.storage.recordBuffer, kMaxRecordLength + 1));
+    EXPECT_EQ(inRuns.session.storage.recordBytesRead, byRecord.session.storage.recordBytesRead);
+  }
+}
+
+TEST(IndexInRunsTest, AReadFaultInALaterRunReportsAtTheRecordItHits) {
+  // Every read fails from the second run's on: the first record of that
+  // run reports, with the records before it mapped.
+  const IndexedFile file = {"text", 0, 1600 * 256};
+  TestSession t;
+  InitialiseState(t.session);
+  FillControlTranslation(t.session);
+  PutIndexedFile(t, file);
+  t.files.FailAfter(FileOp::kRead, 1, FileError::kIo, testing::MemoryFileServices::kEveryCall);
+  t.keys.Add("\r");
+  t.keys.RecordScreens(true);
+  uint8_t image[kHeaderImageSize];
+  EXPECT_EQ(IndexSourceFile(t.session, 0, image), 0);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  ASSERT_EQ(t.keys.screens().size(), 1u);
+  EXPECT_EQ(DumpRow(t.keys.screens()[0], 2),
+            testing::Padded("Error reading record: input/output error  Press <enter> to continue"));
+  EXPECT_EQ(t.session.storage.slots[0].currentRecord, 1024);
+  t.files.ClearFaults();
+  const std::string left = t.files.FileContents("NOTES.map");
+
+  TestSession byRecord;
+  InitialiseState(byRecord.session);
+  FillControlTranslation(byRecord.session);
+  PutIndexedFile(byRecord, file);
+  EXPECT_TRUE(left == RecordByRecordIndex(byRecord, 1023));
 }
 
 // Keys that bring a termination request at the n-th poll.
@@ -374,6 +551,36 @@ TEST(IndexingEndedTest, AnIndexCutShortIsNotTakenForAWholeOne) {
   EXPECT_TRUE(Bit(index, 512, xxx, 1));
   EXPECT_TRUE(Bit(index, 512, xxx, 2));
   EXPECT_FALSE(Bit(index, 512, xxx, 3));
+}
+
+TEST(IndexingEndedTest, AnEndDuringARunLeavesTheRecordsMappedSoFar) {
+  // polls before the termination request -> records mapped
+  const std::vector<int> cases = {1, 15, 16, 17, 1024, 1025, 1500};
+  const IndexedFile file = {"text", 0, 1600 * 256};
+  for (int polls : cases) {
+    SCOPED_TRACE(polls);
+    TerminatingKeys keys(polls);
+    TestSession t;
+    t.session.dev.keys = &keys;
+    InitialiseState(t.session);
+    FillControlTranslation(t.session);
+    PutIndexedFile(t, file);
+    uint8_t image[kHeaderImageSize];
+    try {
+      IndexSourceFile(t.session, 0, image);
+      ADD_FAILURE() << "the program went on";
+    } catch (const ProgramEnded& end) {
+      EXPECT_EQ(end.status, 128 + 15);
+    }
+    const std::string left = t.files.FileContents("NOTES.map");
+
+    TestSession byRecord;
+    InitialiseState(byRecord.session);
+    FillControlTranslation(byRecord.session);
+    PutIndexedFile(byRecord, file);
+    const std::string expected = RecordByRecordIndex(byRecord, polls);
+    EXPECT_TRUE(left == expected) << left.size() << " bytes against " << expected.size();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The comparison run behind `make bench`: Fich headless against GNU grep,
+# SQLite FTS5 (trigram tokenizer) and ripgrep when present, whole process,
+# warm cache, runs alternating, medians and ratios.
+#
+# Usage: bench/compare.sh [BUILD_FOLDER] [DATA_FOLDER]
+#   BUILD_FOLDER  a Release build with the tests (fich, fich_bench_data), default build
+#   DATA_FOLDER   where the generated data lives (kept for the next run), default /tmp/fich-bench
+# Environment: BIG=1 also searches 2,000,000 cards; RUNS (default 7) runs of each;
+#   TEXT_MB the size of the text file indexed (default 100, 500 with BIG=1).
+set -u
+
+build=$(cd "${1:-build}" && pwd) || exit 1
+data=${2:-/tmp/fich-bench}
+runs=${RUNS:-7}
+big=${BIG:-0}
+if [ "$big" = 1 ]; then text_mb=${TEXT_MB:-500}; else text_mb=${TEXT_MB:-100}; fi
+fich=$build/fich
+generate=$build/fich_bench_data
+for tool in "$fich" "$generate"; do
+  [ -x "$tool" ] || { echo "compare.sh: no $tool (build Release with FICH_TESTS=ON)" >&2; exit 1; }
+done
+
+# sqlite3, GNU grep and GNU time come from Debian packages when missing.
+missing=""
+command -v sqlite3 >/dev/null || missing="$missing sqlite3"
+grep --version 2>/dev/null | grep -q GNU || missing="$missing grep"
+[ -x /usr/bin/time ] || missing="$missing time"
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing
+fi
+command -v sqlite3 >/dev/null || { echo "compare.sh: sqlite3 is missing" >&2; exit 1; }
+have_rg=0
+command -v rg >/dev/null && have_rg=1
+have_time=0
+[ -x /usr/bin/time ] && have_time=1
+
+mkdir -p "$data" || exit 1
+data=$(cd "$data" && pwd)
+times=$data/times
+rm -rf "$times"
+mkdir -p "$times"
+export FICH_SCREEN=/dev/null
+
+# The keys: a rare term (20 hits at 200,000 cards), an AND, an OR, no hit.
+fich_keys=("zanzibar" "zanzibar&harbour" "zanzibar|quixotic" "xylophonist")
+fts_keys=('"zanzibar"' '"zanzibar" AND "harbour"' '"zanzibar" OR "quixotic"' '"xylophonist"')
+key_names=(rare and or none)
+# Enough "Search" answers for every hit's browse menu; the rest fall into
+# the key prompt, and Fich ends when the input runs out.
+continues=$(printf 'S%.0s' $(seq 1 200))
+
+# Runs "$@" once in the current folder and appends its wall time (ms) to
+# $times/$name. The output goes to a file: GNU grep stops at its first match
+# when it writes to /dev/null.
+measure() {
+  local name=$1
+  shift
+  local start end status
+  start=$(date +%s%N)
+  "$@" >"$times/out" 2>&1
+  status=$?
+  end=$(date +%s%N)
+  # Fich ends with 2 when its keys run out; anything else is a failed run.
+  if [ "$status" -gt 2 ]; then
+    echo "compare.sh: $name ended with status $status" >&2
+    failures=$((failures + 1))
+  fi
+  echo $(((end - start) / 1000)) | awk '{ printf "%.3f\n", $1 / 1000 }' >>"$times/$name"
+}
+
+# The median of $times/$1, in ms.
+median() {
+  sort -n "$times/$1" | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "-"; exit }
+    if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Peak resident memory (KiB) of "${@:2}" with its input from file $1, or -
+# without GNU time.
+peak() {
+  local input=$1
+  shift
+  if [ "$have_time" = 1 ]; then
+    /usr/bin/time -f %M -o "$times/peak" "$@" <"$input" >"$times/out" 2>&1
+    tail -1 "$times/peak"
+  else
+    echo -
+  fi
+}
+
+ratio() {
+  if [ "$1" = - ] || [ "$2" = - ]; then echo -; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; fi
+}
+
+fich_search() { printf ' FOBENCH\rS%s\r%s' "$1" "$continues" | "$fich"; }
+fts_search() { sqlite3 cards.db "SELECT rowid, body FROM cards WHERE cards MATCH '$1';"; }
+peaks=()
+failures=0
+
+# Generates (once) the cards at $1 in $data/n$1, with the FTS5 database.
+prepare() {
+  local dir=$data/n$1
+  if [ ! -s "$dir/cards.db" ]; then
+    echo "generating $1 cards in $dir"
+    rm -rf "$dir" && mkdir -p "$dir" || exit 1
+    "$generate" "$dir" "$1" || exit 1
+    # Built under another name, so that an interrupted build is not taken
+    # for a finished one.
+    (cd "$dir" && sqlite3 cards.db.new <<'SQL'
+CREATE VIRTUAL TABLE cards USING fts5(body, tokenize='trigram');
+.mode tabs
+.import cards.txt cards
+SQL
+    ) && mv "$dir/cards.db.new" "$dir/cards.db" || exit 1
+  fi
+}
+
+# The searches at $1 cards, alternating, one warm-up of each first.
+search_size() {
+  local n=$1
+  prepare "$n"
+  cd "$data/n$n" || exit 1
+  echo "searching $n cards: $runs runs of each"
+  local r i
+  for r in $(seq 0 "$runs"); do
+    for i in 0 1 2 3; do
+      local tag=$n.${key_names[$i]}
+      [ "$r" = 0 ] && tag=warm
+      measure "fich.$tag" fich_search "${fich_keys[$i]}"
+      measure "fts5.$tag" fts_search "${fts_keys[$i]}"
+      if [ "$i" = 0 ] || [ "$i" = 3 ]; then
+        measure "grep.$tag" grep -ciF "${fich_keys[$i]}" cards.txt
+        [ "$have_rg" = 1 ] && measure "rg.$tag" rg -ciF "${fich_keys[$i]}" cards.txt
+      fi
+    done
+  done
+  for i in 0 1 2 3; do
+    printf ' FOBENCH\rS%s\r%s' "${fich_keys[$i]}" "$continues" >"$times/keys"
+    peaks+=("search $n ${key_names[$i]}: fich $(peak "$times/keys" "$fich") KiB, FTS5 $(peak /dev/null sqlite3 cards.db "SELECT rowid, body FROM cards WHERE cards MATCH '${fts_keys[$i]}';") KiB")
+  done
+  printf '\n%-22s %10s %10s %10s %10s %11s %11s\n' "cards $n, key" fich FTS5 grep rg fich/FTS5 fich/grep
+  for i in 0 1 2 3; do
+    local k=$n.${key_names[$i]} f s g rgm
+    f=$(median "fich.$k")
+    s=$(median "fts5.$k")
+    g=-; rgm=-
+    [ -s "$times/grep.$k" ] && g=$(median "grep.$k")
+    [ -s "$times/rg.$k" ] && rgm=$(median "rg.$k")
+    printf '%-22s %10s %10s %10s %10s %11s %11s\n' "${key_names[$i]} ${fich_keys[$i]}" \
+      "$f" "$s" "$g" "$rgm" "$(ratio "$f" "$s")" "$(ratio "$f" "$g")"
+  done
+  echo
+  cd "$data" || exit 1
+}
+
+search_size 200000
+[ "$big" = 1 ] && search_size 2000000
+
+# Building the index of 200,000 cards (and of the text file): the map is
+# removed before each run, outside the timing.
+work=$data/index
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cp "$data/n200000/BENCH.fic" "$work/" || exit 1
+if [ ! -s "$data/text/NOTES.TXT" ] || [ "$(cat "$data/text/size" 2>/dev/null)" != "$text_mb" ]; then
+  echo "generating a text file of $text_mb MB"
+  rm -rf "$data/text" && mkdir -p "$data/text" || exit 1
+  "$generate" "$data/text" 1 "$text_mb" || exit 1
+  echo "$text_mb" >"$data/text/size"
+fi
+ln -sf "$data/text/NOTES.TXT" "$work/NOTES.TXT"
+cd "$work" || exit 1
+build_cards() { rm -f BENCH.map; printf ' FOBENCH\r\rY' | "$fich"; }
+build_text() { rm -f NOTES.map; printf ' FONOTES.TXT\r\rY1\r' | "$fich"; }
+echo "building indexes: $runs runs of each"
+for r in $(seq 1 "$runs"); do
+  measure build.cards build_cards
+  measure build.text build_text
+done
+[ -s BENCH.map ] || echo "compare.sh: the card index was not built" >&2
+[ -s NOTES.map ] || echo "compare.sh: the text index was not built" >&2
+rm -f BENCH.map NOTES.map
+printf ' FOBENCH\r\rY' >"$times/keys"
+peaks+=("index build 200000 cards: fich $(peak "$times/keys" "$fich") KiB")
+printf ' FONOTES.TXT\r\rY1\r' >"$times/keys"
+peaks+=("index build $text_mb MB text: fich $(peak "$times/keys" "$fich") KiB")
+
+# Opening a file in a folder of 20,000 files against an empty folder.
+crowd=$data/crowd
+alone=$data/alone
+if [ ! -s "$crowd/BENCH.map" ]; then
+  rm -rf "$crowd" "$alone" && mkdir -p "$crowd" "$alone" || exit 1
+  "$generate" "$alone" 1000 || exit 1
+  cp "$alone"/BENCH.fic "$alone"/BENCH.map "$crowd/"
+  (cd "$crowd" && seq -f 'file%05.0f.dat' 1 20000 | xargs touch)
+fi
+open_file() { printf ' FOBENCH\r' | "$fich"; }
+echo "opening a file: $runs runs of each"
+for r in $(seq 0 "$runs"); do
+  tag=open; [ "$r" = 0 ] && tag=warm
+  cd "$crowd" && measure "$tag.crowd" open_file
+  cd "$alone" && measure "$tag.alone" open_file
+done
+cd "$data" || exit 1
+
+echo
+printf '%-40s %10s\n' "index build 200000 cards (ms)" "$(median build.cards)"
+printf '%-40s %10s\n' "index build $text_mb MB text file (ms)" "$(median build.text)"
+printf '%-40s %10s\n' "open in a folder of 20,000 files (ms)" "$(median open.crowd)"
+printf '%-40s %10s\n' "open in an empty folder (ms)" "$(median open.alone)"
+echo
+echo "peak resident memory:"
+for p in "${peaks[@]}"; do echo "  $p"; done
+[ "$failures" = 0 ] || echo "compare.sh: $failures runs failed: their times mean nothing" >&2
+
+if [ -x "$build/fich_micro_bench" ]; then
+  echo
+  "$build/fich_micro_bench" --benchmark_min_time=0.1
+fi
