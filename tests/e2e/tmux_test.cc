@@ -109,18 +109,22 @@ class TmuxTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!socket_.empty()) {
-      RunTmux({"-L", socket_, "kill-server"});
-      // tmux leaves the socket file behind.
-      const char* base = std::getenv("TMUX_TMPDIR");
-      std::string path = std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/tmux-" +
-                         std::to_string(getuid()) + "/" + socket_;
-      unlink(path.c_str());
-    }
+    StopServer();
     if (!dir_.empty()) {
       std::string command = "rm -rf " + Quoted(dir_);
       EXPECT_EQ(system(command.c_str()), 0);
     }
+  }
+
+  // Ends the test's tmux server, if one was started, and removes the
+  // socket file tmux leaves behind.
+  void StopServer() {
+    if (socket_.empty()) return;
+    RunTmux({"-L", socket_, "kill-server"});
+    const char* base = std::getenv("TMUX_TMPDIR");
+    std::string path = std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/tmux-" +
+                       std::to_string(getuid()) + "/" + socket_;
+    unlink(path.c_str());
   }
 
   // Starts fich in a detached pane of `cols` x `rows` with TERM `term`;
@@ -307,7 +311,10 @@ TEST_F(TmuxTest, TerminationSignalsRestoreTheTerminal) {
     SCOPED_TRACE(signo);
     unlink((dir_ + "/status").c_str());
     unlink((dir_ + "/pid").c_str());
-    RunTmux({"-L", socket_, "kill-server"});
+    // A server of its own for each run: a new one on the socket of a server
+    // still shutting down may fail to start.
+    StopServer();
+    socket_ = "fich-test-" + dir_.substr(dir_.rfind('-') + 1) + "-" + std::to_string(signo);
     Start("xterm-256color");
     ExpectText(22, 28, "Press any key to continue");
     Keys({"x"});
