@@ -105,11 +105,32 @@ bool InsertAtCursor(Session& s, int slot, int w) {
   return true;
 }
 
+// Hands an arrow key to the run's handler of it; any other extended key
+// changes nothing.
+template <typename Run>
+int HandleArrow(Run& run, int scan) {
+  switch (scan) {
+    case kScanUp:
+      return run.Up();
+    case kScanDown:
+      return run.Down();
+    case kScanLeft:
+      return run.Left();
+    case kScanRight:
+      return run.Right();
+    default:
+      return kGoOn;
+  }
+}
+
 // Marking a block from the anchor (the edit state's anchorLine and
 // anchorColumn) to the cursor with the cursor keys, the block shown
 // highlighted; one handler per key.
 class BlockMarking {
  public:
+  template <typename Run>
+  friend int HandleArrow(Run& run, int scan);
+
   BlockMarking(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
 
   // Reads keys until the block's command: 'C', 'M' or 'E', or 27 when
@@ -139,20 +160,7 @@ class BlockMarking {
     }
   }
 
-  int HandleExtended(int scan) {
-    switch (scan) {
-      case kScanUp:
-        return Up();
-      case kScanDown:
-        return Down();
-      case kScanLeft:
-        return Left();
-      case kScanRight:
-        return Right();
-      default:
-        return kGoOn;
-    }
-  }
+  int HandleExtended(int scan) { return HandleArrow(*this, scan); }
 
   // The Copy/Move/Erase menu on rows 22 and 23; Esc there cancels.
   int Menu() {
@@ -251,6 +259,9 @@ class BlockMarking {
 // block buffer there. One handler per key.
 class PlaceChoice {
  public:
+  template <typename Run>
+  friend int HandleArrow(Run& run, int scan);
+
   PlaceChoice(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
 
   // Reads keys until the block was inserted (true) or Esc (false).
@@ -276,20 +287,7 @@ class PlaceChoice {
     }
   }
 
-  int HandleExtended(int scan) {
-    switch (scan) {
-      case kScanUp:
-        return Up();
-      case kScanDown:
-        return Down();
-      case kScanLeft:
-        return Left();
-      case kScanRight:
-        return Right();
-      default:
-        return kGoOn;
-    }
-  }
+  int HandleExtended(int scan) { return HandleArrow(*this, scan); }
 
   // Inserts here; a refused insertion leaves the choice open.
   int Enter() { return InsertAtCursor(s_, slot_, w_) ? 1 : kGoOn; }
