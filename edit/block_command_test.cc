@@ -14,6 +14,7 @@
 #include "edit/record_commands.h"
 #include "shell/start_up.h"
 #include "testing/card_files.h"
+#include "testing/line_rows.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -24,6 +25,7 @@ using testing::DumpRow;
 using testing::Padded;
 using testing::TestSession;
 using Rows = std::vector<std::string>;
+using testing::RowsOf;
 
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 std::string Repeat(const std::string& keys, int times) {
@@ -54,22 +56,6 @@ const Rows kCardRows = {"The cat sat on the ", "mat and the dog sat ", "on the l
 
 const char kDefinePrompt[] = "Define block.  Then press <Enter>, (C)opy, (M)ove or (E)rase";
 const char kPlacePrompt[] = "Position cursor for text insertion and press <Enter>";
-
-// The rows of a buffer up to its last occupied line; '|' for a mark.
-Rows RowsOf(const LineBuffer& buffer) {
-  int last = -1;
-  for (int i = 0; i < kEditorLines; ++i) {
-    if (IsOccupied(buffer.lines[i])) last = i;
-  }
-  Rows rows;
-  for (int i = 0; i <= last; ++i) {
-    const EditorLine& line = buffer.lines[i];
-    std::string row(line.text, LineLength(line));
-    if (HasParagraphMark(line)) row += '|';
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

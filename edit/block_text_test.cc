@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "edit/line_buffer.h"
+#include "testing/line_rows.h"
 
 namespace fich {
 namespace {
 
 using Rows = std::vector<std::string>;
+using testing::RowsOf;
 
 // A line buffer from rows: a row ending in '|' has the paragraph mark (the
 // '|' is not text); any other row ends wrapped.
@@ -34,23 +36,6 @@ LineBuffer Lines(const Rows& rows) {
 
 // `count` rows "w|": one short paragraph on each line.
 Rows Paragraphs(int count) { return Rows(count, "w|"); }
-
-// The rows of a buffer up to its last occupied line, as Lines takes them;
-// a free line shows as "".
-Rows RowsOf(const LineBuffer& buffer) {
-  int last = -1;
-  for (int i = 0; i < kEditorLines; ++i) {
-    if (IsOccupied(buffer.lines[i])) last = i;
-  }
-  Rows rows;
-  for (int i = 0; i <= last; ++i) {
-    const EditorLine& line = buffer.lines[i];
-    std::string row(line.text, LineLength(line));
-    if (HasParagraphMark(line)) row += '|';
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // The text as it reads: every occupied line's characters, '|' for a mark.
 std::string Flat(const LineBuffer& buffer) {
