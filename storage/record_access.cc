@@ -1,5 +1,6 @@
 #include "storage/record_access.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -99,6 +100,12 @@ void CloseSlotFiles(Session& s, int slot) {
   f.indexHandle = kNoHandle;
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
+  // Bytes read ahead from the closed file must not serve a later one.
+  SourceReadAhead& a = s.storage.readAhead;
+  if (a.slot == slot) {
+    a.slot = -1;
+    a.count = a.taken = 0;
+  }
 }
 
 int32_t RecordCount(Session& s, int slot) {
@@ -174,20 +181,90 @@ int AppendRecord(Session& s, int slot) {
   return UpdateRecordMap(s, slot, f.currentRecord);
 }
 
-int ReadSourceByte(Session& s, int64_t position, int slot) {
-  const FileSlot& f = s.storage.slots[slot];
-  FileServices& files = *s.dev.files;
-  s.storage.storageError = kStorageOk;
+namespace {
+
+// Reads one byte at the file position of `a`'s slot, as ReadSourceByte
+// reports it; a failure forgets the read-ahead.
+int ReadOneSourceByte(Session& s, FileHandle h, SourceReadAhead& a) {
   uint8_t byte;
-  int64_t got = -1;
-  if (position < 0 || files.Seek(f.sourceHandle, position, SeekOrigin::kStart) >= 0) {
-    got = files.Read(f.sourceHandle, &byte, 1);
-  }
+  const int64_t got = s.dev.files->Read(h, &byte, 1);
   if (got < 0) {
+    a.slot = -1;
     s.storage.storageError = kTransferFailed;
     return -1;
   }
-  return got == 0 ? -1 : byte;
+  if (got == 0) return -1;
+  ++a.next;
+  if (a.byteByByte > 0) --a.byteByByte;
+  return byte;
+}
+
+// Gives the byte at a.next, the file position, filling `a` with one block
+// read first when it may.
+int FillReadAhead(Session& s, FileHandle h, SourceReadAhead& a) {
+  FileServices& files = *s.dev.files;
+  a.count = a.taken = 0;
+  if (a.byteByByte == 0) {
+    const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
+    const int64_t want = std::min(size - a.next, SourceReadAhead::kSize);
+    if (size >= 0 && want > 0) {
+      if (a.bytes.empty()) a.bytes.resize(SourceReadAhead::kSize);
+      int64_t got = -1;
+      if (files.Seek(h, a.next, SeekOrigin::kStart) >= 0) got = files.Read(h, a.bytes.data(), want);
+      if (got == want) {
+        a.count = want;
+        a.taken = 1;
+        a.next += want;
+        return a.bytes[0];
+      }
+      // The same range again byte by byte, so a failure stops at its byte.
+      if (files.Seek(h, a.next, SeekOrigin::kStart) < 0) {
+        a.slot = -1;
+        s.storage.storageError = kTransferFailed;
+        return -1;
+      }
+      a.byteByByte = want;
+    } else if (size >= 0 && files.Seek(h, a.next, SeekOrigin::kStart) < 0) {
+      a.slot = -1;
+      s.storage.storageError = kTransferFailed;
+      return -1;
+    }
+  }
+  return ReadOneSourceByte(s, h, a);
+}
+
+}  // namespace
+
+int ReadSourceByte(Session& s, int64_t position, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  SourceReadAhead& a = s.storage.readAhead;
+  s.storage.storageError = kStorageOk;
+  if (position < 0 && a.slot == slot && a.handle == f.sourceHandle) {
+    if (a.taken < a.count) return a.bytes[a.taken++];
+    return FillReadAhead(s, f.sourceHandle, a);
+  }
+  // Another slot's handle goes back to where its reading had got to, as
+  // if it had been read byte by byte.
+  if (a.slot >= 0 && a.slot != slot && a.taken < a.count &&
+      s.storage.slots[a.slot].sourceHandle == a.handle) {
+    files.Seek(a.handle, a.next - (a.count - a.taken), SeekOrigin::kStart);
+  }
+  a.slot = -1;
+  a.count = a.taken = 0;
+  if (position >= 0 && files.Seek(f.sourceHandle, position, SeekOrigin::kStart) < 0) {
+    s.storage.storageError = kTransferFailed;
+    return -1;
+  }
+  // Only a text file's source is read ahead: the program never writes it.
+  if (position >= 0 && f.fileType == 'F') {
+    a.slot = slot;
+    a.handle = f.sourceHandle;
+    a.next = position;
+    a.byteByByte = 0;
+    return FillReadAhead(s, f.sourceHandle, a);
+  }
+  return ReadOneSourceByte(s, f.sourceHandle, a);
 }
 
 int UpdateRecordMap(Session& s, int slot, int32_t record) {

@@ -57,7 +57,9 @@ int AppendRecord(Session& s, int slot);
 
 // The byte at `position` of the slot's source file (a negative position
 // reads on from the file position), or -1 at the end of the file or on a
-// failure (storageError 3).
+// failure (storageError 3). A text file's sequential bytes come from a
+// block read ahead after the last positioned call; a block that cannot be
+// read whole is read byte by byte, so a failure comes at the same byte.
 int ReadSourceByte(Session& s, int64_t position, int slot);
 
 // Makes record `record`'s bits in its map sector match the text now in the

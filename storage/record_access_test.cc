@@ -144,9 +144,27 @@ TEST_F(RecordAccessTest, ReadSourceByteReadsOnAfterOneSeek) {
   EXPECT_EQ(ReadSourceByte(s, -1, 0), 'c');
   EXPECT_EQ(ReadSourceByte(s, -1, 0), -1);
   EXPECT_EQ(s.storage.storageError, 0);
-  t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
+  t.files.FailReadsOfByte("NOTES.TXT", 1, FileError::kIo);
   EXPECT_EQ(ReadSourceByte(s, 1, 0), -1);
   EXPECT_EQ(s.storage.storageError, 3);
+}
+
+TEST_F(RecordAccessTest, ReadSourceByteReadsOnInEachSlotAfterAnother) {
+  TextFile("abc");
+  t.files.PutFile("MORE.TXT", "xyz");
+  FileSlot& other = s.storage.slots[1];
+  other = Slot();
+  other.sourceHandle = t.files.Open("MORE.TXT");
+  EXPECT_EQ(ReadSourceByte(s, 0, 0), 'a');
+  EXPECT_EQ(ReadSourceByte(s, 0, 1), 'x');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), 'b');
+  EXPECT_EQ(ReadSourceByte(s, -1, 1), 'y');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), 'c');
+  EXPECT_EQ(ReadSourceByte(s, 2, 1), 'z');
+  EXPECT_EQ(ReadSourceByte(s, 1, 0), 'b');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), 'c');
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), -1);
+  EXPECT_EQ(s.storage.storageError, 0);
 }
 
 TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {

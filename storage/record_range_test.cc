@@ -576,9 +576,9 @@ TEST(RecordRangeTest, AnImportStopsAtAFailure) {
     std::vector<std::string> records;  // of S afterwards
   };
   const Case cases[] = {
-      // "ab\r" is read (3 reads) and added (a map read) before "c" and "d".
+      // "ab\r" is read and added before "c" and the unreadable "d".
       {"text read",
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 5, FileError::kIo); },
+       [](MemoryFileServices& f) { f.FailReadsOfByte("NOTES.TXT", 4, FileError::kIo); },
        {"Error reading file: input/output error  ", "Import stopped at record 3!  "},
        {"kept", "ab\r"}},
       {"record write",
@@ -597,6 +597,65 @@ TEST(RecordRangeTest, AnImportStopsAtAFailure) {
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
     EXPECT_EQ(b.Records("S.fic"), c.records);
   }
+}
+
+// About 200 KB of short CR LF lines, several read-ahead blocks' worth.
+std::string ShortLines() {
+  std::string text;
+  for (int n = 1; n <= 8400; ++n) {
+    text += "card " + std::to_string(n) + " of the notes\r\n";
+  }
+  return text;
+}
+
+// The records an ASCII import with CR ends makes of the first `size`
+// bytes of `text` when the byte after them cannot be read: the pieces that
+// end before it.
+std::vector<std::string> PiecesBefore(const std::string& text, size_t size) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t end = text.find('\r'); end != std::string::npos && end < size;
+       end = text.find('\r', start)) {
+    pieces.push_back(text.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+TEST(RecordRangeTest, ALargeImportMakesTheFilesOfRecordByRecordStores) {
+  const std::string text = ShortLines();
+  ASSERT_GT(text.size(), 3 * 64 * 1024u);
+  std::vector<std::string> expected = {"kept"};
+  for (const std::string& piece : PiecesBefore(text, text.size())) expected.push_back(piece);
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 40, {"kept"}));
+  b.OpenText(0, "NOTES.TXT", text, 1, 13);
+  b.Run("PS", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  EXPECT_TRUE(b.WaitRows().empty());
+  TestSession reference;
+  InitialiseState(reference.session);
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(reference.session, 1, "S.fic", 40, expected));
+  EXPECT_TRUE(b.t.files.FileContents("S.fic") == reference.files.FileContents("S.fic"));
+  EXPECT_TRUE(b.t.files.FileContents("S.map") == reference.files.FileContents("S.map"));
+  // Far fewer reads than bytes.
+  EXPECT_LT(b.t.files.Calls(FileOp::kRead), static_cast<int>(text.size() / 2));
+}
+
+TEST(RecordRangeTest, AnUnreadableByteInABlockStopsTheImportThere) {
+  const std::string text = ShortLines();
+  // In the middle of the second block.
+  const size_t bad = 100000;
+  std::vector<std::string> expected = {"kept"};
+  for (const std::string& piece : PiecesBefore(text, bad)) expected.push_back(piece);
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 40, {"kept"}));
+  b.OpenText(0, "NOTES.TXT", text, 1, 13);
+  b.t.files.FailReadsOfByte("NOTES.TXT", bad, FileError::kIo);
+  b.Run("PS\r\r", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  EXPECT_EQ(b.WaitRows(),
+            AtWaits({"Error reading file: input/output error  ",
+                     "Import stopped at record " + std::to_string(expected.size() + 1) + "!  "}));
+  EXPECT_EQ(b.Records("S.fic", 40), expected);
 }
 
 }  // namespace

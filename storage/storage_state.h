@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console/devices.h"
 
@@ -57,6 +58,21 @@ enum StorageErrorCode : int {
   kReadOnly = 8,           // a write refused: the slot is read only
 };
 
+// The bytes read ahead of ReadSourceByte's sequential reads of a text-file
+// slot, whose source file the program never writes.
+struct SourceReadAhead {
+  static constexpr int64_t kSize = 64 * 1024;
+  std::vector<uint8_t> bytes;  // kSize once first used, kept for the run
+  int slot = -1;               // the slot they were read from; -1 for none
+  FileHandle handle = kNoHandle;
+  int64_t next = 0;   // the file position just past what was read
+  int64_t count = 0;  // the bytes held
+  int64_t taken = 0;  // of them, those already given
+  // Bytes still to read one at a time after a failed or short block read,
+  // so that a failure stops at its own byte.
+  int64_t byteByByte = 0;
+};
+
 struct StorageState {
   FileSlot slots[kSlotTableSize];
   char recordBuffer[kMaxRecordLength + 1] = {};
@@ -77,6 +93,7 @@ struct StorageState {
   // Advanced by every write of a record or a map sector, so that a copy of
   // map sectors read earlier (the search's run) knows when it is stale.
   uint64_t writeCount = 0;
+  SourceReadAhead readAhead;
 };
 
 }  // namespace fich

@@ -174,6 +174,11 @@ int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin
   return open->position;
 }
 
+void MemoryFileServices::FailReadsOfByte(const std::string& name, int64_t position,
+                                         FileError error) {
+  byteFaults_.push_back({name, position, error});
+}
+
 int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   Fault fired = {};
   if (Faulted(FileOp::kRead, &fired)) return Fail(fired.error);
@@ -183,6 +188,12 @@ int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   const std::string& bytes = open->file->bytes;
   int64_t size = static_cast<int64_t>(bytes.size());
   int64_t n = open->position >= size ? 0 : std::min(count, size - open->position);
+  for (const ByteFault& b : byteFaults_) {
+    if (b.name == open->file->name && b.position >= open->position &&
+        b.position < open->position + n) {
+      return Fail(b.error);
+    }
+  }
   if (n > 0) std::memcpy(buffer, bytes.data() + open->position, n);
   open->position += n;
   return n;

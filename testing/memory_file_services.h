@@ -63,8 +63,14 @@ class MemoryFileServices : public FileServices {
   // After `count` more writes, the next write stores only its first
   // `written` bytes (fewer than asked) and fails with kShortWrite.
   void ShortWriteAfter(int count, int64_t written);
+  // From now on every read of `name` that would cover byte `position`
+  // fails with `error` (a lasting fault at a place in the file).
+  void FailReadsOfByte(const std::string& name, int64_t position, FileError error);
   // Removes every fault that has not fired yet.
-  void ClearFaults() { faults_.clear(); }
+  void ClearFaults() {
+    faults_.clear();
+    byteFaults_.clear();
+  }
 
   FileHandle Open(const char* name) override;
   FileHandle OpenForReading(const char* name) override;
@@ -124,6 +130,12 @@ class MemoryFileServices : public FileServices {
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 5;  // handles 0-4 belong to the standard devices
   std::vector<Fault> faults_;
+  struct ByteFault {
+    std::string name;  // as first given
+    int64_t position;
+    FileError error;
+  };
+  std::vector<ByteFault> byteFaults_;
   std::vector<std::string> found_;  // the names of the last search, in order
   size_t nextFound_ = 0;            // the next of found_ to give
   int calls_[static_cast<int>(FileOp::kAny) + 1] = {};
