@@ -431,4 +431,14 @@ void CursorRight(Session& s) {
   SetCursor(s, row, col + 1);
 }
 
+bool ReadFieldNumber(const char* answer, int64_t* number) {
+  const char* p = answer;
+  while (*p == ' ') ++p;
+  if (*p < '0' || *p > '9') return false;
+  *number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
+  while (*p == ' ') ++p;
+  return *p == 0;
+}
+
 }  // namespace fich

@@ -23,6 +23,8 @@
 // read and written in the caller's string itself.
 #pragma once
 
+#include <cstdint>
+
 #include "edit/edit_state.h"
 
 namespace fich {
@@ -74,5 +76,10 @@ void ShowInsertState(Session& s, char state);
 
 // Moves the screen cursor one column right on its row.
 void CursorRight(Session& s);
+
+// Reads a field's answer as one whole number: digits (leading zeros
+// allowed) with blanks at most around them. False for anything else or an
+// empty answer. The fields that take numbers are too short to overflow it.
+bool ReadFieldNumber(const char* answer, int64_t* number);
 
 }  // namespace fich

@@ -569,5 +569,27 @@ TEST_F(FieldInputTest, ShowInsertStateWritesOnlyChanges) {
   }
 }
 
+TEST(ReadFieldNumberTest, OnlyOneWholeNumber) {
+  const struct {
+    const char* answer;
+    bool read;
+    int64_t number;
+  } cases[] = {
+      {"7", true, 7},     {"12345", true, 12345},     {"0007", true, 7},
+      {" 12 ", true, 12}, {"9999999", true, 9999999}, {"0", true, 0},
+      {"", false, 0},     {"   ", false, 0},          {"ab", false, 0},
+      {"1 2", false, 0},  {"12a", false, 0},          {"-3", false, 0},
+      {"+3", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    int64_t number = -1;
+    EXPECT_EQ(ReadFieldNumber(c.answer, &number), c.read);
+    if (c.read) {
+      EXPECT_EQ(number, c.number);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fich

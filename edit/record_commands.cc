@@ -47,17 +47,6 @@ void ClearAfterText(Session& s, int slot) {
 
 }  // namespace
 
-bool ReadRecordNumber(const char* answer, int64_t* number) {
-  const char* p = answer;
-  while (*p == ' ') ++p;
-  if (*p < '0' || *p > '9') return false;
-  *number = 0;
-  // The field's seven digits cannot overflow.
-  for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
-  while (*p == ' ') ++p;
-  return *p == 0;
-}
-
 int32_t AskRecordNumber(Session& s, int slot) {
   const int32_t count = RecordCount(s, slot);
   ClearMenuRows(s);
@@ -75,7 +64,7 @@ int32_t AskRecordNumber(Session& s, int slot) {
       ClearMenuRows(s);
       return 0;
     }
-    if (!ReadRecordNumber(answer, &number) || number < 1) continue;
+    if (!ReadFieldNumber(answer, &number) || number < 1) continue;
     if (number <= count) return static_cast<int32_t>(number);
     ClearRow(s, 2);
     PrintText(s, "Record not present in file.  ");

@@ -27,11 +27,6 @@ int AddRecords(Session& s, char mode, int slot);
 // letter.
 int EditRecordCommand(Session& s, char mode, int slot);
 
-// Reads `answer` as one record number: digits (leading zeros allowed)
-// with blanks at most around them. False for anything else or an empty
-// answer.
-bool ReadRecordNumber(const char* answer, int64_t* number);
-
 // The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on
 // row 2, a seven-character field at row 1 column 16. Asks again at once
 // for an answer that is not one number or is below 1, and after "Record

@@ -73,28 +73,6 @@ class RecordCommandsTest : public ::testing::Test {
   Session& s = t.session;
 };
 
-TEST(ReadRecordNumberTest, OnlyOneWholeNumber) {
-  const struct {
-    const char* answer;
-    bool read;
-    int64_t number;
-  } cases[] = {
-      {"7", true, 7},     {"12345", true, 12345},     {"0007", true, 7},
-      {" 12 ", true, 12}, {"9999999", true, 9999999}, {"0", true, 0},
-      {"", false, 0},     {"   ", false, 0},          {"ab", false, 0},
-      {"1 2", false, 0},  {"12a", false, 0},          {"-3", false, 0},
-      {"+3", false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
-    int64_t number = -1;
-    EXPECT_EQ(ReadRecordNumber(c.answer, &number), c.read);
-    if (c.read) {
-      EXPECT_EQ(number, c.number);
-    }
-  }
-}
-
 TEST_F(RecordCommandsTest, ThePromptShowsTheCount) {
   ASSERT_NO_FATAL_FAILURE(Open({"a", "b", "c"}));
   int32_t n = 0;

@@ -127,13 +127,11 @@ bool FitsAtMargin(const LineBuffer& lines, int m) {
 
 // The Format answer as one number: digits with blanks at most around them.
 bool ReadMargin(const char* answer, int* margin) {
-  const char* p = answer;
-  while (*p == ' ') ++p;
-  if (*p < '0' || *p > '9') return false;
-  *margin = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) *margin = *margin * 10 + (*p - '0');
-  while (*p == ' ') ++p;
-  return *p == 0;
+  int64_t number = 0;
+  if (!ReadFieldNumber(answer, &number)) return false;
+  // The three-character field holds at most 999.
+  *margin = static_cast<int>(number);
+  return true;
 }
 
 // One run of the record editor: the line buffer of the session, the slot's

@@ -214,7 +214,7 @@ int GotoRecord(Session& s, int slot) {
       ClearBottomRows(s);
       return kKeyEsc;
     }
-    if (!ReadRecordNumber(answer, &number) || number < 1) continue;
+    if (!ReadFieldNumber(answer, &number) || number < 1) continue;
     if (number <= count) break;
     SetCursor(s, 23, 0);
     ClearLine(s, 0, 0);

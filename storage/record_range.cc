@@ -29,14 +29,8 @@ constexpr int kToWidth = 4;
 // them, leading zeros allowed, the value at most six digits long. False
 // for anything else, an empty answer included.
 bool ReadRangeNumber(const char* answer, int64_t* number) {
-  const char* p = answer;
-  while (*p == ' ') ++p;
-  if (*p < '0' || *p > '9') return false;
   int64_t value = 0;
-  // The seven characters of the field cannot overflow the value.
-  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-  while (*p == ' ') ++p;
-  if (*p != 0 || value > kLargestRangeNumber) return false;
+  if (!ReadFieldNumber(answer, &value) || value > kLargestRangeNumber) return false;
   *number = value;
   return true;
 }
