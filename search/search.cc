@@ -47,8 +47,13 @@ int FindBlockEnd(const char* window, int blockEnd, int from, int to) {
   return -1;
 }
 
-// Shows the current record on a hit and runs the browse menu.
+// Shows the current record on a hit and runs the browse menu, or hands
+// the hit to the hit sink when one is set.
 void ShowHit(Session& s, int slot) {
+  if (s.search.hitSink) {
+    s.search.searchAbort = s.search.hitSink(s, slot);
+    return;
+  }
   DisplayRecord(s, slot, s.storage.recordBuffer);
   s.search.searchAbort = BrowseMenu(s, slot);
 }
@@ -200,28 +205,42 @@ int EnterSearchKey(Session& s) {
       q.searchAbort = kKeyEsc;
       return kKeyEsc;
     }
-    if (std::strlen(q.searchKey) < kMinKeyLength) {
+    const int check = CheckSearchKey(q.searchKey);
+    if (check == kKeyTooShort) {
       // Emptied, so that the field shows what it will edit.
       q.searchKey[0] = 0;
       q.keyDescriptor[1] = 'N';
       ClearKeyField(s);
       continue;
     }
-    if (std::strpbrk(q.searchKey, "*+?") != nullptr) {
+    if (check == kKeyWildcard) {
       FillRowTwo(s, s.highlightAttr);
-      PrintText(s, "* + ? cannot be used in a search:  ");
+      PrintText(s, "%s", kWildcardRefusal);
       WaitForEnter(s);
       q.keyDescriptor[1] = 'O';
       continue;
     }
-    std::memcpy(q.priorKey, q.searchKey, kKeySize);
-    for (char* p = q.searchKey; *p != 0; ++p) {
-      *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
-    }
-    ParseSearchKey(s);
-    HashKeyTrigrams(s);
+    PrepareSearchKey(s);
     return 1;
   }
+}
+
+const char kWildcardRefusal[] = "* + ? cannot be used in a search:  ";
+
+int CheckSearchKey(const char* key) {
+  if (std::strlen(key) < kMinKeyLength) return kKeyTooShort;
+  if (std::strpbrk(key, "*+?") != nullptr) return kKeyWildcard;
+  return kKeyAccepted;
+}
+
+void PrepareSearchKey(Session& s) {
+  SearchState& q = s.search;
+  std::memcpy(q.priorKey, q.searchKey, kKeySize);
+  for (char* p = q.searchKey; *p != 0; ++p) {
+    *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+  }
+  ParseSearchKey(s);
+  HashKeyTrigrams(s);
 }
 
 void ParseSearchKey(Session& s) {

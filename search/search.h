@@ -16,6 +16,20 @@ void SearchCommand(Session& s, int slot, int mode);
 // accepted and parsed).
 int EnterSearchKey(Session& s);
 
+// What a typed key is, before it is searched for.
+constexpr int kKeyAccepted = 1;
+constexpr int kKeyTooShort = 2;  // fewer than 3 characters: asked again
+constexpr int kKeyWildcard = 3;  // holds * + or ?
+// Whether `key` may be searched for, and if not, why.
+int CheckSearchKey(const char* key);
+
+// The refusal shown for a key holding * + or ?.
+extern const char kWildcardRefusal[];
+
+// Takes searchKey as the key to search for: it becomes the prior key,
+// and is folded, parsed and hashed.
+void PrepareSearchKey(Session& s);
+
 // Splits the folded searchKey into groups of terms; marks the accepted
 // separators in searchKey.
 void ParseSearchKey(Session& s);

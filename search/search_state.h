@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "storage/storage_state.h"
@@ -26,6 +27,15 @@ constexpr int kMatchBufferSize = 1026;
 constexpr uint16_t kTermMark = 251;
 constexpr uint16_t kGroupMark = 252;
 constexpr uint16_t kListEnd = 255;
+
+struct Session;
+
+// Where a search's hits go instead of the screen and the browse menu (a
+// subcommand's output): called at each hit with the slot, the record in
+// its currentRecord and its text in the record buffer (a text file's
+// block in blockFrom..blockTo); returns 0 to go on, or 27 to end the
+// search of the file.
+using HitSink = std::function<int(Session&, int slot)>;
 
 struct SearchState {
   char searchKey[kKeySize] = {};
@@ -52,6 +62,8 @@ struct SearchState {
   int32_t runSectors = 0;
   uint64_t runWriteCount = 0;
   bool runFailed = false;
+  // Unset, every hit is shown and browsed.
+  HitSink hitSink;
 };
 
 // The map sectors a run reads at most: 128 KiB.

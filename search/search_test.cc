@@ -328,6 +328,39 @@ TEST_F(SearchTest, AFailedReadStopsTheFile) {
   }
 }
 
+TEST_F(SearchTest, AHitSinkTakesTheHitsInsteadOfTheBrowseMenu) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
+  for (int n = 1; n <= 40; ++n) StoreCardRecord(s, 0, n, "filler " + std::to_string(n));
+  for (int n : {2, 19, 33}) StoreCardRecord(s, 0, n, "zebra " + std::to_string(n));
+  UseKey("zebra");
+  for (const int stopAfter : {0, 2}) {
+    SCOPED_TRACE(stopAfter);
+    std::vector<std::string> seen;
+    s.search.hitSink = [&](Session& session, int slot) {
+      seen.push_back(std::to_string(session.storage.slots[slot].currentRecord) + " " +
+                     session.storage.recordBuffer);
+      return static_cast<int>(seen.size()) == stopAfter ? 27 : 0;
+    };
+    s.search.searchAbort = 0;
+    SearchFile(s, 0);
+    const std::vector<std::string> all = {"2 zebra 2", "19 zebra 19", "33 zebra 33"};
+    EXPECT_EQ(seen, std::vector<std::string>(all.begin(), all.begin() + (stopAfter ? 2 : 3)));
+  }
+  // No key was asked for: the browse menu never ran.
+  EXPECT_EQ(t.keys.screens().size(), 0u);
+}
+
+TEST(SearchKeyCheckTest, ShortKeysAndWildcardsAreRefused) {
+  const struct {
+    const char* key;
+    int check;
+  } cases[] = {
+      {"ab", kKeyTooShort},  {"", kKeyTooShort},     {"abc", kKeyAccepted},   {"a&b", kKeyAccepted},
+      {"ab*", kKeyWildcard}, {"x+yz", kKeyWildcard}, {"what?", kKeyWildcard},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckSearchKey(c.key), c.check) << c.key;
+}
+
 TEST_F(SearchTest, TextFileBlocksBetweenEndOfBlockCharacters) {
   // Paragraphs end with CR; the last one, past the first 256-byte block,
   // has no end and is the file's partial second block.
