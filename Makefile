@@ -1,7 +1,7 @@
 # The two everyday commands; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test release bench clean
+.PHONY: run test release bench fuzz crash clean
 
 release:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=OFF
@@ -33,5 +33,28 @@ bench:
 	cmake --build build -j $(JOBS)
 	BIG=$(BIG) bench/compare.sh build $(BENCH_DIR)
 
+# The fuzz targets (fuzz/), built with clang's libFuzzer in build-fuzz/ and
+# run FUZZ_SECONDS each; needs clang and libclang-rt-14-dev on Debian.
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: apt-get install clang libclang-rt-14-dev)"; exit 1; }
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DFICH_FUZZ=ON -DFICH_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# The long crash runs in the Release build: the fault sweep of every
+# command that writes (faults and findings per command), then KILLS kills of
+# the program while it indexes, copies, moves, imports and deletes (kills
+# per command, findings), seeded by KILL_SEED.
+KILLS ?= 300
+KILL_SEED ?= $(shell date +%s)
+
+crash:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
+	cmake --build build -j $(JOBS)
+	tests/crash/run_crash.sh build $(KILLS) $(KILL_SEED)
+
 clean:
-	rm -rf build build-check
+	rm -rf build build-check build-fuzz

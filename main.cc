@@ -1,6 +1,7 @@
 // Fich: a full-screen card-file database for the text terminal.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,12 +14,14 @@
 #include "platform/terminal.h"
 #include "platform/termination.h"
 #include "session.h"
+#include "shell/command_line.h"
 #include "shell/main_loop.h"
 
 namespace {
 
 const char kHelp[] =
     "Usage: fich [--help | --version]\n"
+    "       fich find|show|export|import|index|create ...\n"
     "\n"
     "Fich keeps free-text index cards in card files, finds them by key\n"
     "through a trigram index, shows the hits in one or two windows, edits,\n"
@@ -41,20 +44,45 @@ const char kHelp[] =
     "  ESCDELAY          milliseconds to wait after Esc for a key sequence\n"
     "\n"
     "The file AUTOFICH in the current folder, when present, supplies the first\n"
-    "menu answers and field texts; a Ctrl-Z in it hands over to the keyboard.\n";
+    "menu answers and field texts; a Ctrl-Z in it hands over to the keyboard.\n"
+    "\n";
+
+// File services for `folder`, reached as its drive a:.
+std::unique_ptr<fich::FileServices> FolderFiles(const std::string& folder) {
+  return std::make_unique<fich::PosixFileServices>([&folder](const char* variable) -> const char* {
+    return std::strcmp(variable, "FICH_DRIVE_A") == 0 ? folder.c_str() : nullptr;
+  });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && fich::IsSubcommand(argv[1])) {
+    fich::PosixFileServices files;
+    fich::CommandHostParts host;
+    host.files = &files;
+    host.folders = FolderFiles;
+    host.errorIsTerminal = isatty(STDERR_FILENO) != 0;
+    host.pendingSignal = fich::PendingTerminationSignal;
+    fich::InstallTerminationHandlers();
+    // Output into a pipe that was closed ends the command, as it ends cat.
+    signal(SIGPIPE, SIG_DFL);
+    return fich::RunSubcommand(argc, argv, host);
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kHelp, stdout);
+      std::fputs(fich::kSubcommandHelp, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("fich %s\n", FICH_VERSION);
       return 0;
     }
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "fich: unknown command or option '%s' (see fich --help)\n", argv[1]);
+    return 2;
   }
   fich::InstallTerminationHandlers();
 

@@ -188,6 +188,30 @@ peaks+=("index build 200000 cards: fich $(peak "$times/keys" "$fich") KiB")
 printf ' FONOTES.TXT\r\rY1\r' >"$times/keys"
 peaks+=("index build $text_mb MB text: fich $(peak "$times/keys" "$fich") KiB")
 
+# Importing a text file of 40 MB (the cards one a line) into an empty card
+# file of 256-byte records: Files, Copy from S to P. The card file is
+# emptied before each run, outside the timing.
+imp=$data/import
+if [ ! -s "$imp/NOTES.map" ] || [ ! -s "$imp/empty.fic" ]; then
+  echo "generating a text file of 40 MB to import"
+  rm -rf "$imp" && mkdir -p "$imp" || exit 1
+  "$generate" "$imp" 0 40 || exit 1
+  mv "$imp/BENCH.fic" "$imp/empty.fic" && mv "$imp/BENCH.map" "$imp/empty.map" || exit 1
+  (cd "$imp" && printf ' FONOTES.TXT\r\rY1\r' | "$fich" >/dev/null 2>&1)
+fi
+cd "$imp" || exit 1
+import_text() { printf ' FOBENCH\rFOSNOTES.TXT\rFCSPEY' | "$fich"; }
+echo "importing a 40 MB text file: $runs runs"
+for r in $(seq 1 "$runs"); do
+  cp empty.fic BENCH.fic && cp empty.map BENCH.map || exit 1
+  measure import import_text
+done
+[ "$(stat -c %s BENCH.fic)" -gt 40000000 ] || echo "compare.sh: the import added too little" >&2
+cp empty.fic BENCH.fic && cp empty.map BENCH.map || exit 1
+printf ' FOBENCH\rFOSNOTES.TXT\rFCSPEY' >"$times/keys"
+peaks+=("import 40 MB text: fich $(peak "$times/keys" "$fich") KiB")
+cd "$data" || exit 1
+
 # Opening a file in a folder of 20,000 files against an empty folder.
 crowd=$data/crowd
 alone=$data/alone
@@ -209,6 +233,7 @@ cd "$data" || exit 1
 echo
 printf '%-40s %10s\n' "index build 200000 cards (ms)" "$(median build.cards)"
 printf '%-40s %10s\n' "index build $text_mb MB text file (ms)" "$(median build.text)"
+printf '%-40s %10s\n' "import 40 MB text file (ms)" "$(median import)"
 printf '%-40s %10s\n' "open in a folder of 20,000 files (ms)" "$(median open.crowd)"
 printf '%-40s %10s\n' "open in an empty folder (ms)" "$(median open.alone)"
 echo

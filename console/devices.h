@@ -139,6 +139,16 @@ class FileServices {
   // Reads at the file position; returns the bytes read (fewer at the end of
   // the file, 0 there) or -1. The position advances by what was read.
   virtual int64_t Read(FileHandle h, void* buffer, int64_t count) = 0;
+  // Reads up to `count` bytes at `offset` without moving the file position;
+  // returns the bytes read (fewer at the end of the file, 0 there) or -1.
+  // Unlike every other call it may be made from several threads at once,
+  // while the program's own thread goes on with other calls (none closing
+  // `h`), and it leaves LastError as it was. Services that cannot offer
+  // that keep this default, which always fails.
+  virtual int64_t ReadAt(FileHandle /*h*/, int64_t /*offset*/, void* /*buffer*/,
+                         int64_t /*count*/) {
+    return -1;
+  }
   // Writes at the file position; returns `count`, or -1 on failure, a short
   // write included.
   virtual int64_t Write(FileHandle h, const void* buffer, int64_t count) = 0;

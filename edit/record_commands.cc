@@ -77,7 +77,7 @@ int AddRecords(Session& s, char mode, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   if (mode == 'A') {
     ShowAddTitle(s, slot);
-    return AppendRecord(s, slot) == 1 ? kEditStore : 0;
+    return AppendRecord(s, slot) == 1 && CommitSlotWrites(s, slot) == 1 ? kEditStore : 0;
   }
   if (f.fileType != 'T') return 0;
   const int w = s.windowSettings.slotWindow[slot];
@@ -89,7 +89,8 @@ int AddRecords(Session& s, char mode, int slot) {
     if (!Stores(result)) return result;
     // Ctrl-PgUp and Ctrl-PgDn end the command, but the record typed is kept.
     ClearAfterText(s, slot);
-    if (AppendRecord(s, slot) == 0) return 0;
+    // Each record stored is on disk before the next is edited.
+    if (AppendRecord(s, slot) == 0 || CommitSlotWrites(s, slot) == 0) return 0;
     if (result != kEditStore) return result;
   }
 }
@@ -120,9 +121,18 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     // A search run from the editor moves currentRecord.
     f.currentRecord = n;
     ClearAfterText(s, slot);
-    if (WriteRecord(s, slot) == 0 || UpdateRecordMap(s, slot, n) == 0) return 0;
+    if (WriteRecord(s, slot) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
+        CommitSlotWrites(s, slot) == 0) {
+      return 0;
+    }
     if (result == kEditStore) return result;
+    s.storage.storageError = kStorageOk;
     const int32_t count = RecordCount(s, slot);
+    // Without the count the walk would open the record just stored again.
+    if (s.storage.storageError != kStorageOk) {
+      ReportFileFailure(s, "Error reading source file");
+      return 0;
+    }
     if (result == kEditNext && n < count) ++n;
     if (result == kEditPrevious && n > 1) --n;
   }

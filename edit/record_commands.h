@@ -1,6 +1,7 @@
 // Add and Edit: the record commands around the editor. Every record they
 // store goes through WriteRecord and UpdateRecordMap, so a search finds it
-// at once; a refused or failed store ends the command. Only card files of
+// at once, and is put on disk (CommitSlotWrites) before the command goes
+// on; a refused or failed store ends the command. Only card files of
 // text ('T') have an editor: for any other file both end at once.
 #pragma once
 
@@ -24,7 +25,8 @@ int AddRecords(Session& s, char mode, int slot);
 // themselves). A record too long to edit goes back to the number prompt
 // (mode 'S': ends the command). 27 when the prompt was cancelled, 0 when
 // nothing was edited or a read or store failed, else the editor's last
-// letter.
+// letter. A record count that cannot be learnt for the walk ends it, with
+// "Error reading source file: " and the reason.
 int EditRecordCommand(Session& s, char mode, int slot);
 
 // The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on

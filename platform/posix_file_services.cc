@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "console/file_pattern.h"
 
@@ -69,6 +70,59 @@ std::string MatchFolderEntry(const std::string& folder, const char* name) {
   }
   closedir(dir);
   return match;
+}
+
+// A folder scan costs about as much for each of these bytes of the folder
+// (its size as stat tells it) as one look-up of a name in it.
+constexpr int64_t kFolderBytesPerLookUp = 150;
+// A name with more letters than this is always matched by a scan.
+constexpr int kMostLettersLookedUp = 16;
+
+// The entry of `folder` that is called `name` without regard to case, found
+// by looking up its spellings one by one: those of its bytes that have
+// another case take either, and the spellings are tried in byte order, so
+// the first one there is the one a scan would choose. False when the
+// spellings are too many to be cheaper than a scan of the folder, which
+// must then be read; else true, with `*match` the entry or `name` itself
+// when none is there.
+bool LookUpSpellings(const std::string& folder, const char* name, std::string* match) {
+  std::string spelling = name;
+  // For each byte that has two cases, its place and both of them, the
+  // lower byte value first.
+  struct Choice {
+    size_t at;
+    char first;
+    char second;
+  };
+  std::vector<Choice> choices;
+  for (size_t i = 0; i < spelling.size(); ++i) {
+    const int c = static_cast<unsigned char>(spelling[i]);
+    const int other = std::toupper(c) != c ? std::toupper(c) : std::tolower(c);
+    if (other == c) continue;
+    if (choices.size() == kMostLettersLookedUp) return false;
+    choices.push_back(
+        {i, static_cast<char>(std::min(c, other)), static_cast<char>(std::max(c, other))});
+  }
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 ||
+      (int64_t{1} << choices.size()) * kFolderBytesPerLookUp >= info.st_size) {
+    return false;
+  }
+  const std::string prefix = folder + "/";
+  // The spellings in byte order: the first choice is the highest bit.
+  const uint64_t count = uint64_t{1} << choices.size();
+  for (uint64_t k = 0; k < count; ++k) {
+    for (size_t b = 0; b < choices.size(); ++b) {
+      const bool second = (k >> (choices.size() - 1 - b) & 1) != 0;
+      spelling[choices[b].at] = second ? choices[b].second : choices[b].first;
+    }
+    if (lstat((prefix + spelling).c_str(), &info) == 0) {
+      *match = spelling;
+      return true;
+    }
+  }
+  *match = name;
+  return true;
 }
 
 // Whether `entry` of `dir` is a regular file, or a symbolic link to one, as
@@ -129,11 +183,16 @@ bool PosixFileServices::Resolve(const char* name, Resolved* out) {
   if (!SplitName(name, &out->folder, &rest)) return false;
   out->path = out->folder + "/" + rest;
   // The name as typed is its own match when it is there (a dangling link
-  // too, as the folder lists it): only a missing one costs a folder scan.
+  // too, as the folder lists it): only a missing one costs more.
   struct stat info;
   if (lstat(out->path.c_str(), &info) == 0) return true;
-  ++folderScans_;
-  out->path = out->folder + "/" + MatchFolderEntry(out->folder, rest);
+  // In a large folder, looking up each spelling of a short name is cheaper.
+  std::string match;
+  if (!LookUpSpellings(out->folder, rest, &match)) {
+    ++folderScans_;
+    match = MatchFolderEntry(out->folder, rest);
+  }
+  out->path = out->folder + "/" + match;
   return true;
 }
 
@@ -217,6 +276,17 @@ int64_t PosixFileServices::Read(FileHandle h, void* buffer, int64_t count) {
     return -1;
   }
   *position += n;
+  return n;
+}
+
+int64_t PosixFileServices::ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) {
+  // The handle is the descriptor itself: nothing shared with the other
+  // calls is looked at, so that any thread may call this.
+  if (h < 0 || offset < 0 || count < 0) return -1;
+  ssize_t n;
+  do {
+    n = pread(h, buffer, static_cast<size_t>(count), offset);
+  } while (n < 0 && errno == EINTR);
   return n;
 }
 

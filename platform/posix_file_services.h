@@ -37,6 +37,8 @@ class PosixFileServices : public FileServices {
   int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   // One system call per transfer; only an interrupted one is repeated.
   int64_t Read(FileHandle h, void* buffer, int64_t count) override;
+  // One pread per call (an interrupted one is repeated), safe from any thread.
+  int64_t ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) override;
   // One system call; fewer bytes written than asked fail with kShortWrite,
   // the position still advancing by what was written.
   int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
@@ -52,7 +54,8 @@ class PosixFileServices : public FileServices {
   bool FindNext(char* name, int size) override;
   FileError LastError() const override { return lastError_; }
   // Counts the folder scans made to match a name without regard to case:
-  // a name found as typed makes none.
+  // a name found as typed makes none, nor one whose few spellings are
+  // looked up one by one in a folder too large to scan as cheaply.
   uint64_t folderScans() const { return folderScans_; }
 
  private:

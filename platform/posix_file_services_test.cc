@@ -115,6 +115,51 @@ TEST_F(PosixFileServicesTest, NameAsTypedIsUsedWithoutScanningTheFolder) {
   EXPECT_EQ(files.folderScans(), 1u);
 }
 
+TEST_F(PosixFileServicesTest, ALargeFolderMatchesAsAScanWould) {
+  // Two spellings of one name, the first in byte order being "Ab.C"; a
+  // name of many letters; a dangling link.
+  PutFile("Ab.C", "first");
+  PutFile("aB.c", "second");
+  PutFile("manylettersinthisname.TXT", "long");
+  ASSERT_EQ(symlink("target.fic", (dir_ / "lnk").c_str()), 0);
+  for (int i = 0; i < 2000; ++i) PutFile("filler" + std::to_string(i) + ".dat", "");
+  struct Case {
+    const char* name;
+    const char* contents;  // of the file opened; nullptr when none opens
+    uint64_t scans;        // folder scans made for it
+  };
+  const Case cases[] = {
+      {"b:AB.C", "first", 0},
+      {"b:ab.c", "first", 0},
+      {"b:aB.c", "second", 0},
+      {"b:ab.q", nullptr, 0},
+      {"b:MANYLETTERSINTHISNAME.txt", "long", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixFileServices files = Files();
+    FileHandle h = files.OpenForReading(c.name);
+    if (c.contents == nullptr) {
+      EXPECT_EQ(h, kNoHandle);
+      EXPECT_EQ(files.LastError(), FileError::kNotFound);
+    } else {
+      ASSERT_NE(h, kNoHandle);
+      EXPECT_EQ(ReadAll(files, h), c.contents);
+      files.Close(h);
+    }
+    EXPECT_EQ(files.folderScans(), c.scans);
+  }
+  // The link is the match of its other spelling: creating through it makes
+  // its target.
+  PosixFileServices files = Files();
+  FileHandle h = files.Create("b:LNK");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Write(h, "new", 3), 3);
+  files.Close(h);
+  EXPECT_EQ(FileContents("target.fic"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "LNK"));
+}
+
 TEST_F(PosixFileServicesTest, DanglingLinkAsTypedIsTheMatch) {
   // The link names a missing file: creating through it makes that file,
   // not one with another spelling.
@@ -294,6 +339,35 @@ TEST_F(PosixFileServicesTest, FullDiskFailsTheWrite) {
   EXPECT_EQ(files.LastError(), FileError::kNoSpace);
 }
 
+TEST_F(PosixFileServicesTest, ReadAtLeavesThePositionAndTheLastError) {
+  PutFile("data", "0123456789");
+  PosixFileServices files = Files();
+  FileHandle h = files.Open("b:data");
+  ASSERT_NE(h, kNoHandle);
+  ASSERT_EQ(files.Seek(h, 2, SeekOrigin::kStart), 2);
+  ASSERT_EQ(files.Open("b:missing"), kNoHandle);
+  const struct {
+    int64_t offset;
+    int64_t count;
+    const char* bytes;  // null: the read fails
+  } cases[] = {
+      {0, 4, "0123"}, {7, 10, "789"}, {10, 4, ""}, {50, 4, ""}, {3, 0, ""}, {-1, 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char buffer[16];
+    const int64_t n = files.ReadAt(h, c.offset, buffer, c.count);
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(n, -1);
+    } else {
+      ASSERT_GE(n, 0);
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.bytes);
+    }
+  }
+  EXPECT_EQ(ReadAll(files, h), "23456789");
+  EXPECT_EQ(files.LastError(), FileError::kNotFound);
+}
+
 TEST_F(PosixFileServicesTest, ClosedHandleFails) {
   PutFile("data", "abc");
   PosixFileServices files = Files();
@@ -304,6 +378,7 @@ TEST_F(PosixFileServicesTest, ClosedHandleFails) {
   EXPECT_EQ(files.Read(h, &byte, 1), -1);
   EXPECT_EQ(files.Write(h, "x", 1), -1);
   EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), -1);
+  EXPECT_EQ(files.ReadAt(h, 0, &byte, 1), -1);
   EXPECT_FALSE(files.Flush(h));
   EXPECT_EQ(files.LastError(), FileError::kOther);
 }

@@ -1,13 +1,18 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "edit/field_input.h"
+#include "search/read_ahead.h"
 #include "search/record_display.h"
 #include "session.h"
 #include "shell/menus.h"
@@ -25,6 +30,64 @@ constexpr int kMinTermLength = 3;
 constexpr int kMaxTermLength = kTermSize - 1;
 // The folded part of a card record that takes part in matching.
 constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
+// How often long work shows the record it is at and lets the display
+// refresh (which it does when its last refresh is 100 ms old).
+constexpr std::chrono::milliseconds kProgressStep{10};
+// How long the search waits for the workers before it shows its progress.
+constexpr std::chrono::milliseconds kReadAheadWait{5};
+
+// Whether mapBitMask[j] is bit j with its bytes swapped, for every j.
+constexpr bool MapBitsAreSwappedBits() {
+  for (int j = 0; j < kRecordsPerSector; ++j) {
+    const unsigned bit = 1u << j;
+    if (mapBitMask[j] != static_cast<uint16_t>(bit >> 8 | bit << 8)) return false;
+  }
+  return true;
+}
+static_assert(MapBitsAreSwappedBits());
+
+// Word h of a map sector, stored little-endian.
+uint16_t MapWord(const uint8_t* words, int h) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t word;
+    std::memcpy(&word, words + 2 * h, sizeof word);
+    return word;
+  } else {
+    return static_cast<uint16_t>(words[2 * h] | words[2 * h + 1] << 8);
+  }
+}
+
+// FoldLetter of every byte.
+const std::array<uint8_t, 256>& FoldTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> folded{};
+    for (int c = 0; c < 256; ++c) folded[c] = FoldLetter(static_cast<uint8_t>(c));
+    return folded;
+  }();
+  return table;
+}
+
+// FoldRecordText into `target`.
+void FoldRecordInto(char* target, const char* source) {
+  const std::array<uint8_t, 256>& fold = FoldTable();
+  int i = 0;
+  for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
+    target[i] = static_cast<char>(fold[static_cast<uint8_t>(source[i])]);
+  }
+  target[i] = 0;
+}
+
+// FoldBlockText into `target`.
+void FoldBlockInto(char* target, const char* source, int from, int to) {
+  const std::array<uint8_t, 256>& fold = FoldTable();
+  int k = 0;
+  for (int i = from; i <= to; ++i) {
+    uint8_t c = static_cast<uint8_t>(source[i]) & 0x7F;
+    if (c == 0) c = ' ';
+    target[k++] = static_cast<char>(fold[c]);
+  }
+  target[k] = 0;
+}
 
 // Fills row 2 with blanks in `attr` and leaves the cursor at its start.
 void FillRowTwo(Session& s, uint8_t attr) {
@@ -47,9 +110,44 @@ int FindBlockEnd(const char* window, int blockEnd, int from, int to) {
   return -1;
 }
 
+// Calls `block()` with `from` and `to` set to each block of a text file's
+// window that starts in its first 257 bytes, until it returns false:
+// record 1's first block starts at the beginning of the file, every later
+// record's after its first end-of-block character. The zeros after the end
+// of the file (past `bytes`) are no text to be found.
+template <typename Block>
+void ForEachBlock(const FileSlot& f, int32_t record, const char* window, int bytes, int& from,
+                  int& to, Block block) {
+  if (record == 1) {
+    from = 0;
+  } else {
+    const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
+    from = end < 0 ? kTextBlockSize : end;
+  }
+  const int last = std::min(kTextReadSize, bytes) - 1;
+  while (from <= kTextBlockSize && from <= last) {
+    const int end = FindBlockEnd(window, f.blockEnd, from, last);
+    to = end < 0 ? last : end;
+    if (!block()) return;
+    from = to + 1;
+  }
+}
+
+// Shows the record currentRecord is at and lets the display refresh, when
+// that is due: the record number drawn for every record tried would cost
+// more than the search itself, and only a refresh shows it.
+void KeepProgressShown(Session& s, int slot) {
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (now < s.search.progressDue) return;
+  s.search.progressDue = now + kProgressStep;
+  ShowRecordNumber(s, slot);
+  KeepDisplayCurrent(s);
+}
+
 // Shows the current record on a hit and runs the browse menu, or hands
 // the hit to the hit sink when one is set.
 void ShowHit(Session& s, int slot) {
+  ShowRecordNumber(s, slot);
   if (s.search.hitSink) {
     s.search.searchAbort = s.search.hitSink(s, slot);
     return;
@@ -69,8 +167,75 @@ void ScanRecords(Session& s, int slot, int32_t count) {
   }
 }
 
+// Tries the candidates of map sector k (bit j of `candidates`: record
+// 16 (k - 1) + j). Those outside `worth` are known to hold no hit and are
+// passed over, unless a record or map sector was written since the
+// writeCount `writes`: what was read before may be out of date.
+void TrySectorCandidates(Session& s, int slot, int32_t k, uint16_t candidates, uint16_t worth,
+                         uint64_t writes) {
+  FileSlot& f = s.storage.slots[slot];
+  const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
+  for (int j = 0; j < kRecordsPerSector && (candidates >> j) != 0; ++j) {
+    if (((candidates >> j) & 1) == 0) continue;
+    f.currentRecord = static_cast<int32_t>(first + j);
+    if (((worth >> j) & 1) != 0 || s.storage.writeCount != writes) {
+      TryRecord(s, slot);
+      if (s.search.searchAbort == kKeyEsc) return;
+    } else {
+      KeepProgressShown(s, slot);
+    }
+  }
+}
+
+// Tries the candidates of map sector k, read through NextSearchSector;
+// false when it could not be read (reported).
+bool ScanSector(Session& s, int slot, int32_t k, int32_t count) {
+  const uint8_t* sector = NextSearchSector(s, slot, k);
+  if (sector == nullptr) return false;
+  KeepProgressShown(s, slot);
+  // The candidates are taken now: a hit's browse menu may reuse the buffer.
+  TrySectorCandidates(s, slot, k, SectorCandidates(s.search, sector, k, count), 0xFFFF, 0);
+  return true;
+}
+
+// Tries the sectors of the run that starts at sector k (to `last` at most)
+// as the workers sifted them, or reads them through NextSearchSector when
+// the workers could not. The next sector to try; past `last` when a read
+// failed (reported). Stops after the sector where a record or map sector
+// is written: the workers' work is then out of date.
+int32_t ScanSiftedRun(Session& s, int slot, ReadAhead& ahead, int32_t k, int32_t last,
+                      int32_t count) {
+  FileSlot& f = s.storage.slots[slot];
+  const int64_t run = (k - 1) / kRunSectors;
+  const RunSift* sift = nullptr;
+  // The workers may be slow (a cold disk): the progress is shown meanwhile.
+  while ((sift = ahead.Take(run, kReadAheadWait)) == nullptr) KeepProgressShown(s, slot);
+  const int32_t end = std::min<int32_t>(last, k + kRunSectors - 1);
+  if (sift->failed) {
+    ahead.Release(run);
+    for (; k <= end; ++k) {
+      if (!ScanSector(s, slot, k, count)) return last + 1;
+      if (s.search.searchAbort == kKeyEsc) return k + 1;
+    }
+    return k;
+  }
+  KeepProgressShown(s, slot);
+  s.storage.storageError = kStorageOk;
+  const uint64_t writes = s.storage.writeCount;
+  for (int i = 0; k <= end; ++i, ++k) {
+    f.mapSector = k;
+    TrySectorCandidates(s, slot, k, sift->candidates[i], sift->matches[i], writes);
+    if (s.search.searchAbort == kKeyEsc || s.storage.writeCount != writes) {
+      ++k;
+      break;
+    }
+  }
+  ahead.Release(run);
+  return k;
+}
+
 // Tries the candidates of every map sector of an indexed file, never record
-// 0 nor one past `count`.
+// 0 nor one past `count`; a large map is read ahead by worker threads.
 void ScanMapSectors(Session& s, int slot, int32_t count) {
   FileSlot& f = s.storage.slots[slot];
   const int64_t size = s.dev.files->Seek(f.indexHandle, 0, SeekOrigin::kEnd);
@@ -82,22 +247,24 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
   f.mapSectorCount = static_cast<int32_t>(sectors > std::numeric_limits<int32_t>::max()
                                               ? std::numeric_limits<int32_t>::max()
                                               : sectors);
-  for (int32_t k = 1; k <= f.mapSectorCount; ++k) {
-    const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
-    // From the sector that holds no record of 1..count on, nothing is read.
-    if ((first < 1 ? 1 : first) > count) return;
-    const uint8_t* sector = NextSearchSector(s, slot, k);
-    if (sector == nullptr) return;
-    KeepDisplayCurrent(s);
-    // The mask is taken now: a hit's browse menu may reuse the buffer.
-    const uint16_t mask = CandidateMask(s, sector);
-    for (int j = 0; j < kRecordsPerSector && s.search.searchAbort != kKeyEsc; ++j) {
-      const int64_t r = first + j;
-      if (r < 1 || r > count || (mask & mapBitMask[j]) == 0) continue;
-      f.currentRecord = static_cast<int32_t>(r);
-      TryRecord(s, slot);
+  // From the sector that holds no record of 1..count on, nothing is read.
+  const int32_t last = count < 1 ? 0
+                                 : static_cast<int32_t>(std::min<int64_t>(
+                                       f.mapSectorCount, count / kRecordsPerSector + 1));
+  std::unique_ptr<ReadAhead> ahead;
+  if (ReadAheadFits(s, slot, last)) ahead = std::make_unique<ReadAhead>(s, slot, last, count);
+  const uint64_t writes = s.storage.writeCount;
+  int32_t k = 1;
+  while (k <= last && s.search.searchAbort != kKeyEsc) {
+    // After a write the workers are stopped and what they did is forgotten.
+    if (ahead != nullptr && s.storage.writeCount != writes) ahead.reset();
+    if (ahead != nullptr) {
+      k = ScanSiftedRun(s, slot, *ahead, k, last, count);
+    } else if (ScanSector(s, slot, k, count)) {
+      ++k;
+    } else {
+      return;
     }
-    if (s.search.searchAbort == kKeyEsc) return;
   }
 }
 
@@ -294,18 +461,40 @@ void HashKeyTrigrams(Session& s) {
 }
 
 uint16_t CandidateMask(const Session& s, const uint8_t* words) {
+  return KeyCandidateMask(s.search, words);
+}
+
+uint16_t KeyCandidateMask(const SearchState& key, const uint8_t* words) {
   uint16_t group = 0xFFFF;
   uint16_t result = 0;
-  for (int i = 0; i < kKeyTrigramsSize && s.search.keyTrigrams[i] != kListEnd; ++i) {
-    const uint16_t h = s.search.keyTrigrams[i];
+  for (int i = 0; i < kKeyTrigramsSize && key.keyTrigrams[i] != kListEnd; ++i) {
+    const uint16_t h = key.keyTrigrams[i];
     if (h == kGroupMark) {
       result = static_cast<uint16_t>(result | group);
       group = 0xFFFF;
     } else if (h < kTrigramWords) {
-      group &= static_cast<uint16_t>(words[2 * h] | words[2 * h + 1] << 8);
+      group &= MapWord(words, h);
+      // A group with no record left: on to the next one.
+      while (group == 0 && key.keyTrigrams[i + 1] != kGroupMark &&
+             key.keyTrigrams[i + 1] != kListEnd) {
+        ++i;
+      }
     }
   }
   return static_cast<uint16_t>(result | group);
+}
+
+uint16_t SectorCandidates(const SearchState& key, const uint8_t* words, int32_t k, int32_t count) {
+  const uint16_t mask = KeyCandidateMask(key, words);
+  if (mask == 0) return 0;
+  uint16_t candidates = static_cast<uint16_t>(mask >> 8 | mask << 8);
+  const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);
+  if (first < 1) candidates &= static_cast<uint16_t>(~1u);
+  const int64_t after = static_cast<int64_t>(count) - first + 1;  // records of 1..count here
+  if (after < kRecordsPerSector) {
+    candidates &= static_cast<uint16_t>(after <= 0 ? 0 : (1u << after) - 1);
+  }
+  return candidates;
 }
 
 const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
@@ -332,6 +521,7 @@ void SearchFile(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   // Every search reads the map afresh.
   s.search.runSectors = 0;
+  s.search.progressDue = std::chrono::steady_clock::now() + kProgressStep;
   ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   const int32_t count = RecordCount(s, slot);
@@ -347,8 +537,7 @@ void TryRecord(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   SearchState& q = s.search;
   const char* window = s.storage.recordBuffer;
-  ShowRecordNumber(s, slot);
-  KeepDisplayCurrent(s);
+  KeepProgressShown(s, slot);
   if (ReadRecord(s, slot) == 0) {
     // The failure was reported; the rest of this file is not searched.
     q.searchAbort = kKeyEsc;
@@ -359,37 +548,40 @@ void TryRecord(Session& s, int slot) {
     if (MatchTerms(s)) ShowHit(s, slot);
     return;
   }
-  // The blocks that start in the window's first 257 bytes; record 1 starts
-  // at the beginning of the file, every later one after its first
-  // end-of-block character.
-  if (f.currentRecord == 1) {
-    q.blockFrom = 0;
-  } else {
-    const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
-    q.blockFrom = end < 0 ? kTextBlockSize : end;
-  }
-  // The zeros after the end of the file are no text to be found.
-  const int last = std::min(kTextReadSize, s.storage.recordBytesRead) - 1;
-  while (q.blockFrom <= kTextBlockSize && q.blockFrom <= last) {
-    const int end = FindBlockEnd(window, f.blockEnd, q.blockFrom, last);
-    q.blockTo = end < 0 ? last : end;
+  ForEachBlock(f, f.currentRecord, window, s.storage.recordBytesRead, q.blockFrom, q.blockTo, [&] {
     FoldBlockText(s, window, q.blockFrom, q.blockTo);
-    if (MatchTerms(s)) {
-      ShowHit(s, slot);
-      if (q.searchAbort == kKeyEsc) return;
-    }
-    q.blockFrom = q.blockTo + 1;
-  }
+    if (!MatchTerms(s)) return true;
+    ShowHit(s, slot);
+    return q.searchAbort != kKeyEsc;
+  });
 }
 
-int MatchTerms(const Session& s) {
-  const SearchState& q = s.search;
+bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
+                    int bytes, char* folded) {
+  if (f.fileType != 'F') {
+    FoldRecordInto(folded, window);
+    return TextMatchesKey(key, folded) != 0;
+  }
+  bool hit = false;
+  int from = 0;
+  int to = 0;
+  ForEachBlock(f, record, window, bytes, from, to, [&] {
+    FoldBlockInto(folded, window, from, to);
+    hit = TextMatchesKey(key, folded) != 0;
+    return !hit;
+  });
+  return hit;
+}
+
+int MatchTerms(const Session& s) { return TextMatchesKey(s.search, s.search.matchBuffer); }
+
+int TextMatchesKey(const SearchState& q, const char* text) {
   if (q.browseMode == 'Y') return 1;
   for (int g = 0; g <= q.groupLast; ++g) {
     bool all = true;
     for (int t = 0; t <= q.termLast[g] && all; ++t) {
       const char* term = q.keyTerms[g][t];
-      all = term[0] != 0 && std::strstr(q.matchBuffer, term) != nullptr;
+      all = term[0] != 0 && std::strstr(text, term) != nullptr;
     }
     if (all) return 1;
   }
@@ -397,23 +589,11 @@ int MatchTerms(const Session& s) {
 }
 
 void FoldRecordText(Session& s, const char* source) {
-  char* target = s.search.matchBuffer;
-  int i = 0;
-  for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
-    target[i] = static_cast<char>(FoldLetter(static_cast<uint8_t>(source[i])));
-  }
-  target[i] = 0;
+  FoldRecordInto(s.search.matchBuffer, source);
 }
 
 void FoldBlockText(Session& s, const char* source, int from, int to) {
-  char* target = s.search.matchBuffer;
-  int k = 0;
-  for (int i = from; i <= to; ++i) {
-    uint8_t c = static_cast<uint8_t>(source[i]) & 0x7F;
-    if (c == 0) c = ' ';
-    target[k++] = static_cast<char>(FoldLetter(c));
-  }
-  target[k] = 0;
+  FoldBlockInto(s.search.matchBuffer, source, from, to);
 }
 
 }  // namespace fich

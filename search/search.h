@@ -6,6 +6,8 @@
 
 namespace fich {
 
+struct FileSlot;
+struct SearchState;
 struct Session;
 
 // Searches one file (mode 'C': `slot` alone) or the files the user picks,
@@ -57,6 +59,22 @@ void TryRecord(Session& s, int slot);
 
 // Nonzero when matchBuffer satisfies the key (always in browse mode).
 int MatchTerms(const Session& s);
+
+// CandidateMask and MatchTerms for the key held in `key`, the folded text
+// in `text`: what needs no session, for any thread.
+uint16_t KeyCandidateMask(const SearchState& key, const uint8_t* words);
+int TextMatchesKey(const SearchState& key, const char* text);
+
+// The records of map sector k (from 1) among records 1 to `count` that
+// may hold `key`: bit j for record 16 (k - 1) + j.
+uint16_t SectorCandidates(const SearchState& key, const uint8_t* words, int32_t k, int32_t count);
+
+// Whether record `record` of a file laid out as `f` holds a hit of `key`
+// (in a text file: in one of its blocks), its bytes in `window` as
+// ReadRecord leaves them (`bytes` from the file, zeros after them);
+// `folded` takes kMatchBufferSize bytes of folded text. For any thread.
+bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
+                    int bytes, char* folded);
 
 // Fill matchBuffer: a record's first 1025 bytes folded to lower case, or a
 // text block with bit 7 stripped, 0 as a blank and folded.

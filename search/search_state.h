@@ -1,6 +1,7 @@
 // The state of the window settings and of the search, program-wide.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -62,6 +63,9 @@ struct SearchState {
   int32_t runSectors = 0;
   uint64_t runWriteCount = 0;
   bool runFailed = false;
+  // When the search next shows the record it is at and lets the display
+  // refresh.
+  std::chrono::steady_clock::time_point progressDue;
   // Unset, every hit is shown and browsed.
   HitSink hitSink;
 };

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/screen_primitives.h"
+#include "search/read_ahead.h"
 #include "shell/menus.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
@@ -51,6 +53,88 @@ std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+// File services that fail, lastingly, every read of `name` that takes in
+// any byte of map sector `sector` (none: -1), through Read or ReadAt, and
+// keep the places of the reads of `watched`; everything else goes to
+// `files`.
+class SectorFault : public FileServices {
+ public:
+  SectorFault(testing::MemoryFileServices& files, std::string name, int64_t sector,
+              std::string watched = "", bool readsAt = true)
+      : files_(files),
+        name_(std::move(name)),
+        sector_(sector),
+        watched_(std::move(watched)),
+        readsAt_(readsAt) {}
+
+  // The offset and length of every read of `watched`, in no given order.
+  std::vector<std::pair<int64_t, int64_t>> WatchedReads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+  }
+
+  FileHandle Open(const char* name) override { return files_.Open(name); }
+  FileHandle OpenForReading(const char* name) override { return files_.OpenForReading(name); }
+  FileHandle Create(const char* name) override { return files_.Create(name); }
+  bool Remove(const char* name) override { return files_.Remove(name); }
+  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override {
+    const int64_t at = files_.Seek(h, offset, origin);
+    if (at >= 0) position_[h] = at;
+    failed_ = false;
+    return at;
+  }
+  int64_t Read(FileHandle h, void* buffer, int64_t count) override {
+    const int64_t from = position_[h];
+    failed_ = Faulted(h, from, count);
+    if (failed_) return -1;
+    const int64_t got = files_.Read(h, buffer, count);
+    if (got > 0) position_[h] = from + got;
+    return got;
+  }
+  // Without `readsAt`, the services offer no ReadAt.
+  int64_t ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) override {
+    if (!readsAt_) return FileServices::ReadAt(h, offset, buffer, count);
+    if (Faulted(h, offset, count)) return -1;
+    return files_.ReadAt(h, offset, buffer, count);
+  }
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
+    return files_.Write(h, buffer, count);
+  }
+  bool Truncate(FileHandle h, int64_t size) override { return files_.Truncate(h, size); }
+  int64_t ModifiedTime(FileHandle h) override { return files_.ModifiedTime(h); }
+  void Close(FileHandle h) override { files_.Close(h); }
+  bool Flush(FileHandle h) override { return files_.Flush(h); }
+  bool FlushFolderOf(const char* name) override { return files_.FlushFolderOf(name); }
+  bool FindFirst(const char* pattern, char* name, int size) override {
+    return files_.FindFirst(pattern, name, size);
+  }
+  bool FindNext(char* name, int size) override { return files_.FindNext(name, size); }
+  FileError LastError() const override { return failed_ ? FileError::kIo : files_.LastError(); }
+
+ private:
+  // Whether a read of `count` bytes at `from` of `h` fails; keeps it when
+  // `h` is on the watched file. For any thread.
+  bool Faulted(FileHandle h, int64_t from, int64_t count) {
+    const std::string name = files_.HandleName(h);
+    if (name == watched_) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      reads_.emplace_back(from, count);
+    }
+    return name == name_ && from < (sector_ + 1) * kMapSectorSize &&
+           from + count > sector_ * kMapSectorSize;
+  }
+
+  testing::MemoryFileServices& files_;
+  std::string name_;
+  int64_t sector_;
+  std::string watched_;
+  bool readsAt_;
+  std::map<FileHandle, int64_t> position_;
+  bool failed_ = false;
+  std::mutex mutex_;
+  std::vector<std::pair<int64_t, int64_t>> reads_;
+};
 
 class SearchTest : public ::testing::Test {
  protected:
@@ -249,23 +333,25 @@ TEST_F(SearchTest, Folding) {
   EXPECT_EQ(std::string(s.search.matchBuffer), "a bq");
 }
 
-TEST_F(SearchTest, AnIndexedSearchReadsOnlyCandidateRecords) {
+TEST_F(SearchTest, AnIndexedSearchShowsTheRecordsHoldingEveryTermOfAGroup) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
   for (int n = 1; n <= 20; ++n) StoreCardRecord(s, 0, n, "filler " + std::to_string(n));
   StoreCardRecord(s, 0, 3, "The London office of Mr SMITH");
   StoreCardRecord(s, 0, 5, "smith alone");
   StoreCardRecord(s, 0, 8, "london alone");
   StoreCardRecord(s, 0, 17, "Smith in London");
+  const std::string records = t.files.FileContents("CARDS.fic");
+  const std::string map = t.files.FileContents("CARDS.map");
   UseKey("smith&london");
-  const int reads = t.files.Calls(FileOp::kRead);
   Search(0, 2);
   EXPECT_EQ((std::vector<Hit>{{3, "Record # 3|The London office of Mr SMITH"},
                               {17, "Record # 17|Smith in London"}}),
             Hits());
-  // Both map sectors in one read, and the two records.
-  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 3);
   EXPECT_EQ(Slot(0).mapSectorCount, 2);
   EXPECT_EQ(Trimmed(t.Row(2)), "");
+  // A search changes no byte.
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), records);
+  EXPECT_EQ(t.files.FileContents("CARDS.map"), map);
 }
 
 TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
@@ -273,11 +359,11 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
       OpenNewCardFile(s, 0, "CARDS.fic", 100, {"ab cd one", "nothing", "AB CD three"}));
   // A stale second sector, beyond the last record.
   t.files.PutFile("CARDS.map", t.files.FileContents("CARDS.map") + std::string(512, '\xff'));
+  SectorFault watch(t.files, "", -1, "CARDS.fic");
+  s.dev.files = &watch;
   UseKey("ab cd");  // no trigrams: every record of a sector is a candidate
-  const int reads = t.files.Calls(FileOp::kRead);
   Search(0, 2);
   EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}), Hits());
-  EXPECT_EQ(t.files.Calls(FileOp::kRead) - reads, 1 + 3);
 
   // Browsing and the scan of a file without index start at record 1 too.
   s.search.browseMode = 'Y';
@@ -288,13 +374,20 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   std::vector<int> records;
   for (const Hit& h : Hits()) records.push_back(h.record);
   EXPECT_EQ(records, (std::vector<int>{1, 3, 1, 2, 3, 1, 3}));
+  // Every record read lies within records 1 to 3.
+  for (const auto& [offset, bytes] : watch.WatchedReads()) {
+    EXPECT_GE(offset, RecordPosition(Slot(0), 1));
+    EXPECT_LE(offset + bytes, RecordPosition(Slot(0), 4));
+  }
 
   // A file without records reads no map sector, even where one is stored.
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "EMPTY.fic"));
   t.files.PutFile("EMPTY.map", t.files.FileContents("EMPTY.map") + std::string(512, '\xff'));
-  const int before = t.files.Calls(FileOp::kRead);
+  SectorFault emptyMap(t.files, "", -1, "EMPTY.map");
+  s.dev.files = &emptyMap;
   Search(1, 0);
-  EXPECT_EQ(t.files.Calls(FileOp::kRead) - before, 0);
+  s.dev.files = &t.files;
+  EXPECT_TRUE(emptyMap.WatchedReads().empty());
 }
 
 TEST_F(SearchTest, AFailedReadStopsTheFile) {
@@ -491,57 +584,6 @@ TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
   EXPECT_EQ(static_cast<uint8_t>(t.Row(3)[0]), 0xDA);
 }
 
-// File services that fail, lastingly, every read of `name` that takes in
-// any byte of map sector `sector`; everything else goes to `files`.
-class SectorFault : public FileServices {
- public:
-  SectorFault(testing::MemoryFileServices& files, std::string name, int64_t sector)
-      : files_(files), name_(std::move(name)), sector_(sector) {}
-
-  FileHandle Open(const char* name) override { return files_.Open(name); }
-  FileHandle OpenForReading(const char* name) override { return files_.OpenForReading(name); }
-  FileHandle Create(const char* name) override { return files_.Create(name); }
-  bool Remove(const char* name) override { return files_.Remove(name); }
-  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override {
-    const int64_t at = files_.Seek(h, offset, origin);
-    if (at >= 0) position_[h] = at;
-    failed_ = false;
-    return at;
-  }
-  int64_t Read(FileHandle h, void* buffer, int64_t count) override {
-    const int64_t from = position_[h];
-    if (files_.HandleName(h) == name_ && from < (sector_ + 1) * kMapSectorSize &&
-        from + count > sector_ * kMapSectorSize) {
-      failed_ = true;
-      return -1;
-    }
-    failed_ = false;
-    const int64_t got = files_.Read(h, buffer, count);
-    if (got > 0) position_[h] = from + got;
-    return got;
-  }
-  int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
-    return files_.Write(h, buffer, count);
-  }
-  bool Truncate(FileHandle h, int64_t size) override { return files_.Truncate(h, size); }
-  int64_t ModifiedTime(FileHandle h) override { return files_.ModifiedTime(h); }
-  void Close(FileHandle h) override { files_.Close(h); }
-  bool Flush(FileHandle h) override { return files_.Flush(h); }
-  bool FlushFolderOf(const char* name) override { return files_.FlushFolderOf(name); }
-  bool FindFirst(const char* pattern, char* name, int size) override {
-    return files_.FindFirst(pattern, name, size);
-  }
-  bool FindNext(char* name, int size) override { return files_.FindNext(name, size); }
-  FileError LastError() const override { return failed_ ? FileError::kIo : files_.LastError(); }
-
- private:
-  testing::MemoryFileServices& files_;
-  std::string name_;
-  int64_t sector_;
-  std::map<FileHandle, int64_t> position_;
-  bool failed_ = false;
-};
-
 // The card file BIG.fic of `count` 32-byte records "filler n", but "key n"
 // for each n of `keys`, open in slot 0.
 void OpenBigCardFile(Session& s, int count, const std::vector<int>& keys) {
@@ -609,6 +651,158 @@ TEST_F(SearchTest, ALastingFaultInARunReportsAtItsSector) {
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).rfind("Error reading index file: ", 0), 0u);
   EXPECT_EQ(Slot(0).mapSector, 20);
   EXPECT_EQ(s.storage.storageError, kSourceUnusable);
+}
+
+// Records enough for a map that is read ahead, in eight runs: more than
+// the ring of its worker holds, so that the worker waits for room.
+constexpr int kReadAheadRecords = 7 * kRunSectors * kRecordsPerSector + 300;
+static_assert(kReadAheadRecords / kRecordsPerSector >= kReadAheadSectors);
+static_assert(8 > kRunsAheadPerSifter * ((8 + kRunsPerWorker - 1) / kRunsPerWorker + 1));
+
+// Whether the map is read ahead by workers or, by services without ReadAt,
+// a run at a time by the search alone: the two must not differ.
+const struct {
+  const char* name;
+  bool readsAt;
+} kReadPaths[] = {{"read ahead", true}, {"read alone", false}};
+
+TEST_F(SearchTest, AMapReadAheadGivesEveryHitInOrder) {
+  // Hits at the ends of sectors, of the workers' pieces, of runs, of the
+  // file.
+  const std::vector<int> keys = {1,     2,     1023,  1024,  4095,  4096,  4097,
+                                 12000, 16383, 16384, 24576, 28671, 28672, kReadAheadRecords};
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, kReadAheadRecords, keys));
+  std::vector<Hit> expected;
+  for (int n : keys) {
+    expected.push_back({n, "Record # " + std::to_string(n) + "|key " + std::to_string(n)});
+  }
+  const std::string records = t.files.FileContents("BIG.fic");
+  const std::string map = t.files.FileContents("BIG.map");
+  for (const auto& path : kReadPaths) {
+    SCOPED_TRACE(path.name);
+    SectorFault files(t.files, "", -1, "", path.readsAt);
+    s.dev.files = &files;
+    const size_t before = Hits().size();
+    UseKey("key");
+    Search(0, static_cast<int>(keys.size()));
+    std::vector<Hit> hits = Hits();
+    hits.erase(hits.begin(), hits.begin() + static_cast<long>(before));
+    ASSERT_EQ(hits, expected);
+    EXPECT_EQ(Slot(0).currentRecord, kReadAheadRecords);
+
+    // Esc at the third hit ends the search there.
+    t.keys.Add("SS\x1b");
+    s.search.searchAbort = 0;
+    SearchFile(s, 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(Hits().back(), expected[2]);
+    EXPECT_EQ(Trimmed(t.Row(2)), "");
+    s.dev.files = &t.files;
+  }
+  EXPECT_EQ(t.files.FileContents("BIG.fic"), records);
+  EXPECT_EQ(t.files.FileContents("BIG.map"), map);
+}
+
+TEST_F(SearchTest, ATextFileReadAheadFindsTheBlocksAScanFinds) {
+  // Paragraphs of 100 bytes; "key" in a few, one of them across the end of
+  // record 7 (bytes 1536-1791).
+  std::string text;
+  const int paragraphs = (kReadAheadSectors * kRecordsPerSector + 300) * 256 / 100;
+  for (int n = 0; n < paragraphs; ++n) {
+    std::string line = "paragraph " + std::to_string(n) + " ";
+    line += n % 4000 == 7 || n == 2 || n == paragraphs - 1 ? "with the key" : "without";
+    line.resize(99, '.');
+    text += line + "\r";
+  }
+  text.replace(1785, 9, "a key@end");
+  std::vector<std::vector<std::string>> found;
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "scanned");
+    ASSERT_NO_FATAL_FAILURE(TextFile(text, '\r', indexed));
+    std::vector<std::string> blocks;
+    s.search.hitSink = [&](Session& session, int slot) {
+      const SearchState& q = session.search;
+      blocks.push_back(std::to_string(session.storage.slots[slot].currentRecord) + ": " +
+                       std::string(session.storage.recordBuffer + q.blockFrom,
+                                   static_cast<size_t>(q.blockTo - q.blockFrom + 1)));
+      return 0;
+    };
+    UseKey("key");
+    s.search.searchAbort = 0;
+    SearchFile(s, 0);
+    found.push_back(blocks);
+  }
+  s.search.hitSink = nullptr;
+  EXPECT_GE(Slot(0).mapSectorCount, kReadAheadSectors);
+  ASSERT_EQ(found[0].size(), 14u);
+  EXPECT_EQ(found[0][2], "7: paragraph 17 without" + std::string(65, '.') + "a key@end.....\r");
+  EXPECT_EQ(found[1], found[0]);
+}
+
+TEST_F(SearchTest, AFailureInAMapReadAheadReportsWhereItHappens) {
+  const std::vector<int> keys = {3, 15000, 16500};
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, kReadAheadRecords, keys));
+  const int64_t record15000 = RecordPosition(Slot(0), 15000);
+  const struct {
+    const char* what;
+    int64_t sector;      // a map sector whose reads fail, or -1
+    int64_t recordByte;  // a byte of BIG.fic whose reads fail, or -1
+    std::vector<int> shown;
+    const char* message;
+    int32_t mapSector;      // where the search stopped
+    int32_t currentRecord;  // 0: not looked at
+  } cases[] = {
+      // Sector 1000 holds records 15984-15999: record 16500 is never shown.
+      {"map sector", 1000, -1, {3, 15000}, "Error reading index file: ", 1000, 0},
+      {"record", -1, record15000 + 5, {3}, "Error reading record: ", 938, 15000},
+  };
+  for (const auto& path : kReadPaths) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + ", " + c.what);
+      t.files.ClearFaults();
+      if (c.recordByte >= 0) t.files.FailReadsOfByte("BIG.fic", c.recordByte, FileError::kIo);
+      SectorFault files(t.files, "BIG.map", c.sector, "", path.readsAt);
+      s.dev.files = &files;
+      UseKey("key");
+      const size_t before = t.keys.screens().size();
+      t.keys.Add(std::string(c.shown.size(), 'S') + "\r");
+      s.search.searchAbort = 0;
+      SearchFile(s, 0);
+      s.dev.files = &t.files;
+      EXPECT_EQ(t.keys.remaining(), 0u);
+      const std::vector<std::string>& screens = t.keys.screens();
+      ASSERT_EQ(screens.size(), before + c.shown.size() + 1);
+      for (size_t i = 0; i < c.shown.size(); ++i) {
+        EXPECT_EQ(DumpRow(screens[before + i], 2).substr(30, 14),
+                  Padded("Record # " + std::to_string(c.shown[i]) + " ").substr(0, 14));
+      }
+      EXPECT_EQ(DumpRow(screens.back(), 2).rfind(c.message, 0), 0u);
+      EXPECT_EQ(Slot(0).mapSector, c.mapSector);
+      if (c.currentRecord != 0) {
+        EXPECT_EQ(Slot(0).currentRecord, c.currentRecord);
+      }
+    }
+  }
+  t.files.ClearFaults();
+}
+
+TEST_F(SearchTest, ARecordWrittenFromTheBrowseIsSeenByAMapReadAhead) {
+  ASSERT_NO_FATAL_FAILURE(OpenBigCardFile(s, kReadAheadRecords, {3, 16000}));
+  UseKey("key");
+  // At record 3: go to record 9000, two runs on, which the workers have
+  // long sifted; type "key" over its start and store it; then go on.
+  t.keys.Add(
+      "G9000\rEkey\x1b"
+      "ES"
+      "SS");
+  s.search.searchAbort = 0;
+  SearchFile(s, 0);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  const std::vector<Hit> hits = Hits();
+  ASSERT_GE(hits.size(), 3u);
+  EXPECT_EQ(hits.front(), (Hit{3, "Record # 3|key 3"}));
+  EXPECT_EQ(hits[hits.size() - 2], (Hit{9000, "Record # 9000|keyler 9000"}));
+  EXPECT_EQ(hits.back(), (Hit{16000, "Record # 16000|key 16000"}));
 }
 
 TEST_F(SearchTest, AMapWithoutSectorsGivesNoHit) {

@@ -111,31 +111,10 @@ void UndoCreatedFile(FileServices& files, FileHandle* h, const char* name, bool 
   if (!wasThere) files.Remove(name);
 }
 
-}  // namespace
-
-int CreateSourceFile(Session& s, int slot) {
+// Creates both files of the slot's new card file with the record length
+// and margin set, as CreateCardFile's results tell.
+int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
-  s.storage.storageError = kStorageOk;
-  ShowWait(s, 1, 65);
-  f.sourceHandle = s.dev.files->Create(f.fileName);
-  if (f.sourceHandle < 0) {
-    f.sourceHandle = kNoHandle;
-    ShowOnRow(s, 2, "ERROR has occured during creation of file !! ");
-    f.status = 0;
-    s.storage.storageError = kSourceUnusable;
-    WaitForEnter(s);
-    return 0;
-  }
-  return 1;
-}
-
-int CreateCardFile(Session& s, int slot, uint8_t* image) {
-  FileSlot& f = s.storage.slots[slot];
-  ShowOnRow(s, 2, "Unable to open file.  Do you want to build the file? (y/n) ");
-  SetCursor(s, 2, 61);
-  if (ReadYesNo(s) == 'N') return GiveUp(f);
-  if (!AskLengthAndMargin(s, f)) return GiveUp(f);
-
   FileServices& files = *s.dev.files;
   char indexName[16];
   MakeIndexFileName(f.fileName, indexName);
@@ -170,6 +149,41 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
   UndoCreatedFile(files, &f.sourceHandle, f.fileName, sourceWasThere);
   f.status = 0;
   return 0;
+}
+
+}  // namespace
+
+int CreateSourceFile(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  s.storage.storageError = kStorageOk;
+  ShowWait(s, 1, 65);
+  f.sourceHandle = s.dev.files->Create(f.fileName);
+  if (f.sourceHandle < 0) {
+    f.sourceHandle = kNoHandle;
+    ShowOnRow(s, 2, "ERROR has occured during creation of file !! ");
+    f.status = 0;
+    s.storage.storageError = kSourceUnusable;
+    WaitForEnter(s);
+    return 0;
+  }
+  return 1;
+}
+
+int CreateCardFile(Session& s, int slot, uint8_t* image) {
+  FileSlot& f = s.storage.slots[slot];
+  ShowOnRow(s, 2, "Unable to open file.  Do you want to build the file? (y/n) ");
+  SetCursor(s, 2, 61);
+  if (ReadYesNo(s) == 'N') return GiveUp(f);
+  if (!AskLengthAndMargin(s, f)) return GiveUp(f);
+  return MakeCardFiles(s, slot, image);
+}
+
+int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image) {
+  FileSlot& f = s.storage.slots[slot];
+  f.recordLength = static_cast<int16_t>(recordLength);
+  f.rightMargin = static_cast<int16_t>(rightMargin - 1);
+  f.workMargin = f.rightMargin;
+  return MakeCardFiles(s, slot, image);
 }
 
 }  // namespace fich

@@ -17,6 +17,11 @@ struct Session;
 // work area.
 int CreateCardFile(Session& s, int slot, uint8_t* image);
 
+// Builds the pair CreateCardFile builds, with the record length (32 to
+// 4800) and right margin (2 to 77) given instead of asked; results and
+// failures as there. For a command run from the shell.
+int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image);
+
 // Creates (or empties) the slot's source file as sourceHandle. 1 on
 // success; 0 after the message, with status 0 and storageError 2.
 int CreateSourceFile(Session& s, int slot);

@@ -177,7 +177,7 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
     p1 = 10 * m;
   };
   if (f.fileType != 'F') {
-    for (int i = 0; i < 1024 && text[i] != 0; ++i) mark(text[i]);
+    for (int i = 0; i < kMappedCardBytes && text[i] != 0; ++i) mark(text[i]);
     return;
   }
   // The search matches text-file bytes with bit 7 stripped (WordStar marks

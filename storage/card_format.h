@@ -20,6 +20,9 @@ constexpr int kTextBlockSize = 256;
 constexpr int kTextReadSize = 512;
 // A header image: the source header, then the index header's second half.
 constexpr int kHeaderImageSize = 1024;
+// The bytes of a card record whose trigrams are mapped: every byte a
+// search matches, so that the map never rules out a record that matches.
+constexpr int kMappedCardBytes = 1025;
 
 // The bit of record r (by r mod 16) in each map word.
 inline constexpr uint16_t mapBitMask[kRecordsPerSector] = {

@@ -91,16 +91,28 @@ TEST_F(CardFormatTest, TheCatSetsTwoWords) {
   EXPECT_EQ(WordsWithBit(sector, 0xFFFF), std::vector<int>{});
 }
 
-TEST_F(CardFormatTest, OnlyTheFirst1024CharactersOfACardAreMapped) {
-  MakeCardSlot();
-  std::string text(1022, 'x');
-  text[1020] = ' ';
-  text[1021] = ' ';
-  text += "cat";  // its last letter at position 1024
-  uint8_t sector[512] = {};
-  MarkRecordTrigrams(t.session, 0, 3, reinterpret_cast<const uint8_t*>(text.c_str()), sector);
-  EXPECT_EQ(WordsWithBit(sector, mapBitMask[3]),
-            std::vector<int>{(100 * 'x' + 10 * 'x' + 'x') % 251});
+// A search matches a card's first 1,025 characters: a word ending at the
+// last of them is mapped, one ending after it is not.
+TEST_F(CardFormatTest, TheFirst1025CharactersOfACardAreMapped) {
+  struct Case {
+    int lastLetter;  // where "cat" ends
+    bool mapped;
+  };
+  const Case cases[] = {{1023, true}, {1024, true}, {1025, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastLetter);
+    MakeCardSlot();
+    std::string text(c.lastLetter - 2, 'x');
+    text[text.size() - 1] = ' ';
+    text[text.size() - 2] = ' ';
+    text += "cat";
+    uint8_t sector[512] = {};
+    MarkRecordTrigrams(t.session, 0, 3, reinterpret_cast<const uint8_t*>(text.c_str()), sector);
+    std::vector<int> words = {(100 * 'x' + 10 * 'x' + 'x') % 251};
+    if (c.mapped) words.push_back((100 * 'c' + 10 * 'a' + 't') % 251);
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(WordsWithBit(sector, mapBitMask[3]), words);
+  }
 }
 
 TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
@@ -319,13 +331,13 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
 
 // The trigram words of `text` as the marking defines them, one byte at a
 // time: the bytes folded, a separator (32 or less) breaking the trigram, a
-// card ending at its zero byte or at 1,024 bytes, a text block at its
+// card ending at its zero byte or after 1,025 bytes, a text block at its
 // end-of-block character past byte 256 (bit 7 stripped before the hash).
 std::vector<int> PlainTrigramWords(const std::string& text, bool textFile, int blockEnd) {
   std::vector<int> words;
   int a = 0;
   int b = 0;
-  const int limit = textFile ? 512 : 1024;
+  const int limit = textFile ? 512 : 1025;
   for (int i = 0; i < limit; ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
     if (!textFile && c == 0) break;
@@ -356,13 +368,13 @@ TEST_F(CardFormatTest, EveryByteIsMarkedAsThePlainDefinitionSays) {
       SCOPED_TRACE(std::string(1, c.fileType) + " " + std::to_string(c.blockEnd) + " round " +
                    std::to_string(round));
       // Every byte value, most of them letters, a zero byte now and then.
-      std::string text(1025, '\0');
+      std::string text(1026, '\0');
       for (char& byte : text) {
         x = x * 1103515245u + 12345u;
         const uint32_t r = x >> 16;
         byte = static_cast<char>(r % 4 != 0 ? 'A' + r % 7 : r >> 3);
       }
-      text[1024] = 0;
+      text[1025] = 0;
       const int j = round % 16;
       uint8_t sector[512] = {};
       MarkRecordTrigrams(t.session, 0, j, reinterpret_cast<const uint8_t*>(text.data()), sector);

@@ -301,4 +301,49 @@ int OpenSlotFile(Session& s, int slot) {
   return result;
 }
 
+int OpenWithoutAsking(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.status == 'O') CloseSlotFiles(s, slot);
+  f.status = 'C';
+  f.notIndexed = 0;
+  if (NamesItsOwnIndex(f.fileName)) {
+    ShowOnRow(s, 2, "The .map extension is for index files!  ");
+    WaitForEnter(s);
+    return 0;
+  }
+  if (OpenSourceFile(s, slot) == 0) return 0;
+  if (ReadHeaders(s, slot, 'S') == 0) {
+    CloseSlotFiles(s, slot);
+    return 0;
+  }
+  IndexFinding found = IndexFinding::kUnusable;
+  if (f.fileType == 'F') {
+    // A text file without an index is no failure: it is read through.
+    char indexName[16];
+    MakeIndexFileName(f.fileName, indexName);
+    const FileHandle h = s.dev.files->OpenForReading(indexName);
+    if (h != kNoHandle) {
+      s.dev.files->Close(h);
+      found = CheckIndex(s, slot, false);
+    }
+  } else {
+    found = CheckIndex(s, slot, false);
+  }
+  if (found == IndexFinding::kUsable) {
+    f.status = 'O';
+  } else if (f.fileType == 'F' && found != IndexFinding::kFailed) {
+    if (found != IndexFinding::kOutOfDate) {
+      f.textKind = kAsciiText;
+      f.blockEnd = DefaultBlockEnd(s, f, kAsciiText);
+    }
+    UseTextUnindexed(s, f);
+    f.status = 'O';
+  } else {
+    CloseSlotFiles(s, slot);
+    return 0;
+  }
+  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  return 1;
+}
+
 }  // namespace fich

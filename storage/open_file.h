@@ -21,4 +21,14 @@ int PromptFileName(Session& s, int slot);
 // cannot be opened (reported).
 int OpenSourceFile(Session& s, int slot);
 
+// Opens the file named by the slot's fileName as Open does, but asks
+// nothing and offers nothing, for a command run from the shell. A card file
+// needs its usable index. A text file without an index file is opened
+// without one at once, as ASCII with its own line end as end of block; one
+// whose index cannot be used (reported as Open reports it) likewise, the
+// kind and end of an out-of-date index kept. 1 when the slot is open; 0
+// when the file is missing (storageError 2, not reported) or cannot be
+// used (reported).
+int OpenWithoutAsking(Session& s, int slot);
+
 }  // namespace fich

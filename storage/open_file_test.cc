@@ -815,5 +815,108 @@ TEST_F(OpenFileTest, AReadOnlyFileOpensForReading) {
   EXPECT_FALSE(Slot().readOnly);
 }
 
+TEST(OpenWithoutAskingTest, TakesWhatIsThereAndRefusesWhatOpenWouldAsk) {
+  const std::string lines = "one\ntwo\n";
+  const std::string cardIndex = IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, 0);
+  struct Case {
+    const char* what;
+    std::string name;
+    // The files, put in this order: a later one was changed later.
+    std::vector<std::pair<std::string, std::string>> files;
+    int result;
+    std::string message;  // row 2 at the one Enter wait, or none
+    char notIndexed;
+    int textKind;
+    int blockEnd;
+  };
+  const Case cases[] = {
+      {"card file with its index",
+       "CARDS.fic",
+       {{"CARDS.fic", CardFileBytes("CARDS.fic", 64, {"The cat\r"}, kMargin)},
+        {"CARDS.map", cardIndex}},
+       1,
+       "",
+       0,
+       0,
+       0},
+      {"card file without its index",
+       "CARDS.fic",
+       {{"CARDS.fic", CardFileBytes("CARDS.fic", 64, {"The cat\r"}, kMargin)}},
+       0,
+       "Unable to open index file!",
+       0,
+       0,
+       0},
+      {"missing file", "GONE.fic", {}, 0, "", 0, 0, 0},
+      {"an index file",
+       "CARDS.map",
+       {{"CARDS.map", cardIndex}},
+       0,
+       "The .map extension is for index files!",
+       0,
+       0,
+       0},
+      // A text file without an index is read through, with its own line end.
+      {"unix text", "NOTES.TXT", {{"NOTES.TXT", lines}}, 1, "", 'N', 1, 10},
+      {"dos text", "NOTES.TXT", {{"NOTES.TXT", "one\r\ntwo\r\n"}}, 1, "", 'N', 1, 13},
+      {"indexed text",
+       "NOTES.TXT",
+       {{"NOTES.TXT", lines}, {"NOTES.map", TextIndexBytes("NOTES.TXT", '2', '~')}},
+       1,
+       "",
+       0,
+       2,
+       '~'},
+      // One changed since its index keeps the kind and end the index tells.
+      {"text changed since",
+       "NOTES.TXT",
+       {{"NOTES.map", TextIndexBytes("NOTES.TXT", '3', '~')}, {"NOTES.TXT", lines}},
+       1,
+       "Index file is out of date!",
+       'N',
+       3,
+       '~'},
+      {"text beside a card file's index",
+       "NOTES.TXT",
+       {{"NOTES.TXT", lines}, {"NOTES.map", cardIndex}},
+       1,
+       "NOTES.map is the index of another file!",
+       'N',
+       1,
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession t;
+    InitialiseState(t.session);
+    for (const auto& [name, bytes] : c.files) t.files.PutFile(name, bytes);
+    const std::vector<std::string> before = t.files.FileNames();
+    FileSlot& f = t.session.storage.slots[0];
+    std::snprintf(f.fileName, sizeof f.fileName, "%s", c.name.c_str());
+    t.keys.RecordScreens(true);
+    if (!c.message.empty()) t.keys.Add("\r");
+    EXPECT_EQ(OpenWithoutAsking(t.session, 0), c.result);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    const auto& screens = t.keys.screens();
+    ASSERT_EQ(screens.size(), c.message.empty() ? 0u : 1u);
+    if (!c.message.empty()) {
+      EXPECT_EQ(DumpRow(screens[0], 2).rfind(c.message, 0), 0u);
+    }
+    EXPECT_EQ(t.files.FileNames(), before);
+    if (c.result == 1) {
+      EXPECT_EQ(f.status, 'O');
+      EXPECT_EQ(f.notIndexed, c.notIndexed);
+      if (f.fileType == 'F') {
+        EXPECT_EQ(f.recordLength, 256);
+        EXPECT_EQ(f.textKind, c.textKind);
+        EXPECT_EQ(f.blockEnd, c.blockEnd);
+      }
+    } else {
+      EXPECT_NE(f.status, 'O');
+      EXPECT_TRUE(t.files.OpenHandles().empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fich

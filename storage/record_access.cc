@@ -267,6 +267,17 @@ int ReadSourceByte(Session& s, int64_t position, int slot) {
   return ReadOneSourceByte(s, f.sourceHandle, a);
 }
 
+int64_t TakeReadAhead(Session& s, int slot, const uint8_t** bytes) {
+  SourceReadAhead& a = s.storage.readAhead;
+  if (a.slot != slot || a.handle != s.storage.slots[slot].sourceHandle || a.taken >= a.count) {
+    return 0;
+  }
+  *bytes = a.bytes.data() + a.taken;
+  const int64_t count = a.count - a.taken;
+  a.taken = a.count;
+  return count;
+}
+
 int UpdateRecordMap(Session& s, int slot, int32_t record) {
   if (RefusedAsReadOnly(s, s.storage.slots[slot])) return 0;
   return BuildRecordMap(s, slot, record);

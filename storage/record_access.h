@@ -1,6 +1,7 @@
 // Record access: a slot's index file, its records and map sectors, and the
 // map update that keeps a written record findable. Every record or sector
-// transfer is one positioned read or write; nothing is cached.
+// transfer is one positioned read or write; only a text file's source is
+// read ahead.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,12 @@ int AppendRecord(Session& s, int slot);
 // block read ahead after the last positioned call; a block that cannot be
 // read whole is read byte by byte, so a failure comes at the same byte.
 int ReadSourceByte(Session& s, int64_t position, int slot);
+
+// The bytes of the slot's source that follow the one ReadSourceByte last
+// gave and were read ahead with it, in `*bytes`; they count as given, so
+// the next sequential ReadSourceByte gives the byte after them. 0 when no
+// byte is read ahead.
+int64_t TakeReadAhead(Session& s, int slot, const uint8_t** bytes);
 
 // Makes record `record`'s bits in its map sector match the text now in the
 // record buffer, appending the sector when it does not exist yet. Callers

@@ -167,6 +167,35 @@ TEST_F(RecordAccessTest, ReadSourceByteReadsOnInEachSlotAfterAnother) {
   EXPECT_EQ(s.storage.storageError, 0);
 }
 
+TEST_F(RecordAccessTest, TheBytesReadAheadAreTakenInOneGo) {
+  // Two blocks read ahead and a few bytes more.
+  std::string text;
+  for (int n = 0; text.size() < 2 * 64 * 1024 + 10; ++n) text += static_cast<char>('a' + n % 26);
+  TextFile(text);
+  const uint8_t* bytes = nullptr;
+  std::string taken;
+  for (int byte = ReadSourceByte(s, 0, 0); byte >= 0; byte = ReadSourceByte(s, -1, 0)) {
+    taken += static_cast<char>(byte);
+    const int64_t count = TakeReadAhead(s, 0, &bytes);
+    taken.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  EXPECT_EQ(s.storage.storageError, 0);
+  EXPECT_TRUE(taken == text);
+  // What is taken is passed over; nothing is left to take then, nor in
+  // another slot.
+  EXPECT_EQ(ReadSourceByte(s, 5, 0), text[5]);
+  const int64_t count = TakeReadAhead(s, 0, &bytes);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(bytes[0], text[6]);
+  EXPECT_EQ(TakeReadAhead(s, 0, &bytes), 0);
+  EXPECT_EQ(ReadSourceByte(s, -1, 0), text[6 + count]);
+  EXPECT_EQ(TakeReadAhead(s, 1, &bytes), 0);
+  // After a failed block read the bytes come one at a time.
+  t.files.FailReadsOfByte("NOTES.TXT", 100, FileError::kIo);
+  EXPECT_EQ(ReadSourceByte(s, 0, 0), 'a');
+  EXPECT_EQ(TakeReadAhead(s, 0, &bytes), 0);
+}
+
 TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100));
   for (int n = 1; n <= 3; ++n) StoreCardRecord(s, 0, n, "cat");

@@ -1,9 +1,11 @@
 #include "storage/record_range.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -12,6 +14,7 @@
 #include "edit/field_input.h"
 #include "session.h"
 #include "shell/menus.h"
+#include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
 
@@ -98,6 +101,13 @@ int PromptRecordRange(Session& s, char which, int slot) {
 }
 
 namespace {
+
+// The most records and record bytes an import or a copy handles in one run.
+constexpr int32_t kRunRecords = 4096;
+constexpr int64_t kRunRecordBytes = 256 * 1024;
+// The progress line and the display are brought up to date after this
+// many records of a run.
+constexpr int32_t kProgressEvery = 64;
 
 // What one transfer of card records works on: the source and destination
 // slots, which may hold one file, and whether the sources are emptied.
@@ -206,35 +216,284 @@ bool InTargetRange(const StorageState& st, const Transfer& t, int32_t i) {
   return t.withinFile && i >= st.rangeAt && i - st.rangeAt <= st.rangeTo - st.rangeFrom;
 }
 
-// Empties the source records of a move whose copies are on disk: those in
-// the target range hold copies now, and those whose text was cut for the
-// destination stay whole. 1 on success; 0 after a message when a read or
-// write failed (the records from there on stay).
-int EmptySources(Session& s, const Transfer& t) {
+// Reads `bytes` bytes at `offset` of `h` into `into`, those past the end
+// of the file as zero. False when the read failed.
+bool ReadSpan(FileServices& files, FileHandle h, int64_t offset, char* into, int64_t bytes) {
+  if (bytes <= 0) return true;
+  if (files.Seek(h, offset, SeekOrigin::kStart) < 0) return false;
+  const int64_t got = files.Read(h, into, bytes);
+  if (got < 0) return false;
+  std::memset(into + got, 0, bytes - got);
+  return true;
+}
+
+// Writes `bytes` bytes of `from` at `offset` of `h`. False when the write
+// failed or fell short.
+bool WriteSpan(FileServices& files, FileHandle h, int64_t offset, const char* from, int64_t bytes) {
+  return files.Seek(h, offset, SeekOrigin::kStart) >= 0 && files.Write(h, from, bytes) == bytes;
+}
+
+// The work area of a range copy in runs, allocated once for the whole
+// copy: the source records of a run, their copies as the destination
+// takes them (or the emptied sources of a move), the records and the map
+// sectors written as they were before (to undo a failed run) and as the
+// run makes them, and the targets read back.
+struct CopyRun {
+  int32_t capacity = 0;  // records a run copies at most
+  std::vector<char> sources;
+  std::vector<char> copies;
+  std::vector<char> before;
+  std::vector<char> readBack;
+  std::vector<char> sectors;
+  std::vector<char> sectorsBefore;
+};
+
+CopyRun MakeCopyRun(const Session& s, const Transfer& t) {
+  const int sourceLength = s.storage.slots[t.source].recordLength;
+  const int length = s.storage.slots[t.destination].recordLength;
+  CopyRun run;
+  run.capacity = static_cast<int32_t>(
+      std::clamp<int64_t>(kRunRecordBytes / std::max({sourceLength, length, 1}), 1, kRunRecords));
+  const size_t records = static_cast<size_t>(run.capacity);
+  run.sources.resize(records * sourceLength);
+  // The emptied sources of a move take the same room.
+  const size_t widest = static_cast<size_t>(std::max(sourceLength, length));
+  run.copies.resize(records * widest);
+  run.before.resize(records * widest);
+  run.readBack.resize(records * length);
+  // A run may begin and end in part-filled sectors.
+  run.sectors.resize((records / kRecordsPerSector + 2) * kMapSectorSize);
+  run.sectorsBefore.resize(run.sectors.size());
+  return run;
+}
+
+// Copies the `count` source records from `first` on to their targets from
+// `at` on in one run: the sources read, their targets and map sectors read,
+// the copies and their sectors written, and the copies read back and
+// compared. False, with the files as they were before the run, when a step
+// failed or a copy did not read back as written; nothing is reported then.
+bool CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, int32_t at,
+                  int32_t count) {
+  StorageState& st = s.storage;
+  const FileSlot& from = st.slots[t.source];
+  const FileSlot& to = st.slots[t.destination];
+  FileServices& files = *s.dev.files;
+  const int sourceLength = from.recordLength;
+  const int length = to.recordLength;
+  const int64_t targetAt = RecordPosition(to, at);
+  const int64_t copyBytes = static_cast<int64_t>(count) * length;
+  const int64_t firstGroup = at / kRecordsPerSector;
+  const int64_t groups = (at + count - 1) / kRecordsPerSector - firstGroup + 1;
+  const int64_t sectorAt = to.mapBase + firstGroup * kMapSectorSize;
+  const int64_t sectorBytes = groups * kMapSectorSize;
+  const int64_t sourceSize = files.Seek(to.sourceHandle, 0, SeekOrigin::kEnd);
+  const int64_t indexSize = files.Seek(to.indexHandle, 0, SeekOrigin::kEnd);
+  if (sourceSize < 0 || indexSize < 0 ||
+      !ReadSpan(files, from.sourceHandle, RecordPosition(from, first), run.sources.data(),
+                static_cast<int64_t>(count) * sourceLength) ||
+      !ReadSpan(files, to.sourceHandle, targetAt, run.before.data(), copyBytes) ||
+      !ReadSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(), sectorBytes)) {
+    return false;
+  }
+  std::memcpy(run.sectors.data(), run.sectorsBefore.data(), sectorBytes);
+  char text[kMaxRecordLength + 1];
+  for (int32_t k = 0; k < count; ++k) {
+    // A shorter source record is followed by zero bytes up to the length.
+    char* copy = run.copies.data() + static_cast<int64_t>(k) * length;
+    std::memset(copy, 0, length);
+    std::memcpy(copy, run.sources.data() + static_cast<int64_t>(k) * sourceLength,
+                std::min(sourceLength, length));
+    std::memcpy(text, copy, length);
+    text[length] = 0;
+    const int32_t a = at + k;
+    uint8_t* sector = reinterpret_cast<uint8_t*>(run.sectors.data()) +
+                      (a / kRecordsPerSector - firstGroup) * kMapSectorSize;
+    ClearRecordBits(a % kRecordsPerSector, sector);
+    MarkRecordTrigrams(s, t.destination, a % kRecordsPerSector,
+                       reinterpret_cast<const uint8_t*>(text), sector);
+  }
+  // Even a failed write may have changed a file.
+  st.writeCount += 2;
+  const bool copied = WriteSpan(files, to.sourceHandle, targetAt, run.copies.data(), copyBytes) &&
+                      WriteSpan(files, to.indexHandle, sectorAt, run.sectors.data(), sectorBytes) &&
+                      ReadSpan(files, to.sourceHandle, targetAt, run.readBack.data(), copyBytes) &&
+                      std::memcmp(run.readBack.data(), run.copies.data(), copyBytes) == 0;
+  if (!copied) {
+    // What existed goes back, and what the run added is cut off. A failure
+    // here is left for the record-by-record copy to meet.
+    ++st.writeCount;
+    WriteSpan(files, to.sourceHandle, targetAt, run.before.data(),
+              std::clamp<int64_t>(sourceSize - targetAt, 0, copyBytes));
+    files.Truncate(to.sourceHandle, sourceSize);
+    WriteSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(),
+              std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes));
+    files.Truncate(to.indexHandle, indexSize);
+  }
+  return copied;
+}
+
+// Copies the `count` records of the range from step `low` on (steps count
+// from the first source record and its target), in the order that reads
+// every source record before it is overwritten: in one run, or when that
+// fails, record by record as CopyOneRecord copies, so that a failure
+// reports at its own record. 0 on success; else the source record where
+// the copy stopped, after its message.
+int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int32_t count,
+                  bool descending) {
+  StorageState& st = s.storage;
+  const int32_t first = st.rangeFrom + low;
+  const int32_t at = st.rangeAt + low;
+  if (CopyInOneRun(s, t, run, first, at, count)) {
+    // The progress line, the slots and the record buffer as the last copy
+    // of the run leaves them.
+    const int32_t lastStep = descending ? 0 : count - 1;
+    ClearRow(s, 2);
+    PrintText(s, t.move ? "Moving " : "Copying ");
+    PrintText(s, "record %ld  to record %ld ", static_cast<long>(first + lastStep),
+              static_cast<long>(at + lastStep));
+    ClearBottomRows(s);
+    SetCursor(s, 22, 0);
+    const int length = st.slots[t.destination].recordLength;
+    std::memcpy(st.recordBuffer, run.copies.data() + static_cast<int64_t>(lastStep) * length,
+                length);
+    st.recordBuffer[length] = 0;
+    st.recordBytesRead = length;
+    st.slots[t.source].currentRecord = first + lastStep;
+    st.slots[t.destination].currentRecord = at + lastStep;
+    KeepDisplayCurrent(s);
+    return 0;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t step = descending ? count - 1 - k : k;
+    if (CopyOneRecord(s, t, first + step, at + step) == 0) return first + step;
+    KeepDisplayCurrent(s);
+  }
+  return 0;
+}
+
+// Empties source records `first` to `last` of a move one by one, as
+// EmptySources describes, adding those kept to `*kept`. 0 on success; else
+// the record where it stopped, after the message of the failure.
+int32_t EmptyRecordByRecord(Session& s, const Transfer& t, int32_t first, int32_t last,
+                            long* kept) {
   StorageState& st = s.storage;
   FileSlot& from = st.slots[t.source];
   const int sourceLength = from.recordLength;
   const int length = st.slots[t.destination].recordLength;
-  long kept = 0;
-  for (int32_t i = st.rangeFrom; i <= st.rangeTo; ++i) {
+  for (int32_t i = first; i <= last; ++i) {
     if (InTargetRange(st, t, i)) continue;
     from.currentRecord = i;
     if (sourceLength > length) {
-      if (ReadRecord(s, t.source) == 0) {
-        ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
-                          static_cast<long>(i));
-        return 0;
-      }
+      if (ReadRecord(s, t.source) == 0) return i;
       if (strnlen(st.recordBuffer, sourceLength) > static_cast<size_t>(length)) {
-        ++kept;
+        ++*kept;
         continue;
       }
     }
     ClearBuffer(sourceLength + 1, st.recordBuffer);
-    if (WriteRecord(s, t.source) == 0 || UpdateRecordMap(s, t.source, i) == 0) {
-      ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
-                        static_cast<long>(i));
-      return 0;
+    if (WriteRecord(s, t.source) == 0 || UpdateRecordMap(s, t.source, i) == 0) return i;
+    KeepDisplayCurrent(s);
+  }
+  return 0;
+}
+
+// Empties source records `first` to `last` of a move in one run: the
+// records read, those to empty zeroed and their map bits cleared, and the
+// records and sectors from the first emptied to the last written in one
+// write each. False, with the files as they were before the run, when a
+// step failed; nothing is reported then. Those kept are added to `*kept`
+// on success.
+bool EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, int32_t last,
+                   long* kept) {
+  StorageState& st = s.storage;
+  FileSlot& from = st.slots[t.source];
+  FileServices& files = *s.dev.files;
+  const int sourceLength = from.recordLength;
+  const int length = st.slots[t.destination].recordLength;
+  const int64_t count = last - first + 1;
+  const int64_t sourceSize = files.Seek(from.sourceHandle, 0, SeekOrigin::kEnd);
+  const int64_t indexSize = files.Seek(from.indexHandle, 0, SeekOrigin::kEnd);
+  if (sourceSize < 0 || indexSize < 0 ||
+      !ReadSpan(files, from.sourceHandle, RecordPosition(from, first), run.before.data(),
+                count * sourceLength)) {
+    return false;
+  }
+  std::memcpy(run.copies.data(), run.before.data(), count * sourceLength);
+  int32_t firstEmptied = 0;
+  int32_t lastEmptied = -1;
+  long keptHere = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (InTargetRange(st, t, i)) continue;
+    char* record = run.copies.data() + static_cast<int64_t>(i - first) * sourceLength;
+    if (sourceLength > length && strnlen(record, sourceLength) > static_cast<size_t>(length)) {
+      ++keptHere;
+      continue;
+    }
+    std::memset(record, 0, sourceLength);
+    if (lastEmptied < firstEmptied) firstEmptied = i;
+    lastEmptied = i;
+  }
+  if (lastEmptied >= firstEmptied) {
+    const int64_t recordAt = RecordPosition(from, firstEmptied);
+    const int64_t recordBytes = static_cast<int64_t>(lastEmptied - firstEmptied + 1) * sourceLength;
+    const char* records =
+        run.copies.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength;
+    const int64_t firstGroup = firstEmptied / kRecordsPerSector;
+    const int64_t sectorAt = from.mapBase + firstGroup * kMapSectorSize;
+    const int64_t sectorBytes = (lastEmptied / kRecordsPerSector - firstGroup + 1) * kMapSectorSize;
+    if (!ReadSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(), sectorBytes)) {
+      return false;
+    }
+    std::memcpy(run.sectors.data(), run.sectorsBefore.data(), sectorBytes);
+    for (int32_t i = firstEmptied; i <= lastEmptied; ++i) {
+      const char* record = run.copies.data() + static_cast<int64_t>(i - first) * sourceLength;
+      if (InTargetRange(st, t, i) || record[0] != 0) continue;
+      ClearRecordBits(i % kRecordsPerSector,
+                      reinterpret_cast<uint8_t*>(run.sectors.data()) +
+                          (i / kRecordsPerSector - firstGroup) * kMapSectorSize);
+    }
+    // Even a failed write may have changed a file.
+    st.writeCount += 2;
+    if (!WriteSpan(files, from.sourceHandle, recordAt, records, recordBytes) ||
+        !WriteSpan(files, from.indexHandle, sectorAt, run.sectors.data(), sectorBytes)) {
+      // A failure here is left for the record-by-record emptying to meet.
+      ++st.writeCount;
+      WriteSpan(files, from.sourceHandle, recordAt,
+                run.before.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength,
+                std::clamp<int64_t>(sourceSize - recordAt, 0, recordBytes));
+      files.Truncate(from.sourceHandle, sourceSize);
+      WriteSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(),
+                std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes));
+      files.Truncate(from.indexHandle, indexSize);
+      return false;
+    }
+    ClearBottomRows(s);
+    SetCursor(s, 22, 0);
+    from.currentRecord = lastEmptied;
+    ClearBuffer(sourceLength + 1, st.recordBuffer);
+  }
+  *kept += keptHere;
+  return true;
+}
+
+// Empties the source records of a move whose copies are on disk, a run at
+// a time: those in the target range hold copies now, and those whose text
+// was cut for the destination stay whole. A failed run is done again
+// record by record, so that a failure reports at its own record. 1 on
+// success; 0 after a message when a read or write failed (the records
+// from there on stay).
+int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
+  const StorageState& st = s.storage;
+  long kept = 0;
+  for (int32_t first = st.rangeFrom; first <= st.rangeTo; first += run.capacity) {
+    const int32_t last = std::min(first + run.capacity - 1, st.rangeTo);
+    if (!EmptyInOneRun(s, t, run, first, last, &kept)) {
+      const int32_t stopped = EmptyRecordByRecord(s, t, first, last, &kept);
+      if (stopped != 0) {
+        ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
+                          static_cast<long>(stopped));
+        return 0;
+      }
     }
     KeepDisplayCurrent(s);
   }
@@ -245,34 +504,36 @@ int EmptySources(Session& s, const Transfer& t) {
 
 // The copy loop over the range asked: each source record to its target,
 // in the order that reads every source record before it is overwritten
-// (descending when the target range lies ahead within one file); for a
-// move, once every copy is on disk, the sources are emptied. A failure
-// stops the transfer with a message, and a move then empties nothing.
+// (descending when the target range lies ahead within one file), a run of
+// records at a time; for a move, once every copy is on disk, the sources
+// are emptied. A failure stops the transfer with a message, and a move
+// then empties nothing.
 void CopyRange(Session& s, const Transfer& t) {
   const StorageState& st = s.storage;
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
   const int32_t last = st.rangeTo - st.rangeFrom;
   const bool descending = t.withinFile && st.rangeAt > st.rangeFrom && st.rangeAt <= st.rangeTo;
-  for (int32_t k = 0; k <= last; ++k) {
-    const int32_t step = descending ? last - k : k;
-    const int32_t i = st.rangeFrom + step;
-    if (CopyOneRecord(s, t, i, st.rangeAt + step) == 0) {
+  CopyRun run = MakeCopyRun(s, t);
+  for (int32_t done = 0; done <= last; done += run.capacity) {
+    const int32_t count = std::min(run.capacity, last - done + 1);
+    const int32_t low = descending ? last - done - count + 1 : done;
+    const int32_t stopped = CopySteps(s, t, run, low, count, descending);
+    if (stopped != 0) {
       if (t.move) {
         ShowRowTwoMessage(s, "Move stopped at record %ld: no record was emptied!  ",
-                          static_cast<long>(i));
+                          static_cast<long>(stopped));
       } else {
-        ShowRowTwoMessage(s, "Copy stopped at record %ld!  ", static_cast<long>(i));
+        ShowRowTwoMessage(s, "Copy stopped at record %ld!  ", static_cast<long>(stopped));
       }
       return;
     }
-    KeepDisplayCurrent(s);
   }
   if (CommitSlotWrites(s, t.destination) == 0) {
     if (t.move) ShowRowTwoMessage(s, "Move stopped: no record was emptied!  ");
     return;
   }
-  if (t.move) EmptySources(s, t);
+  if (t.move) EmptySources(s, t, run);
 }
 
 // Appends the piece part held in the first `n` bytes of the record buffer
@@ -290,55 +551,267 @@ int AppendPiece(Session& s, int slot, int n) {
   return ok;
 }
 
-// Imports the text file of `source` into the card file of `destination`:
-// each piece up to and with the end-of-block character, and the last one
+// Records appended to a card file, gathered in memory with the map sectors
+// they touch, to be written in one write of the records and one of the
+// sectors. The sectors that existed are read when first touched and kept
+// as they were, so that a failed run can be undone.
+struct AppendRun {
+  int slot = 0;
+  int length = 0;          // the slot's record length
+  int32_t capacity = 0;    // records a run holds at most
+  int32_t first = 0;       // the record number of the first one held
+  int32_t count = 0;       // records held
+  int64_t firstGroup = 0;  // the map sector of `first`
+  int32_t groups = 0;      // sectors held, from firstGroup on
+  int64_t sourceSize = 0;  // the file sizes when the run began
+  int64_t indexSize = 0;
+  std::vector<char> records;  // count records of `length` bytes
+  std::vector<uint8_t> sectors;
+  std::vector<uint8_t> before;  // the sectors held as the index file had them
+};
+
+// An empty run for the card file of `slot`, its buffers allocated.
+AppendRun MakeAppendRun(Session& s, int slot) {
+  AppendRun run;
+  run.slot = slot;
+  run.length = s.storage.slots[slot].recordLength;
+  run.capacity = static_cast<int32_t>(
+      std::clamp<int64_t>(kRunRecordBytes / std::max(run.length, 1), 1, kRunRecords));
+  run.records.resize(static_cast<size_t>(run.capacity) * run.length);
+  // A run may begin and end in part-filled sectors.
+  const size_t sectorBytes =
+      static_cast<size_t>(run.capacity / kRecordsPerSector + 2) * kMapSectorSize;
+  run.sectors.resize(sectorBytes);
+  run.before.resize(sectorBytes);
+  return run;
+}
+
+// The bytes of the run's sectors that the index file held when it began.
+int64_t ExistingSectorBytes(const FileSlot& f, const AppendRun& run) {
+  const int64_t offset = f.mapBase + run.firstGroup * kMapSectorSize;
+  return std::clamp<int64_t>(run.indexSize - offset, 0,
+                             static_cast<int64_t>(run.groups) * kMapSectorSize);
+}
+
+// Row 2's line of Add for record `record`, with rows 22-24 cleared as the
+// map update of a record leaves them.
+void ShowAddingLine(Session& s, int slot, int32_t record) {
+  ClearRow(s, 2);
+  PrintText(s, "Adding Record # %ld in ", static_cast<long>(record));
+  PrintSlotTag(s, slot);
+  ClearBottomRows(s);
+  SetCursor(s, 22, 0);
+}
+
+// Makes the disk hold what it held before the run's writes were tried:
+// the files cut back to their sizes and the sectors that existed written
+// back. A failure here is left for the record-by-record store to meet.
+void UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
+  const FileSlot& f = s.storage.slots[run.slot];
+  FileServices& files = *s.dev.files;
+  ++s.storage.writeCount;
+  files.Truncate(f.sourceHandle, run.sourceSize);
+  if (!sectorsTried) return;
+  const int64_t existing = ExistingSectorBytes(f, run);
+  if (existing > 0 && files.Seek(f.indexHandle, f.mapBase + run.firstGroup * kMapSectorSize,
+                                 SeekOrigin::kStart) >= 0) {
+    files.Write(f.indexHandle, run.before.data(), existing);
+  }
+  files.Truncate(f.indexHandle, run.indexSize);
+}
+
+// Writes the records held and then their sectors, each in one write, and
+// empties the run. A failed write undoes the run and stores its records
+// again one by one as Add does, so that a failure reports at its own
+// record and the records before it stay. 1 on success; 0 after a message.
+int WriteAppendRun(Session& s, AppendRun& run) {
+  if (run.count == 0) return 1;
+  const FileSlot& f = s.storage.slots[run.slot];
+  FileServices& files = *s.dev.files;
+  const int64_t recordBytes = static_cast<int64_t>(run.count) * run.length;
+  const int64_t sectorBytes = static_cast<int64_t>(run.groups) * kMapSectorSize;
+  const int32_t count = run.count;
+  run.count = 0;
+  // Even a failed write may have changed a file.
+  ++s.storage.writeCount;
+  bool written =
+      files.Seek(f.sourceHandle, RecordPosition(f, run.first), SeekOrigin::kStart) >= 0 &&
+      files.Write(f.sourceHandle, run.records.data(), recordBytes) == recordBytes;
+  const bool sectorsTried = written;
+  if (written) {
+    ++s.storage.writeCount;
+    written = files.Seek(f.indexHandle, f.mapBase + run.firstGroup * kMapSectorSize,
+                         SeekOrigin::kStart) >= 0 &&
+              files.Write(f.indexHandle, run.sectors.data(), sectorBytes) == sectorBytes;
+  }
+  if (written) {
+    ShowAddingLine(s, run.slot, run.first + count - 1);
+    KeepDisplayCurrent(s);
+    return 1;
+  }
+  UndoRun(s, run, sectorsTried);
+  char* buffer = s.storage.recordBuffer;
+  // The piece being read goes on after the run's records are stored.
+  char piece[kMaxRecordLength + 1];
+  std::memcpy(piece, buffer, sizeof piece);
+  int ok = 1;
+  for (int32_t k = 0; k < count && ok == 1; ++k) {
+    std::memcpy(buffer, run.records.data() + static_cast<int64_t>(k) * run.length, run.length);
+    buffer[run.length] = 0;
+    ok = AppendPiece(s, run.slot, run.length);
+  }
+  std::memcpy(buffer, piece, sizeof piece);
+  return ok;
+}
+
+// Begins a run at the end of the slot's records: learns the sizes of its
+// files. False, with nothing held, when a size cannot be learnt.
+bool BeginAppendRun(Session& s, AppendRun& run) {
+  const FileSlot& f = s.storage.slots[run.slot];
+  FileServices& files = *s.dev.files;
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, run.slot);
+  run.sourceSize = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+  run.indexSize = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd);
+  if (s.storage.storageError != kStorageOk || run.sourceSize < 0 || run.indexSize < 0) {
+    return false;
+  }
+  run.first = count + 1;
+  run.firstGroup = run.first / kRecordsPerSector;
+  run.groups = 0;
+  return true;
+}
+
+// Makes the sector of map group `group` the run's next one: read from the
+// index file when it holds it (bytes past its end as zero), else zero.
+// False when the read failed.
+bool HoldSector(Session& s, AppendRun& run, int64_t group) {
+  const FileSlot& f = s.storage.slots[run.slot];
+  FileServices& files = *s.dev.files;
+  uint8_t* sector = run.sectors.data() + static_cast<int64_t>(run.groups) * kMapSectorSize;
+  std::memset(sector, 0, kMapSectorSize);
+  const int64_t offset = f.mapBase + group * kMapSectorSize;
+  if (run.indexSize > offset && (files.Seek(f.indexHandle, offset, SeekOrigin::kStart) < 0 ||
+                                 files.Read(f.indexHandle, sector, kMapSectorSize) < 0)) {
+    return false;
+  }
+  std::memcpy(run.before.data() + static_cast<int64_t>(run.groups) * kMapSectorSize, sector,
+              kMapSectorSize);
+  ++run.groups;
+  return true;
+}
+
+// Adds the piece part held in the first `n` bytes of the record buffer to
+// the run as the slot's next record, its map bits marked in the run's
+// sector, and clears the buffer for the next. A full run is written first.
+// What the run cannot take (a read-only slot, a size or a sector that
+// cannot be read) is written with the run before it and then stored on its
+// own as Add does, which reports the failure. 1 on success; 0 after a
+// message.
+int GatherPiece(Session& s, AppendRun& run, int n) {
+  StorageState& st = s.storage;
+  const FileSlot& f = st.slots[run.slot];
+  st.recordBuffer[n] = 0;
+  if (run.count == run.capacity && WriteAppendRun(s, run) == 0) return 0;
+  bool held = !f.readOnly && f.fileType != 'F' && (run.count > 0 || BeginAppendRun(s, run));
+  const int32_t record = run.first + run.count;
+  const int64_t group = record / kRecordsPerSector;
+  if (held && group >= run.firstGroup + run.groups) held = HoldSector(s, run, group);
+  if (!held) {
+    if (WriteAppendRun(s, run) == 0) return 0;
+    return AppendPiece(s, run.slot, n);
+  }
+  uint8_t* sector = run.sectors.data() + (group - run.firstGroup) * kMapSectorSize;
+  const int j = record % kRecordsPerSector;
+  ClearRecordBits(j, sector);
+  MarkRecordTrigrams(s, run.slot, j, reinterpret_cast<const uint8_t*>(st.recordBuffer), sector);
+  std::memcpy(run.records.data() + static_cast<int64_t>(run.count) * run.length, st.recordBuffer,
+              run.length);
+  ++run.count;
+  ClearBuffer(run.length + 1, st.recordBuffer);
+  if (run.count == 1 || run.count % kProgressEvery == 0) {
+    ShowAddingLine(s, run.slot, record);
+    s.dev.display->Tick(s.screen);
+  }
+  // A termination ends the program once every record held is on disk.
+  if (s.dev.keys->PollTermination().event != KeyEvent::kByte) {
+    WriteAppendRun(s, run);
+    KeepDisplayCurrent(s);
+  }
+  return 1;
+}
+
+}  // namespace
+
+// Each piece up to and with the end-of-block character, and the last one
 // at the end of the file, becomes a new record when it has at least two
 // characters; a piece longer than the record length goes on in the next
-// new records, cut every record length. A failed read or write stops the
-// import with a message.
-void ImportTextFile(Session& s, int source, int destination) {
+// new records, cut every record length.
+int ImportTextFile(Session& s, int source, int destination) {
   StorageState& st = s.storage;
   const FileSlot& from = st.slots[source];
   const int length = st.slots[destination].recordLength;
   int end = from.blockEnd;
   // The translation turns WordPerfect's line feeds into carriage returns.
   if (from.textKind == 3 && end == 10) end = 13;
+  uint8_t translated[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
+  }
   ClearBuffer(length + 1, st.recordBuffer);
+  AppendRun run = MakeAppendRun(s, destination);
   int n = 0;
   int64_t piece = 0;
-  int64_t position = 0;
-  for (;;) {
-    const int byte = ReadSourceByte(s, position, source);
-    position = -1;
-    if (byte < 0) {
-      if (st.storageError != kStorageOk) {
-        ReportFileFailure(s, "Error reading file");
-        break;
-      }
-      if (n > 0 && piece > 1 && AppendPiece(s, destination, n) == 0) break;
-      return;
-    }
-    const uint8_t c = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
+  // Takes the next byte of the text; false when a record could not be
+  // stored (reported).
+  auto take = [&](uint8_t byte) {
+    const uint8_t c = translated[byte];
     if (c != 1) {
       // A full record goes before the piece's next byte; a piece of two
       // characters or more it is already.
       if (n == length) {
-        if (AppendPiece(s, destination, n) == 0) break;
+        if (GatherPiece(s, run, n) == 0) return false;
         n = 0;
       }
       st.recordBuffer[n++] = static_cast<char>(c);
       ++piece;
     }
     if (c == end) {
-      if (piece > 1 && AppendPiece(s, destination, n) == 0) break;
+      if (piece > 1 && GatherPiece(s, run, n) == 0) return false;
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;
       piece = 0;
     }
+    return true;
+  };
+  int64_t position = 0;
+  for (;;) {
+    const int byte = ReadSourceByte(s, position, source);
+    position = -1;
+    if (byte < 0) {
+      if (st.storageError != kStorageOk) {
+        // What was read before the failure is stored first.
+        if (WriteAppendRun(s, run) == 1) ReportFileFailure(s, "Error reading file");
+        break;
+      }
+      if (n > 0 && piece > 1 && GatherPiece(s, run, n) == 0) break;
+      if (WriteAppendRun(s, run) == 0) break;
+      return 1;
+    }
+    bool stored = take(static_cast<uint8_t>(byte));
+    // The rest of the block read with it, without a call for each byte.
+    const uint8_t* more = nullptr;
+    for (int64_t left = TakeReadAhead(s, source, &more); stored && left > 0; --left) {
+      stored = take(*more++);
+    }
+    if (!stored) break;
   }
   ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
                     static_cast<long>(RecordCount(s, destination)) + 1);
+  return 0;
 }
+
+namespace {
 
 // The slot a file-choice menu's answer names, or -1 for no open slot.
 int AnsweredSlot(Session& s, int answer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ struct Bench {
 
   // Slot `slot` holds the text file `name` of `kind` with `bytes`.
   void OpenText(int slot, const char* name, const std::string& bytes, int kind, int blockEnd) {
-    t.files.PutFile(name, bytes);
+    files->PutFile(name, bytes);
     FileSlot& f = s.storage.slots[slot];
     std::strcpy(f.fileName, name);
     f.status = 'O';
@@ -83,12 +84,18 @@ struct Bench {
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;
     f.recordBase = 0;
-    f.sourceHandle = t.files.Open(name);
+    f.sourceHandle = files->Open(name);
     ShowFilesLine(s);
   }
 
+  // Makes the session work on `other` instead of the test session's files.
+  void UseFiles(testing::MemoryFileServices& other) {
+    files = &other;
+    s.dev.files = &other;
+  }
+
   std::vector<std::string> Records(const char* name, int length = 100) const {
-    return RecordsOf(t.files.FileContents(name), length);
+    return RecordsOf(files->FileContents(name), length);
   }
 
   // Row 2 of the screen at each Enter wait.
@@ -109,6 +116,7 @@ struct Bench {
 
   TestSession t;
   Session& s = t.session;
+  testing::MemoryFileServices* files = &t.files;
 };
 
 // `messages`, each as row 2 shows it at its Enter wait.
@@ -384,120 +392,295 @@ TEST(RecordRangeTest, RecordsTooLongForTheDestination) {
   }
 }
 
+// File services with faults bound to places in a file, as a failing disk
+// has them, so that they strike the same record however the transfers are
+// grouped: the file `limited` cannot grow past `limit` bytes (a write
+// reaching past it stores what fits and fails as a short write, or as disk
+// full when nothing fits), and a write covering byte `badByte` of `bad`
+// fails with disk full, changing nothing, or with `dropping` is lost while
+// reported done.
+class FaultyFiles : public testing::MemoryFileServices {
+ public:
+  int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override {
+    const int64_t at = MemoryFileServices::Seek(h, offset, origin);
+    if (at >= 0) position_[h] = at;
+    return at;
+  }
+  int64_t Read(FileHandle h, void* buffer, int64_t count) override {
+    const int64_t got = MemoryFileServices::Read(h, buffer, count);
+    if (got > 0) position_[h] += got;
+    return got;
+  }
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
+    const int64_t at = position_[h];
+    if (HandleName(h) == bad && at <= badByte && badByte < at + count) {
+      if (dropping) {
+        position_[h] = at + count;
+        return count;
+      }
+      FailAfter(FileOp::kWrite, 0, FileError::kNoSpace);
+    } else if (HandleName(h) == limited && at + count > limit) {
+      if (limit > at) {
+        ShortWriteAfter(0, limit - at);
+      } else {
+        FailAfter(FileOp::kWrite, 0, FileError::kNoSpace);
+      }
+    }
+    const int64_t wrote = MemoryFileServices::Write(h, buffer, count);
+    if (wrote > 0) position_[h] = at + wrote;
+    return wrote;
+  }
+
+  std::string limited;
+  int64_t limit = 0;
+  std::string bad;
+  int64_t badByte = -1;
+  bool dropping = false;
+
+ private:
+  std::map<FileHandle, int64_t> position_;
+};
+
+// A card file S.fic of `length`-byte records in slot 1 of `s` holding
+// `kept` records, whose map still has the bits of `stale` more records
+// that were cut off the file.
+void OpenWornCardFile(Session& s, int length, const std::vector<std::string>& kept, int stale) {
+  std::vector<std::string> all = kept;
+  for (int n = 1; n <= stale; ++n) all.push_back("gone record " + std::to_string(n));
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "S.fic", length, all));
+  const FileSlot& f = s.storage.slots[1];
+  ASSERT_TRUE(s.dev.files->Truncate(f.sourceHandle,
+                                    RecordPosition(f, static_cast<int32_t>(kept.size()) + 1)));
+}
+
 TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
-  // P 1-3 go to S 6-8. Each record copied is read (1 read), written (1
-  // write), mapped (1 read, 1 write) and read back (1 read); then S is
-  // flushed, and a move empties P 1-3 (2 writes each) and flushes P.
+  // P 1-3 go to S 15-17; S holds 14 records, and its map the bits of 6
+  // more cut off, so that the target of record 2 has a map sector of its
+  // own. Each fault strikes record 2 or its target.
   using testing::MemoryFileServices;
+  constexpr int64_t kRecord2 = 256 + 100 + 50;        // in P.fic
+  constexpr int64_t kTarget2 = 256 + 100 * 15 + 50;   // record 16 in S.fic
+  constexpr int64_t kTarget2Sector = 512 + 512 + 20;  // in S.map
   struct Case {
     const char* name;
     char operation;
-    void (*arrange)(MemoryFileServices&);
+    void (*arrange)(FaultyFiles&);
     std::vector<std::string> messages;
     int emptied;  // how many of P's records end empty
+    int copied;   // how many targets hold their copies (a target written
+                  // before its map failed among them)
   };
   const Case cases[] = {
       {"source read",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 3, FileError::kIo); },
+       [](FaultyFiles& f) { f.FailReadsOfByte("P.fic", kRecord2, FileError::kIo); },
        {"Error reading record: input/output error  ",
         "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       1},
       {"target write",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
+       [](FaultyFiles& f) {
+         f.limited = "S.fic";
+         f.limit = 256 + 100 * 15;
+       },
        {"Error writing record: disk full  ", "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       1},
       {"short target write",
        'M',
-       [](MemoryFileServices& f) { f.ShortWriteAfter(2, 10); },
+       [](FaultyFiles& f) {
+         f.limited = "S.fic";
+         f.limit = 256 + 100 * 15 + 10;
+       },
        {"Error writing record: incomplete write  ",
         "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       1},
       {"target map read",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 4, FileError::kIo); },
+       [](FaultyFiles& f) { f.FailReadsOfByte("S.map", kTarget2Sector, FileError::kIo); },
        {"Error reading index file: input/output error  ",
         "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       2},
       {"target map write",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 3, FileError::kNoSpace); },
+       [](FaultyFiles& f) {
+         f.bad = "S.map";
+         f.badByte = kTarget2Sector;
+       },
        {"Error writing index file: disk full  ",
         "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       2},
       {"read back",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 5, FileError::kIo); },
+       [](FaultyFiles& f) { f.FailReadsOfByte("S.fic", kTarget2, FileError::kIo); },
        {"Error reading record: input/output error  ",
         "Move stopped at record 2: no record was emptied!  "},
-       0},
+       0,
+       2},
       {"targets put on disk",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 0, FileError::kIo); },
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 0, FileError::kIo); },
        {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  "},
-       0},
+       0,
+       3},
       {"emptying a source",
        'M',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 8, FileError::kNoSpace); },
+       [](FaultyFiles& f) {
+         f.bad = "P.fic";
+         f.badByte = kRecord2;
+       },
        {"Error writing record: disk full  ", "Move stopped: records from 2 on not emptied!  "},
-       1},
+       1,
+       3},
       {"copy read",
        'C',
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kRead, 3, FileError::kIo); },
+       [](FaultyFiles& f) { f.FailReadsOfByte("P.fic", kRecord2, FileError::kIo); },
        {"Error reading record: input/output error  ", "Copy stopped at record 2!  "},
-       0},
-      {"no failure", 'M', [](MemoryFileServices&) {}, {}, 3},
+       0,
+       1},
+      {"no failure", 'M', [](FaultyFiles&) {}, {}, 3, 3},
   };
+  std::vector<std::string> s14;
+  for (int n = 1; n <= 14; ++n) s14.push_back("salt " + std::to_string(n));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    FaultyFiles files;
     Bench b;
-    ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
-    c.arrange(b.t.files);
-    b.Run(std::string("PS1\r3\r6\r") + std::string(c.messages.size(), '\r'),
+    b.UseFiles(files);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, kP));
+    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(b.s, 100, s14, 6));
+    ShowFilesLine(b.s);
+    c.arrange(files);
+    b.Run(std::string("PS1\r3\r15\r") + std::string(c.messages.size(), '\r'),
           [&](Session& x) { TransferBetweenFiles(x, c.operation); });
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+    files.ClearFaults();
     const std::vector<std::string> p = b.Records("P.fic");
     const std::vector<std::string> target = b.Records("S.fic");
     ASSERT_EQ(p.size(), 5u);
     int emptied = 0;
     for (size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i + 1);
-      const bool inTarget = target.size() > 5 + i && target[5 + i] == kP[i];
+      const bool inTarget = target.size() > 14 + i && target[14 + i] == kP[i];
       // Every record stays in its source, its target or both.
       EXPECT_TRUE(p[i] == kP[i] || (p[i].empty() && inTarget));
       if (p[i].empty()) ++emptied;
     }
     EXPECT_EQ(emptied, c.emptied);
+    // The targets copied before the failure stay, and nothing after them.
+    EXPECT_EQ(std::vector<std::string>(target.begin() + std::min<size_t>(14, target.size()),
+                                       target.end()),
+              std::vector<std::string>(kP.begin(), kP.begin() + c.copied));
+    b.UseFiles(b.t.files);
+  }
+}
+
+TEST(RecordRangeTest, LargeRangesAreCopiedAsRecordByRecordCopies) {
+  // More records than one run of the copy takes, some longer than the
+  // shorter record length.
+  auto cards = [](const std::string& tag, int count) {
+    std::vector<std::string> records;
+    for (int n = 1; n <= count; ++n) {
+      std::string text = tag + " " + std::to_string(n);
+      if (n % 5 == 0) text += " and a tail to take it past thirty-two";
+      records.push_back(text);
+    }
+    return records;
+  };
+  struct Case {
+    const char* name;
+    bool withinFile;
+    char operation;
+    int32_t from, to, at;
+    int targetLength;  // of S, for transfers between files
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a copy ahead over its own range", true, 'C', 1, 6000, 2500, 0, {}},
+      {"a move back over its own range", true, 'M', 3000, 9000, 1000, 0, {}},
+      {"a move to the end of another file, cut there",
+       false,
+       'M',
+       2,
+       7000,
+       99,
+       32,
+       {"Records cut short and kept in source: 1400  "}},
+      {"a copy over the records of another file", false, 'C', 100, 5200, 3, 100, {}},
+  };
+  const std::vector<std::string> p = cards("pine", 9000);
+  const std::vector<std::string> q = cards("quince", 5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    const int length = c.withinFile ? 100 : c.targetLength;
+    std::vector<std::string> shortQ = q;
+    for (std::string& record : shortQ) record.resize(std::min<size_t>(record.size(), length));
+    // S first: records of the full length are stored with what follows
+    // them in the record buffer, which must be no text.
+    if (!c.withinFile) {
+      ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", length, shortQ));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, p));
+    ShowFilesLine(b.s);
+    const std::string keys = std::to_string(c.from) + "\r" + std::to_string(c.to) + "\r" +
+                             std::to_string(c.at) + "\r" + std::string(c.messages.size(), '\r');
+    b.Run(c.withinFile ? keys : "PS" + keys, [&](Session& x) {
+      if (c.withinFile) {
+        TransferWithinFile(x, c.operation, 0);
+      } else {
+        TransferBetweenFiles(x, c.operation);
+      }
+    });
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+    // Each target the source record as it was, cut to the length; a moved
+    // source outside the targets emptied unless it was cut.
+    std::vector<std::string> source = p;
+    std::vector<std::string> target = c.withinFile ? p : shortQ;
+    const int32_t at = std::min<int32_t>(c.at, static_cast<int32_t>(target.size()) + 1);
+    for (int32_t i = c.from; i <= c.to; ++i) {
+      const size_t a = static_cast<size_t>(at + i - c.from);
+      if (target.size() < a) target.resize(a);
+      target[a - 1] = p[i - 1].substr(0, length);
+    }
+    if (c.withinFile) source = target;
+    for (int32_t i = c.from; c.operation == 'M' && i <= c.to; ++i) {
+      const bool inTargets = c.withinFile && i >= at && i - at <= c.to - c.from;
+      if (!inTargets && p[i - 1].size() <= static_cast<size_t>(length)) source[i - 1].clear();
+    }
+    if (c.withinFile) target = source;
+    EXPECT_TRUE(b.Records("P.fic") == source);
+    EXPECT_TRUE(b.t.files.FileContents("P.map") == MapOf("P.fic", 100, source));
+    if (!c.withinFile) {
+      EXPECT_TRUE(b.Records("S.fic", length) == target);
+      EXPECT_TRUE(b.t.files.FileContents("S.map") == MapOf("S.fic", length, target));
+    }
   }
 }
 
 TEST(RecordRangeTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
-  // File services that keep the bytes of one chosen write to themselves
-  // while telling they wrote them.
-  class DroppingWrites : public testing::MemoryFileServices {
-   public:
-    int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
-      if (++writes_ == dropped) return count;
-      return MemoryFileServices::Write(h, buffer, count);
-    }
-    int dropped = 0;
-
-   private:
-    int writes_ = 0;
-  };
-  DroppingWrites files;
+  // The writes that reach record 7 of S are lost though reported done.
+  FaultyFiles files;
   Bench b;
-  b.s.dev.files = &files;
+  b.UseFiles(files);
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, kP));
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 100, kS));
   ShowFilesLine(b.s);
-  files.dropped = files.Calls(FileOp::kWrite) + 3;  // the target of record 2
+  files.bad = "S.fic";
+  files.badByte = 256 + 100 * 6 + 3;
+  files.dropping = true;
   b.Run("PS1\r3\r6\r\r\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
   EXPECT_EQ(b.WaitRows(), AtWaits({"Record 7 did not read back as written!  ",
                                    "Move stopped at record 2: no record was emptied!  "}));
   EXPECT_EQ(RecordsOf(files.FileContents("P.fic"), 100), kP);
-  b.s.dev.files = &b.t.files;
+  std::vector<std::string> copied = kS;
+  copied.push_back(kP[0]);
+  EXPECT_EQ(RecordsOf(files.FileContents("S.fic"), 100), copied);
+  b.UseFiles(b.t.files);
 }
 
 TEST(RecordRangeTest, ImportingATextFile) {
@@ -582,7 +765,9 @@ TEST(RecordRangeTest, AnImportStopsAtAFailure) {
        {"Error reading file: input/output error  ", "Import stopped at record 3!  "},
        {"kept", "ab\r"}},
       {"record write",
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace); },
+       [](MemoryFileServices& f) {
+         f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+       },
        {"Error writing record: disk full  ", "Import stopped at record 2!  "},
        {"kept"}},
   };
@@ -656,6 +841,147 @@ TEST(RecordRangeTest, AnUnreadableByteInABlockStopsTheImportThere) {
             AtWaits({"Error reading file: input/output error  ",
                      "Import stopped at record " + std::to_string(expected.size() + 1) + "!  "}));
   EXPECT_EQ(b.Records("S.fic", 40), expected);
+}
+
+// A text of `count` pieces of CR-ended words, every seventh of them
+// longer than a record of `length`, and the records an import makes of it.
+struct Pieces {
+  std::string text;
+  std::vector<std::string> records;
+};
+Pieces MakePieces(int count, int length) {
+  Pieces p;
+  for (int n = 1; n <= count; ++n) {
+    std::string piece = "card " + std::to_string(n) + " of the notes";
+    if (n % 7 == 0) piece += std::string(2 * length, static_cast<char>('a' + n % 26));
+    piece += '\r';
+    p.text += piece;
+    for (size_t at = 0; at < piece.size(); at += length)
+      p.records.push_back(piece.substr(at, length));
+  }
+  return p;
+}
+
+TEST(RecordRangeTest, AnImportInRunsMakesTheFilesOfRecordByRecordStores) {
+  struct Case {
+    const char* name;
+    int length;
+    int pieces;
+    int stale;          // records cut off the file whose map bits remain
+    std::string extra;  // text after the pieces
+    std::vector<std::string> extraRecords;
+  };
+  const Case cases[] = {
+      // More records than a run holds, over hundreds of new map sectors.
+      {"several runs", 32, 9000, 0, "", {}},
+      {"a map with bits of records cut off", 40, 300, 45, "", {}},
+      {"long records, few to a run", 4800, 200, 0, "", {}},
+      {"empty and one-character pieces between", 100, 50, 0, "\r\rx\r\r\ryz", {"x\r", "yz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pieces p = MakePieces(c.pieces, c.length);
+    const std::vector<std::string> kept = {"kept one", "kept two", "kept three"};
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), p.records.begin(), p.records.end());
+    expected.insert(expected.end(), c.extraRecords.begin(), c.extraRecords.end());
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(b.s, c.length, kept, c.stale));
+    b.OpenText(0, "NOTES.TXT", p.text + c.extra, 1, 13);
+    int imported = -1;
+    b.Run("", [&](Session& x) { imported = ImportTextFile(x, 0, 1); });
+    EXPECT_EQ(imported, 1);
+    EXPECT_TRUE(b.WaitRows().empty());
+    TestSession reference;
+    InitialiseState(reference.session);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(reference.session, 1, "S.fic", c.length, expected));
+    EXPECT_TRUE(b.t.files.FileContents("S.fic") == reference.files.FileContents("S.fic"));
+    EXPECT_TRUE(b.t.files.FileContents("S.map") == reference.files.FileContents("S.map"));
+    EXPECT_EQ(b.t.Row(2),
+              Padded("Adding Record # " + std::to_string(expected.size()) + " in S[S.fic]"));
+  }
+}
+
+TEST(RecordRangeTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
+  using testing::MemoryFileServices;
+  constexpr int kLength = 32;
+  // Three records kept and the map bits of 45 cut off: map sectors 0 to 3
+  // exist before the import.
+  const std::vector<std::string> kept = {"kept one", "kept two", "kept three"};
+  constexpr int kStale = 45;
+  const Pieces p = MakePieces(9000, kLength);
+  struct Case {
+    const char* name;
+    void (*arrange)(FaultyFiles&);
+  };
+  const Case cases[] = {
+      {"the card file full in the first run",
+       [](FaultyFiles& f) {
+         f.limited = "S.fic";
+         f.limit = 256 + kLength * 99 + 10;
+       }},
+      {"the card file full in a later run",
+       [](FaultyFiles& f) {
+         f.limited = "S.fic";
+         f.limit = 256 + kLength * 9001;
+       }},
+      {"the map full in the first run",
+       [](FaultyFiles& f) {
+         f.limited = "S.map";
+         f.limit = 512 + 512 * 20 + 100;
+       }},
+      {"the map full in a later run",
+       [](FaultyFiles& f) {
+         f.limited = "S.map";
+         f.limit = 512 + 512 * 600;
+       }},
+      {"no write at all",
+       [](FaultyFiles& f) {
+         f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+       }},
+      {"the existing sector of the first record unreadable",
+       [](FaultyFiles& f) { f.FailReadsOfByte("S.map", 512 + 300, FileError::kIo); }},
+      {"a later existing sector unreadable",
+       [](FaultyFiles& f) { f.FailReadsOfByte("S.map", 512 + 512 * 2 + 7, FileError::kIo); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The import, and the same records stored one by one as Add stores
+    // them, on the same files with the same fault.
+    FaultyFiles importFiles;
+    Bench b;
+    b.UseFiles(importFiles);
+    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(b.s, kLength, kept, kStale));
+    b.OpenText(0, "NOTES.TXT", p.text, 1, 13);
+    c.arrange(importFiles);
+    int imported = -1;
+    b.Run("\r\r", [&](Session& x) { imported = ImportTextFile(x, 0, 1); });
+    EXPECT_EQ(imported, 0);
+
+    FaultyFiles oneByOneFiles;
+    Bench r;
+    r.UseFiles(oneByOneFiles);
+    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(r.s, kLength, kept, kStale));
+    c.arrange(oneByOneFiles);
+    r.Run("\r", [&](Session& x) {
+      for (const std::string& record : p.records) {
+        ClearBuffer(kLength + 1, x.storage.recordBuffer);
+        std::memcpy(x.storage.recordBuffer, record.data(), record.size());
+        if (AppendRecord(x, 1) == 0) break;
+      }
+    });
+    ASSERT_EQ(r.WaitRows().size(), 1u);
+    const long stoppedAt = static_cast<long>(RecordCount(r.s, 1)) + 1;
+    EXPECT_LT(stoppedAt, static_cast<long>(kept.size() + p.records.size()));
+    EXPECT_EQ(b.WaitRows(),
+              (std::vector<std::string>{
+                  r.WaitRows()[0], Padded("Import stopped at record " + std::to_string(stoppedAt) +
+                                          "!  " + kWait)}));
+    EXPECT_TRUE(importFiles.FileContents("S.fic") == oneByOneFiles.FileContents("S.fic"));
+    EXPECT_TRUE(importFiles.FileContents("S.map") == oneByOneFiles.FileContents("S.map"));
+    b.UseFiles(b.t.files);
+    r.UseFiles(r.t.files);
+  }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace fich {
 namespace {
 
-constexpr int kAsciiKind = 1;
-constexpr int kWordPerfectKind = 3;
+constexpr int kAsciiKind = kAsciiText;
+constexpr int kWordPerfectKind = kWordPerfectText;
 constexpr uint8_t kDropped = 1;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
@@ -184,10 +184,8 @@ bool MapEveryRecord(Session& s, int slot) {
   return true;
 }
 
-// The end of block that Enter gives for the slot's text file of `kind`:
-// WordPerfect's own paragraph end, the line feed; for the others the line
-// feed when the file's first 4,096 bytes hold line feeds and no carriage
-// return (a Unix file), else the carriage return.
+}  // namespace
+
 uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
   if (kind == kWordPerfectKind) return kLineFeed;
   FileServices& files = *s.dev.files;
@@ -204,8 +202,6 @@ uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
       std::find(begin, end, kLineFeed) != end && std::find(begin, end, kCarriageReturn) == end;
   return lineFeedsOnly ? kLineFeed : kCarriageReturn;
 }
-
-}  // namespace
 
 void FillControlTranslation(Session& s) {
   for (int kind = 1; kind <= kWordPerfectKind; ++kind) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "storage/storage_state.h"
+
 namespace fich {
 
 struct Session;
@@ -16,6 +18,17 @@ void FillControlTranslation(Session& s);
 // A text-file byte as shown or imported: the high bit cleared, control
 // characters translated for `textKind` (1 means dropped).
 uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte);
+
+// Text kinds, as the kind question numbers them.
+constexpr int kAsciiText = 1;
+constexpr int kWordStarText = 2;
+constexpr int kWordPerfectText = 3;
+
+// The end of block that Enter gives for the slot's open text file of
+// `kind`: WordPerfect's own paragraph end, the line feed; for the others
+// the line feed when the file's first 4,096 bytes hold line feeds and no
+// carriage return (a Unix file), else the carriage return.
+uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind);
 
 // Asks the text kind and the end-of-block character of `slot`; the prompt
 // names what Enter gives: the line feed for WordPerfect, and for the other

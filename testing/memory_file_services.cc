@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,7 @@ std::string_view DriveOf(std::string_view name) {
 }  // namespace
 
 void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::shared_ptr<File>& file = files_[Folded(name)];
   if (file == nullptr) file = std::make_shared<File>(File{name, ""});
   file->bytes = std::move(bytes);
@@ -35,44 +37,55 @@ void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
 }
 
 std::string MemoryFileServices::FileContents(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto found = files_.find(Folded(name));
   return found == files_.end() ? std::string() : found->second->bytes;
 }
 
 bool MemoryFileServices::Exists(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return files_.count(Folded(name)) != 0;
 }
 
 void MemoryFileServices::SetReadOnly(const std::string& name, bool readOnly) {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto found = files_.find(Folded(name));
   if (found != files_.end()) found->second->readOnly = readOnly;
 }
 
 std::vector<std::string> MemoryFileServices::FileNames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names;
   for (const auto& entry : files_) names.push_back(entry.second->name);
   return names;
 }
 
 std::vector<FileHandle> MemoryFileServices::OpenHandles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<FileHandle> handles;
   for (const auto& entry : open_) handles.push_back(entry.first);
   return handles;
 }
 
 std::string MemoryFileServices::HandleName(FileHandle h) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto found = open_.find(h);
   return found == open_.end() ? std::string() : found->second.file->name;
 }
 
-int MemoryFileServices::Calls(FileOp op) const { return calls_[static_cast<int>(op)]; }
+int MemoryFileServices::Calls(FileOp op) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_[static_cast<int>(op)];
+}
 
 void MemoryFileServices::FailAfter(FileOp op, int count, FileError error, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (times == 0) return;
   faults_.push_back(Fault{op, count, error, times, -1});
 }
 
 void MemoryFileServices::ShortWriteAfter(int count, int64_t written) {
+  std::lock_guard<std::mutex> lock(mutex_);
   faults_.push_back(
       Fault{FileOp::kWrite, count, FileError::kShortWrite, 1, std::max<int64_t>(written, 0)});
 }
@@ -118,6 +131,7 @@ FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file, bool forReadin
 }
 
 FileHandle MemoryFileServices::Open(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -128,6 +142,7 @@ FileHandle MemoryFileServices::Open(const char* name) {
 }
 
 FileHandle MemoryFileServices::OpenForReading(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -137,6 +152,7 @@ FileHandle MemoryFileServices::OpenForReading(const char* name) {
 }
 
 FileHandle MemoryFileServices::Create(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kCreate, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -149,6 +165,7 @@ FileHandle MemoryFileServices::Create(const char* name) {
 }
 
 bool MemoryFileServices::Remove(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kRemove, &fired)) {
     Fail(fired.error);
@@ -162,6 +179,7 @@ bool MemoryFileServices::Remove(const char* name) {
 }
 
 int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kSeek, &fired)) return Fail(fired.error);
   OpenFile* open = Find(h);
@@ -174,12 +192,20 @@ int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin
   return open->position;
 }
 
+void MemoryFileServices::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+  byteFaults_.clear();
+}
+
 void MemoryFileServices::FailReadsOfByte(const std::string& name, int64_t position,
                                          FileError error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   byteFaults_.push_back({name, position, error});
 }
 
 int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kRead, &fired)) return Fail(fired.error);
   OpenFile* open = Find(h);
@@ -199,7 +225,27 @@ int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   return n;
 }
 
+int64_t MemoryFileServices::ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Counted and faulted as a read, but LastError stays as it was.
+  Fault fired = {};
+  if (Faulted(FileOp::kRead, &fired)) return -1;
+  auto open = open_.find(h);
+  if (open == open_.end() || offset < 0 || count < 0) return -1;
+  const std::string& bytes = open->second.file->bytes;
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  const int64_t n = offset >= size ? 0 : std::min(count, size - offset);
+  for (const ByteFault& b : byteFaults_) {
+    if (b.name == open->second.file->name && b.position >= offset && b.position < offset + n) {
+      return -1;
+    }
+  }
+  if (n > 0) std::memcpy(buffer, bytes.data() + offset, n);
+  return n;
+}
+
 int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   bool faulted = Faulted(FileOp::kWrite, &fired);
   if (faulted && fired.written < 0) return Fail(fired.error);
@@ -222,6 +268,7 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t coun
 }
 
 bool MemoryFileServices::Truncate(FileHandle h, int64_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kTruncate, &fired)) {
     Fail(fired.error);
@@ -239,13 +286,18 @@ bool MemoryFileServices::Truncate(FileHandle h, int64_t size) {
 }
 
 int64_t MemoryFileServices::ModifiedTime(FileHandle h) {
+  std::lock_guard<std::mutex> lock(mutex_);
   OpenFile* open = Find(h);
   return open == nullptr ? -1 : open->file->modified;
 }
 
-void MemoryFileServices::Close(FileHandle h) { open_.erase(h); }
+void MemoryFileServices::Close(FileHandle h) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_.erase(h);
+}
 
 bool MemoryFileServices::Flush(FileHandle h) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kFlush, &fired)) {
     Fail(fired.error);
@@ -255,6 +307,7 @@ bool MemoryFileServices::Flush(FileHandle h) {
 }
 
 bool MemoryFileServices::FlushFolderOf(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kFlushFolder, &fired)) {
     Fail(fired.error);
@@ -268,6 +321,7 @@ bool MemoryFileServices::FlushFolderOf(const char* name) {
 }
 
 bool MemoryFileServices::FindFirst(const char* pattern, char* name, int size) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kFind, &fired)) {
     Fail(fired.error);
@@ -296,6 +350,7 @@ bool MemoryFileServices::FindFirst(const char* pattern, char* name, int size) {
 }
 
 bool MemoryFileServices::FindNext(char* name, int size) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Fault fired = {};
   if (Faulted(FileOp::kFind, &fired)) {
     Fail(fired.error);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,7 @@ class MemoryFileServices : public FileServices {
   // fails with `error` (a lasting fault at a place in the file).
   void FailReadsOfByte(const std::string& name, int64_t position, FileError error);
   // Removes every fault that has not fired yet.
-  void ClearFaults() {
-    faults_.clear();
-    byteFaults_.clear();
-  }
+  void ClearFaults();
 
   FileHandle Open(const char* name) override;
   FileHandle OpenForReading(const char* name) override;
@@ -78,6 +76,9 @@ class MemoryFileServices : public FileServices {
   bool Remove(const char* name) override;
   int64_t Seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int64_t Read(FileHandle h, void* buffer, int64_t count) override;
+  // Counted and faulted as a read (FileOp::kRead); safe from any thread, as
+  // every other call is: one lock guards the files.
+  int64_t ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) override;
   // Writing past the end fills the gap with zero bytes.
   int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
   bool Truncate(FileHandle h, int64_t size) override;
@@ -139,6 +140,8 @@ class MemoryFileServices : public FileServices {
   std::vector<std::string> found_;  // the names of the last search, in order
   size_t nextFound_ = 0;            // the next of found_ to give
   int calls_[static_cast<int>(FileOp::kAny) + 1] = {};
+  // Guards everything here: ReadAt may come from other threads.
+  mutable std::mutex mutex_;
   FileError lastError_ = FileError::kNone;
   int64_t clock_ = 0;  // the stamp of the last change of any file
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fich::testing {
@@ -49,6 +50,64 @@ TEST(MemoryFileServicesTest, SeekReadAndWrite) {
   EXPECT_EQ(files.Seek(h, 1, SeekOrigin::kStart), 1);
   EXPECT_EQ(files.Write(h, "X", 1), 1);
   EXPECT_EQ(ReadAll(files, h), std::string("23456789\0\0ab", 12));
+}
+
+TEST(MemoryFileServicesTest, ReadAtIsAReadThatLeavesThePositionAndTheLastError) {
+  MemoryFileServices files;
+  files.PutFile("data", "0123456789");
+  FileHandle h = files.Open("data");
+  ASSERT_EQ(files.Seek(h, 2, SeekOrigin::kStart), 2);
+  files.FailReadsOfByte("data", 8, FileError::kIo);
+  files.FailAfter(FileOp::kRead, 3, FileError::kNoSpace);
+  const int before = files.Calls(FileOp::kRead);
+  const struct {
+    int64_t offset;
+    int64_t count;
+    const char* bytes;  // null: the read fails
+  } cases[] = {
+      {0, 4, "0123"},  {5, 2, "56"}, {7, 2, nullptr},  // takes in byte 8
+      {0, 4, nullptr},                                 // the fourth read
+      {10, 4, ""},     {50, 4, ""},  {-1, 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char buffer[16];
+    const int64_t n = files.ReadAt(h, c.offset, buffer, c.count);
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(n, -1);
+    } else {
+      ASSERT_GE(n, 0);
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.bytes);
+    }
+  }
+  EXPECT_EQ(files.Calls(FileOp::kRead) - before, 7);
+  EXPECT_EQ(files.LastError(), FileError::kNone);
+  files.ClearFaults();
+  EXPECT_EQ(ReadAll(files, h), "23456789");
+}
+
+TEST(MemoryFileServicesTest, ReadAtFromOtherThreadsSeesWholeWrites) {
+  MemoryFileServices files;
+  files.PutFile("data", "aaaa");
+  FileHandle h = files.Open("data");
+  std::vector<std::thread> readers;
+  std::vector<std::string> torn(4);
+  for (size_t k = 0; k < torn.size(); ++k) {
+    readers.emplace_back([&, k] {
+      for (int i = 0; i < 2000; ++i) {
+        char buffer[4];
+        if (files.ReadAt(h, 0, buffer, 4) != 4) continue;
+        const std::string read(buffer, 4);
+        if (read != "aaaa" && read != "bbbb") torn[k] = read;
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    files.Seek(h, 0, SeekOrigin::kStart);
+    files.Write(h, i % 2 == 0 ? "bbbb" : "aaaa", 4);
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(torn, std::vector<std::string>(4));
 }
 
 TEST(MemoryFileServicesTest, ReadOnlyFilesCutsRemovalsAndStamps) {

@@ -26,6 +26,14 @@ TEST_F(HeadlessTest, HelpAndVersion) {
   Outcome version = Run("", {}, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("fich ", 0), 0u);
+  // Anything else is refused before the screen starts.
+  for (const char* word : {"bogus", "-x", "FIND"}) {
+    Outcome wrong = Run("", {}, {word});
+    EXPECT_EQ(wrong.status, 2) << word;
+    EXPECT_EQ(wrong.errors,
+              std::string("fich: unknown command or option '") + word + "' (see fich --help)\n");
+    EXPECT_EQ(wrong.output, "") << word;
+  }
 }
 
 TEST_F(HeadlessTest, EndOfInputAtTheBannerKeepsTheScreen) {

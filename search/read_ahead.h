@@ -1,0 +1,125 @@
+// Worker threads that read a large map ahead of the search, run by run,
+// and sift each sector's candidates down to the records worth trying.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "search/search_state.h"
+#include "storage/storage_state.h"
+
+namespace fich {
+
+class FileServices;
+struct Session;
+
+// Maps with at least this many sectors to search are read ahead.
+constexpr int32_t kReadAheadSectors = 1024;
+// The worker threads at most: one fewer than the processors when there
+// are fewer, one for every kRunsPerWorker runs (rounded up), and each only
+// while that many runs are left for it: a thread costs about as much to
+// start and join as sifting a few runs, and may be slow to get a processor.
+constexpr int kReadAheadWorkers = 8;
+constexpr int kRunsPerWorker = 32;
+// How many runs the workers may hold done ahead of the one the search is
+// at, for each thread that sifts (the workers and the search's own): what
+// they hold is bounded by it.
+constexpr int kRunsAheadPerSifter = 2;
+
+// What the workers learnt of one run of map sectors. Bit j of a sector's
+// masks stands for its record j (0 to 15 from the sector's first).
+struct RunSift {
+  // The run could not be read whole: nothing else here holds, and the run
+  // is searched as without workers.
+  bool failed = false;
+  // By sector of the run: the records that may hold the key (records 1 to
+  // the last only), and of those, the ones that matched it or could not be
+  // read (to be tried again, so that the failure is reported).
+  uint16_t candidates[kRunSectors] = {};
+  uint16_t matches[kRunSectors] = {};
+};
+
+// Reads map sectors 1 to `lastSector` of a slot's index and sifts records
+// 1 to `count` with the search key, in runs of kRunSectors sectors (run 0
+// starts at sector 1), on worker threads and on the search's own thread
+// while it waits for a run. The key and the file's layout are copied when
+// it is made; the file services' ReadAt is the only call the workers make.
+// Destroying it stops the workers and joins them.
+class ReadAhead {
+ public:
+  ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t count);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The sift of `run`, which is the run after the one released last (0 at
+  // first), or null when it was not done within about `wait`. Valid until
+  // Release.
+  const RunSift* Take(int64_t run, std::chrono::milliseconds wait);
+  // Gives the run Take gave back to the workers.
+  void Release(int64_t run);
+
+ private:
+  // One place of the ring of runs done ahead.
+  struct Place {
+    // The run whose sift is here, once done: set under the lock, and read
+    // without it by the search while it waits.
+    std::atomic<int64_t> run = -1;
+    RunSift sift;
+  };
+
+  // Under the lock: whether a run may be taken (one is left, the ring has
+  // room, and no stop was asked).
+  bool CanTake() const {
+    return !stop_ && nextRun_ < runCount_ && nextRun_ < released_ + ringSize_;
+  }
+  // The runs no sifter has taken yet (none after a stop).
+  int64_t RunsLeft();
+  // A worker thread: the first starts the others (so that the search's
+  // thread starts only one) and joins them at its end. Each takes the next
+  // run while the ring has room, until none is left or a stop is asked.
+  void Work(int sifter);
+  // The place of the ring for `run`.
+  Place& PlaceOf(int64_t run) { return ring_[static_cast<size_t>(run % ringSize_)]; }
+  // Sifts `run` into its place of the ring with the buffers of `sifter`
+  // (0: the search's thread) and marks it done.
+  void SiftRun(int64_t run, int sifter);
+  // Reads run `run` and sifts it into `out`.
+  void Sift(int64_t run, int sifter, RunSift& out);
+
+  FileServices& files_;
+  FileSlot file_;
+  SearchState key_;
+  int32_t lastSector_;
+  int32_t count_;
+  int64_t runCount_;
+  int workerCount_;
+  int64_t ringSize_;
+  std::unique_ptr<Place[]> ring_;
+  // The sifters' run buffers, one after the other, and each one's record
+  // with the record's folded text.
+  std::unique_ptr<uint8_t[]> runBuffers_;
+  std::vector<std::vector<char>> recordBuffers_;
+  std::vector<std::vector<char>> foldBuffers_;
+  std::mutex mutex_;
+  std::condition_variable roomOrStop_;  // for the workers
+  std::condition_variable done_;        // for the search
+  int64_t nextRun_ = 0;                 // the next run to take
+  int64_t released_ = 0;                // the runs before it are released
+  std::atomic<bool> stop_ = false;
+  std::thread first_;                // the first worker, which starts the others
+  std::vector<std::thread> others_;  // the first worker's alone
+};
+
+// Whether the slot's map is to be read ahead: a map of at least
+// kReadAheadSectors sectors to search, and file services that offer ReadAt
+// (a read of no bytes tells).
+bool ReadAheadFits(Session& s, int slot, int32_t lastSector);
+
+}  // namespace fich

@@ -1,0 +1,33 @@
+// `fich SUBCOMMAND ...`: the jobs run from the shell without the screen.
+// Parses the arguments, sets up a session whose devices draw nothing, runs
+// the job and gives the exit status: 0 done (find: something found), 1
+// find found nothing, 2 an error. A wrong argument is told in one line on
+// standard error, and no file is touched.
+#pragma once
+
+#include <functional>
+
+#include "console/devices.h"
+#include "shell/path_files.h"
+
+namespace fich {
+
+// What the host gives a command.
+struct CommandHostParts {
+  FileServices* files = nullptr;          // the host's file services
+  PathFileServices::FolderFiles folders;  // file services for another folder
+  bool errorIsTerminal = false;           // standard error is a terminal
+  std::function<int()> pendingSignal;     // a termination signal that came, or 0
+};
+
+// The help text of the subcommands.
+extern const char kSubcommandHelp[];
+
+// Whether `word` (argv[1]) names a subcommand.
+bool IsSubcommand(const char* word);
+
+// Runs the subcommand of argv[1] with its arguments (--help among them:
+// prints kSubcommandHelp); returns the exit status.
+int RunSubcommand(int argc, char** argv, const CommandHostParts& host);
+
+}  // namespace fich

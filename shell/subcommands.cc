@@ -1,0 +1,497 @@
+#include "shell/subcommands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/text_codec.h"
+#include "edit/line_buffer.h"
+#include "search/search.h"
+#include "session.h"
+#include "shell/path_files.h"
+#include "storage/card_create.h"
+#include "storage/card_format.h"
+#include "storage/open_file.h"
+#include "storage/record_access.h"
+#include "storage/record_range.h"
+#include "storage/text_index.h"
+
+namespace fich {
+namespace {
+
+// Every job works in the first slot; an import reads its text in the second.
+constexpr int kCardSlot = 0;
+constexpr int kTextSlot = 1;
+constexpr uint8_t kLineFeed = 10;
+constexpr int kMarginPrefixLength = 3;
+constexpr int kIndexVersionMajor = 13;
+constexpr int kIndexVersionMinor = 15;
+constexpr int kIndexKindByte = 25;
+constexpr int kIndexEndByte = 26;
+
+void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// A record's text as the plain output shows it: each CR, LF or CR LF ends
+// a line; the first line comes after `prefix`; every line ends with LF, or
+// the last one with a NUL.
+std::string PlainRecord(const std::string& prefix, std::string_view bytes, bool nulEnd) {
+  std::string out = prefix;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t end = i;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    AppendCp437AsUtf8(bytes.substr(i, end - i), &out);
+    if (end == bytes.size()) break;
+    i = end + 1;
+    if (bytes[end] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+    if (i < bytes.size()) out.push_back('\n');
+  }
+  out.push_back(nulEnd ? '\0' : '\n');
+  return out;
+}
+
+std::string JsonRecordLine(const std::string& file, int32_t record, std::string_view bytes) {
+  // The name is the shell's own text; the record's bytes are code page 437.
+  std::string out = "{\"file\":";
+  AppendJsonString(file, &out);
+  out.append(",\"record\":").append(std::to_string(record)).append(",\"text\":");
+  std::string text;
+  AppendCp437AsUtf8(bytes, &text);
+  AppendJsonString(text, &out);
+  out.append("}\n");
+  return out;
+}
+
+// The bytes of the hit or record now in the record buffer: a card record
+// up to its NUL (`withPrefix` false: its margin prefix left out), or a text
+// file's block from blockFrom to blockTo as it is shown. The plain text
+// leaves out a first line feed: the end of the line before, as an import
+// from a text file with CR LF line ends leaves it.
+std::string HitBytes(Session& s, int slot, bool withPrefix) {
+  const FileSlot& f = s.storage.slots[slot];
+  const char* buffer = s.storage.recordBuffer;
+  std::string bytes;
+  if (f.fileType != 'F') {
+    bytes.assign(buffer, strnlen(buffer, f.recordLength));
+    // The editor takes a first byte 5 as the start of the prefix.
+    if (!withPrefix && !bytes.empty() && static_cast<uint8_t>(bytes[0]) == kMarginPrefixByte) {
+      bytes.erase(0, std::min<size_t>(kMarginPrefixLength, bytes.size()));
+    }
+  } else {
+    for (int i = s.search.blockFrom; i <= s.search.blockTo; ++i) {
+      const uint8_t c = TranslateTextByte(s, f.textKind, static_cast<uint8_t>(buffer[i]));
+      if (c != 1) bytes.push_back(static_cast<char>(c));
+    }
+  }
+  if (!withPrefix && !bytes.empty() && bytes[0] == kLineFeed) bytes.erase(0, 1);
+  return bytes;
+}
+
+// Writes one hit or record; `first` false puts the blank line before it.
+void WriteHit(Session& s, int slot, const std::string& name, const RecordFormat& format,
+              bool* first) {
+  const int32_t record = s.storage.slots[slot].currentRecord;
+  if (format.json) {
+    WriteOut(JsonRecordLine(name, record, HitBytes(s, slot, true)));
+    return;
+  }
+  if (!*first && !format.nulEnds) WriteOut("\n");
+  *first = false;
+  std::string prefix = name;
+  prefix.append(":").append(std::to_string(record)).append(":");
+  WriteOut(PlainRecord(prefix, HitBytes(s, slot, false), format.nulEnds));
+}
+
+// Opens `path` in `slot` without asking anything. False after telling why.
+bool OpenPath(CommandContext& c, int slot, const std::string& path, std::string* name) {
+  c.about = path;
+  std::string error;
+  if (!c.paths.Map(path, name, &error)) {
+    c.tell(path + ": " + error);
+    return false;
+  }
+  FileSlot& f = c.s.storage.slots[slot];
+  std::snprintf(f.fileName, sizeof f.fileName, "%s", name->c_str());
+  const int before = c.keys.messages();
+  if (OpenWithoutAsking(c.s, slot) == 1) return true;
+  if (c.keys.messages() == before) c.tell(path + ": no such file");
+  c.paths.Unmap(*name);
+  return false;
+}
+
+void ClosePath(CommandContext& c, int slot, const std::string& name) {
+  CloseSlotFiles(c.s, slot);
+  c.s.storage.slots[slot].status = 'C';
+  c.paths.Unmap(name);
+}
+
+// Maps `path` for a job that writes a header, which holds the slot's name:
+// the file's own name must serve. False after telling why.
+bool MapForHeader(CommandContext& c, const std::string& path, std::string* name) {
+  c.about = path;
+  std::string error;
+  if (!c.paths.Map(path, name, &error)) {
+    c.tell(path + ": " + error);
+    return false;
+  }
+  if (!c.paths.IsOwnName(*name)) {
+    c.paths.Unmap(*name);
+    c.tell(path + ": a card file's name has at most 14 characters");
+    return false;
+  }
+  std::snprintf(c.s.storage.slots[kCardSlot].fileName, kFileNameSize, "%s", name->c_str());
+  return true;
+}
+
+// Reads all of the open file `h`; false when a read fails.
+bool ReadWhole(FileServices& files, FileHandle h, std::string* bytes) {
+  if (files.Seek(h, 0, SeekOrigin::kStart) != 0) return false;
+  char chunk[64 * 1024];
+  for (;;) {
+    const int64_t got = files.Read(h, chunk, sizeof chunk);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->append(chunk, static_cast<size_t>(got));
+  }
+}
+
+// Appends `bytes` as a new record of the card slot. 1 on success; 0 after
+// a message.
+int AppendBytes(Session& s, std::string_view bytes) {
+  const FileSlot& f = s.storage.slots[kCardSlot];
+  ClearBuffer(f.recordLength + 1, s.storage.recordBuffer);
+  std::memcpy(s.storage.recordBuffer, bytes.data(), bytes.size());
+  return AppendRecord(s, kCardSlot);
+}
+
+// Cuts `text` (code page 437 bytes) into pieces as an import of a text
+// file does, its bytes above 127 kept: each piece up to and with `end`, and
+// the last one, becomes a record when it has at least two characters, a
+// long one going on in the next records. 1 on success; 0 after a message.
+int AppendTextPieces(Session& s, std::string_view text, int end) {
+  const int length = s.storage.slots[kCardSlot].recordLength;
+  std::string piece;
+  int64_t pieceLength = 0;
+  for (char ch : text) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    if (c < 32) c = s.storage.controlTranslation[kAsciiText][c];
+    if (c != 1) {
+      if (static_cast<int>(piece.size()) == length) {
+        if (AppendBytes(s, piece) == 0) return 0;
+        piece.clear();
+      }
+      piece.push_back(static_cast<char>(c));
+      ++pieceLength;
+    }
+    if (c == end) {
+      if (pieceLength > 1 && AppendBytes(s, piece) == 0) return 0;
+      piece.clear();
+      pieceLength = 0;
+    }
+  }
+  if (!piece.empty() && pieceLength > 1 && AppendBytes(s, piece) == 0) return 0;
+  return 1;
+}
+
+// Reads the JSON lines of `path` into the records they hold, checking
+// every line before anything is written. False after telling why.
+bool ReadJsonRecords(CommandContext& c, const std::string& path, int recordLength,
+                     std::vector<std::string>* records) {
+  std::string name;
+  std::string error;
+  if (!c.paths.Map(path, &name, &error)) {
+    c.tell(path + ": " + error);
+    return false;
+  }
+  FileServices& files = *c.s.dev.files;
+  const FileHandle h = files.OpenForReading(name.c_str());
+  std::string bytes;
+  const bool read = h != kNoHandle && ReadWhole(files, h, &bytes);
+  const FileError why = files.LastError();
+  if (h != kNoHandle) files.Close(h);
+  c.paths.Unmap(name);
+  if (!read) {
+    c.tell(path + ": " + FileErrorText(why));
+    return false;
+  }
+  size_t start = 0;
+  for (int64_t line = 1; start < bytes.size(); ++line) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view text(bytes.data() + start, end - start);
+    start = end + 1;
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    const std::string where = path + ":" + std::to_string(line) + ": ";
+    JsonRecord record;
+    if (!ParseJsonRecord(text, &record, &error)) {
+      c.tell(where + error);
+      return false;
+    }
+    std::string cardBytes;
+    if (!DecodeUtf8ToCp437(record.text, Unmapped::kRefuse, &cardBytes)) {
+      c.tell(where + "the text holds a character that code page 437 has no byte for");
+      return false;
+    }
+    if (cardBytes.find('\0') != std::string::npos) {
+      c.tell(where + "the text holds a zero byte");
+      return false;
+    }
+    if (static_cast<int>(cardBytes.size()) > recordLength) {
+      c.tell(where + "the text is longer than the record length " + std::to_string(recordLength));
+      return false;
+    }
+    records->push_back(std::move(cardBytes));
+  }
+  return true;
+}
+
+// Cuts a card file whose last write failed back to its whole records.
+void KeepWholeRecords(Session& s) {
+  const FileSlot& f = s.storage.slots[kCardSlot];
+  const int32_t count = RecordCount(s, kCardSlot);
+  if (s.storage.storageError != kStorageOk) return;
+  s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, count + 1));
+}
+
+// Opens the text file of an import in the text slot, ASCII, ended by
+// `blockEnd` (-1: its own line end). False after telling why.
+bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, std::string* name) {
+  c.about = path;
+  std::string error;
+  if (!c.paths.Map(path, name, &error)) {
+    c.tell(path + ": " + error);
+    return false;
+  }
+  FileSlot& f = c.s.storage.slots[kTextSlot];
+  std::snprintf(f.fileName, sizeof f.fileName, "%s", name->c_str());
+  const int before = c.keys.messages();
+  bool open = OpenSourceFile(c.s, kTextSlot) == 1 && ReadHeaders(c.s, kTextSlot, 'S') == 1;
+  bool told = c.keys.messages() != before;
+  if (open && f.fileType != 'F') {
+    c.tell(path + ": a card file, not a text file");
+    open = false;
+    told = true;
+  }
+  if (!open) {
+    if (!told) c.tell(path + ": no such file");
+    ClosePath(c, kTextSlot, *name);
+    return false;
+  }
+  f.textKind = kAsciiText;
+  f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(c.s, f, kAsciiText));
+  f.recordLength = kTextBlockSize;
+  f.notIndexed = 'N';
+  f.status = 'O';
+  return true;
+}
+
+}  // namespace
+
+int RunFind(CommandContext& c, const FindOptions& o) {
+  Session& s = c.s;
+  std::snprintf(s.search.searchKey, kKeySize, "%s", o.key.c_str());
+  PrepareSearchKey(s);
+  s.search.browseMode = 'N';
+  bool error = false;
+  bool first = true;
+  int64_t total = 0;
+  for (const std::string& path : o.files) {
+    if (o.maxHits > 0 && total >= o.maxHits) break;
+    std::string name;
+    if (!OpenPath(c, kCardSlot, path, &name)) {
+      error = true;
+      continue;
+    }
+    int64_t hits = 0;
+    s.search.hitSink = [&](Session& session, int slot) {
+      ++hits;
+      ++total;
+      if (!o.count && !o.names) WriteHit(session, slot, path, o.format, &first);
+      if (o.names || (o.maxHits > 0 && total >= o.maxHits)) return static_cast<int>(kKeyEsc);
+      return 0;
+    };
+    const int before = c.keys.messages();
+    SearchFile(s, kCardSlot);
+    s.search.hitSink = nullptr;
+    if (c.keys.messages() != before) error = true;
+    ClosePath(c, kCardSlot, name);
+    if (o.count) WriteOut(path + ":" + std::to_string(hits) + "\n");
+    if (o.names && hits > 0) WriteOut(path + (o.format.nulEnds ? std::string(1, '\0') : "\n"));
+  }
+  if (error) return kExitError;
+  return total > 0 ? kExitDone : kExitNothingFound;
+}
+
+int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t last, bool all,
+            const RecordFormat& format) {
+  Session& s = c.s;
+  std::string name;
+  if (!OpenPath(c, kCardSlot, file, &name)) return kExitError;
+  const int32_t count = RecordCount(s, kCardSlot);
+  if (all) {
+    first = 1;
+    last = count;
+  } else if (first > count) {
+    ClosePath(c, kCardSlot, name);
+    c.tell(file + ": no record " + std::to_string(first) + " (the file has " +
+           std::to_string(count) + ")");
+    return kExitError;
+  }
+  bool firstOut = true;
+  s.search.browseMode = 'Y';
+  s.search.hitSink = [&](Session& session, int slot) {
+    FileSlot& f = session.storage.slots[slot];
+    // The scan goes on after the record left in currentRecord.
+    if (f.currentRecord < first) {
+      f.currentRecord = static_cast<int32_t>(first - 1);
+      return 0;
+    }
+    if (f.currentRecord > last) return static_cast<int>(kKeyEsc);
+    if (!HitBytes(session, slot, true).empty()) {
+      WriteHit(session, slot, file, format, &firstOut);
+    }
+    return 0;
+  };
+  const int before = c.keys.messages();
+  if (first <= last) SearchFile(s, kCardSlot);
+  s.search.hitSink = nullptr;
+  s.search.browseMode = 'N';
+  const bool failed = c.keys.messages() != before;
+  ClosePath(c, kCardSlot, name);
+  return failed ? kExitError : kExitDone;
+}
+
+int RunImport(CommandContext& c, const ImportOptions& o) {
+  Session& s = c.s;
+  std::string cardName;
+  if (!OpenPath(c, kCardSlot, o.cardFile, &cardName)) return kExitError;
+  const FileSlot& card = s.storage.slots[kCardSlot];
+  if (card.fileType == 'F') {
+    ClosePath(c, kCardSlot, cardName);
+    c.tell(o.cardFile + ": a text file, not a card file");
+    return kExitError;
+  }
+  const int32_t before = RecordCount(s, kCardSlot);
+  int ok = 0;
+  if (o.json) {
+    std::vector<std::string> records;
+    if (ReadJsonRecords(c, o.source, card.recordLength, &records)) {
+      ok = 1;
+      for (const std::string& r : records) {
+        if (AppendBytes(s, r) == 0) {
+          ok = 0;
+          break;
+        }
+        KeepDisplayCurrent(s);
+      }
+    } else {
+      ClosePath(c, kCardSlot, cardName);
+      return kExitError;
+    }
+  } else {
+    std::string textName;
+    if (!OpenImportText(c, o.source, o.blockEnd, &textName)) {
+      ClosePath(c, kCardSlot, cardName);
+      return kExitError;
+    }
+    // What goes wrong from here is told of the card file.
+    c.about = o.cardFile;
+    if (o.fromUtf8) {
+      const FileSlot& text = s.storage.slots[kTextSlot];
+      std::string bytes;
+      std::string decoded;
+      if (!ReadWhole(*s.dev.files, text.sourceHandle, &bytes)) {
+        c.tell(o.source + ": " + FileErrorText(s.dev.files->LastError()));
+      } else {
+        DecodeUtf8ToCp437(bytes, Unmapped::kQuestionMark, &decoded);
+        ok = AppendTextPieces(s, decoded, text.blockEnd);
+      }
+    } else {
+      ok = ImportTextFile(s, kTextSlot, kCardSlot);
+    }
+    ClosePath(c, kTextSlot, textName);
+  }
+  if (ok == 0) KeepWholeRecords(s);
+  // What was added is on disk before the command ends, a failed import too.
+  if (CommitSlotWrites(s, kCardSlot) == 0) ok = 0;
+  const int32_t after = RecordCount(s, kCardSlot);
+  ClosePath(c, kCardSlot, cardName);
+  const int32_t added = after - before;
+  if (added == 0) {
+    c.tell(o.cardFile + ": no records added");
+  } else {
+    c.tell(o.cardFile + ": " + std::to_string(added) + (added == 1 ? " record" : " records") +
+           " added, " + std::to_string(before + 1) + " to " + std::to_string(after));
+  }
+  return ok == 1 ? kExitDone : kExitError;
+}
+
+int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd) {
+  Session& s = c.s;
+  std::string name;
+  if (!MapForHeader(c, file, &name)) return kExitError;
+  FileSlot& f = s.storage.slots[kCardSlot];
+  const int before = c.keys.messages();
+  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, 'S') == 0) {
+    if (c.keys.messages() == before) c.tell(file + ": no such file");
+    ClosePath(c, kCardSlot, name);
+    return kExitError;
+  }
+  if (f.fileType != 'F' && (kind != 0 || blockEnd >= 0)) {
+    ClosePath(c, kCardSlot, name);
+    c.tell(file + ": --kind and --end are for text files; this is a card file");
+    return kExitError;
+  }
+  if (f.fileType == 'F') {
+    // A rebuild keeps what the old index tells of the text.
+    int oldKind = 0;
+    int oldEnd = -1;
+    char indexName[16];
+    MakeIndexFileName(f.fileName, indexName);
+    FileServices& files = *s.dev.files;
+    const FileHandle h = files.OpenForReading(indexName);
+    if (h != kNoHandle) {
+      uint8_t header[kIndexHeaderSize] = {};
+      if (files.Read(h, header, sizeof header) == kIndexHeaderSize &&
+          header[kIndexVersionMajor] == '1' && header[kIndexVersionMinor] == '0' &&
+          header[kIndexKindByte] >= '1' && header[kIndexKindByte] <= '3') {
+        oldKind = header[kIndexKindByte] - '0';
+        oldEnd = header[kIndexEndByte];
+      }
+      files.Close(h);
+    }
+    f.textKind = static_cast<int16_t>(kind != 0 ? kind : oldKind != 0 ? oldKind : kAsciiText);
+    if (blockEnd < 0) blockEnd = oldKind != 0 && kind == 0 ? oldEnd : -1;
+    f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(s, f, f.textKind));
+    f.recordLength = kTextBlockSize;
+  }
+  const int built =
+      IndexSourceFile(s, kCardSlot, reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
+  ClosePath(c, kCardSlot, name);
+  return built == 1 ? kExitDone : kExitError;
+}
+
+int RunCreate(CommandContext& c, const std::string& file, int recordLength, int rightMargin) {
+  Session& s = c.s;
+  std::string name;
+  if (!MapForHeader(c, file, &name)) return kExitError;
+  FileServices& files = *s.dev.files;
+  const FileHandle h = files.OpenForReading(name.c_str());
+  if (h != kNoHandle) {
+    const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
+    files.Close(h);
+    if (size != 0) {
+      c.paths.Unmap(name);
+      c.tell(file + ": the file exists and is not empty");
+      return kExitError;
+    }
+  }
+  const int built = BuildCardFile(s, kCardSlot, recordLength, rightMargin,
+                                  reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
+  ClosePath(c, kCardSlot, name);
+  return built == 1 ? kExitDone : kExitError;
+}
+
+}  // namespace fich

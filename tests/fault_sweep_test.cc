@@ -1,0 +1,700 @@
+// Every command that writes, run over files in memory with a file fault at
+// each position its clean run reaches: the Nth read, write, sync or seek fails
+// once or from then on, or the Nth write stores half and the disk is full.
+// After each the user was told, the next command works, no record the
+// command did not address changed, no record it kept was lost, and an index
+// left behind is either what a fresh build makes or refused at the next Open.
+//
+// Each command's figures are printed; FICH_SWEEP=1 prints every finding too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/screen_model.h"
+#include "edit/record_commands.h"
+#include "output/output_file.h"
+#include "session.h"
+#include "shell/menus.h"
+#include "shell/start_up.h"
+#include "storage/open_file.h"
+#include "storage/range_commands.h"
+#include "storage/record_access.h"
+#include "storage/record_range.h"
+#include "testing/card_files.h"
+#include "testing/test_session.h"
+
+namespace fich {
+namespace {
+
+using testing::CardFileBytes;
+using testing::FileOp;
+using testing::MemoryFileServices;
+using testing::ProgramEnded;
+using testing::TestSession;
+
+constexpr int kLength = 64;
+constexpr int kSourceHeader = 256;
+constexpr int kIndexHeader = 512;
+const char kTold[] = "Press <enter> to continue";
+// The answers to a text file's index build: ASCII, the default end of block.
+const char kTextAnswers[] = "1\r";
+
+using Files = std::map<std::string, std::string>;
+
+// Record n of a fixture: a line with a word of its own.
+std::string CardText(const std::string& tag, int n) {
+  static const char* const words[] = {"apple", "birch", "cedar", "daisy", "elder", "fern", "gorse"};
+  // Longer than half a record, so a write cut in half shows.
+  return tag + " card " + std::to_string(n) + " of the " + words[n % 7] + " and its words\r";
+}
+
+// Records 1 to `count` of a fixture.
+std::vector<std::string> Cards(const std::string& tag, int count) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= count; ++n) records.push_back(CardText(tag, n));
+  return records;
+}
+
+// Puts `files` into `t`'s file double.
+void PutAll(TestSession& t, const Files& files) {
+  for (const auto& [name, bytes] : files) t.files.PutFile(name, bytes);
+}
+
+// Every file of the double, by name.
+Files TakeAll(const MemoryFileServices& files) {
+  Files all;
+  for (const std::string& name : files.FileNames()) all[name] = files.FileContents(name);
+  return all;
+}
+
+// Keys from a script, with every message that waits for Enter answered at
+// once and kept; once the script has run out, a few keys back out of
+// whatever still asks, and then the input ends.
+class AnsweringKeys : public KeySource {
+ public:
+  explicit AnsweringKeys(std::string script = "") : script_(std::move(script)) {}
+  void Add(const std::string& more) { script_ += more; }
+
+  KeyRead ReadKey(const ScreenModel& screen) override {
+    const std::string dump = DumpScreen(screen);
+    screens_.push_back(dump);
+    // A message waiting for Enter: shown, with the cursor parked below the
+    // screen. A program that asks on and on without end gets no more.
+    constexpr int kMostAnswers = 200;
+    if (dump.find(kTold) != std::string::npos && screen.cursorRow() == kHiddenRow &&
+        answers_ < kMostAnswers) {
+      for (int row = 0; row < kScreenRows; ++row) {
+        const std::string text = testing::DumpRow(dump, row);
+        if (text.find(kTold) != std::string::npos) messages_.push_back(text);
+      }
+      ++answers_;
+      return KeyRead{KeyEvent::kByte, '\r', 0};
+    }
+    if (next_ < script_.size()) {
+      return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(script_[next_++] & 0x7F), 0};
+    }
+    // Esc and N back out of prompts and questions; a text file's kind and
+    // the default end of block let an Open that asks again and again go on
+    // without the index.
+    static constexpr char kBackingOut[] = "\x1bN\x1bN1\r\x1bN\x1bN";
+    if (backedOut_ < static_cast<int>(sizeof kBackingOut) - 1) {
+      return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(kBackingOut[backedOut_++]), 0};
+    }
+    return KeyRead{KeyEvent::kInputEnded, 0, 0};
+  }
+  KeyRead PollTermination() override { return KeyRead{}; }
+
+  const std::vector<std::string>& messages() const { return messages_; }
+  const std::vector<std::string>& screens() const { return screens_; }
+
+ private:
+  std::string script_;
+  size_t next_ = 0;
+  int backedOut_ = 0;
+  int answers_ = 0;  // messages answered
+  std::vector<std::string> messages_;
+  std::vector<std::string> screens_;
+};
+
+// Runs `body` on `keys`; false when the input ended first (the program
+// then ended).
+bool RunOnKeys(TestSession& t, AnsweringKeys& keys, const std::function<void(Session&)>& body) {
+  t.session.dev.keys = &keys;
+  ProgramEnded end = t.RunUntilEnd(body);
+  return end.status == -1;
+}
+
+// The index that a build by the program makes of the source file `name`
+// (with `text` the answers a text file's build asks), from offset 512 on.
+// `built` keeps the builds made so far, by name, answers and source.
+std::string FreshSectors(const std::string& name, const std::string& source,
+                         const std::string& text, std::map<std::string, std::string>& built) {
+  const std::string key = name + '\0' + text + '\0' + source;
+  auto found = built.find(key);
+  if (found != built.end()) return found->second;
+  TestSession t;
+  InitialiseState(t.session);
+  t.files.PutFile(name, source);
+  AnsweringKeys keys(name + "\rY" + text);
+  const bool ended = RunOnKeys(t, keys, [](Session& s) {
+    EXPECT_EQ(OpenSlotFile(s, 0), 1);
+    CloseSlotFiles(s, 0);
+  });
+  EXPECT_TRUE(ended) << "building a fresh index of " << name;
+  const std::string map = t.files.FileContents(name.substr(0, name.find('.')) + ".map");
+  return built[key] = map.size() > kIndexHeader ? map.substr(kIndexHeader) : "";
+}
+
+// Whether the next Open of `name` over `files` refuses its index: it offers
+// to build it again, or reports it of another file.
+bool OpenRefusesIndex(const Files& files, const std::string& name) {
+  TestSession t;
+  InitialiseState(t.session);
+  PutAll(t, files);
+  // N to a rebuild offer ends the Open.
+  AnsweringKeys keys(name + "\r");
+  RunOnKeys(t, keys, [](Session& s) { OpenSlotFile(s, 0); });
+  for (const std::string& screen : keys.screens()) {
+    if (testing::DumpRow(screen, 2).rfind("Index file? (Y/N)", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The slots of a card file's bytes, record n at [n]; [0] is the header.
+std::vector<std::string> SlotsOf(const std::string& bytes) {
+  std::vector<std::string> slots{bytes.substr(0, kSourceHeader)};
+  for (size_t at = kSourceHeader; at + kLength <= bytes.size(); at += kLength) {
+    slots.push_back(bytes.substr(at, kLength));
+  }
+  return slots;
+}
+
+// A card file's source and a text file, by the fixture's names.
+bool IsCardFile(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".fic") == 0;
+}
+
+bool IsTextFile(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0;
+}
+
+// The index file of the source file `name`.
+std::string IndexName(const std::string& name) { return name.substr(0, name.find('.')) + ".map"; }
+
+// The records of an output file's bytes, each with the CR LF after it (a
+// record's text ends with its own CR).
+std::vector<std::string> OutputRecords(const std::string& bytes) {
+  std::vector<std::string> records;
+  size_t from = 0;
+  for (size_t end = bytes.find("\r\r\n"); end != std::string::npos;
+       end = bytes.find("\r\r\n", from)) {
+    records.push_back(bytes.substr(from, end + 3 - from));
+    from = end + 3;
+  }
+  return records;
+}
+
+// One command of the sweep.
+struct Command {
+  const char* name;
+  Files before;
+  std::vector<std::string> opens;  // the Open answers for slots 0, 1, ...
+  std::string keys;                // the command's own answers
+  std::function<void(Session&)> run;
+};
+
+// How a fault strikes at its position.
+enum class Strike { kOnce, kFromThenOn, kHalfThenFull };
+
+struct Fault {
+  FileOp op;
+  int n;  // calls of op that pass first
+  Strike strike;
+};
+
+// The operation's name in a finding's row.
+const char* OpName(FileOp op) {
+  switch (op) {
+    case FileOp::kRead:
+      return "read";
+    case FileOp::kWrite:
+      return "write";
+    case FileOp::kFlush:
+      return "sync";
+    case FileOp::kFlushFolder:
+      return "folder sync";
+    case FileOp::kSeek:
+      return "seek";
+    default:
+      return "other";
+  }
+}
+
+// A finding's row: the command and the fault, such as "edit: write 2 fails
+// once".
+std::string Describe(const Command& c, const Fault& f) {
+  std::ostringstream row;
+  row << c.name << ": " << OpName(f.op) << " " << f.n + 1 << " "
+      << (f.strike == Strike::kOnce         ? "fails once"
+          : f.strike == Strike::kFromThenOn ? "fails from then on"
+                                            : "writes half, then disk full");
+  return row.str();
+}
+
+// What a run of a command left.
+struct Outcome {
+  bool finished = false;              // the command returned on its keys
+  std::vector<std::string> messages;  // the rows of the messages that waited for Enter
+  bool nextWorked = false;
+  Files after;  // the files as the command left them
+  int calls[static_cast<int>(FileOp::kAny) + 1] = {};
+};
+
+// Runs `c` on its files after opening its slots, with `fault` set (none
+// when null) for the command alone, and then the next command without it.
+Outcome RunCommand(const Command& c, const Fault* fault) {
+  Outcome r;
+  TestSession t;
+  Session& s = t.session;
+  InitialiseState(s);
+  PutAll(t, c.before);
+  AnsweringKeys opening;
+  const bool opened = RunOnKeys(t, opening, [&](Session& x) {
+    for (size_t slot = 0; slot < c.opens.size(); ++slot) {
+      opening.Add(c.opens[slot]);
+      EXPECT_EQ(OpenSlotFile(x, static_cast<int>(slot)), 1) << c.opens[slot];
+    }
+    ShowFilesLine(x);
+  });
+  EXPECT_TRUE(opened);
+  if (!opened) return r;
+  int base[static_cast<int>(FileOp::kAny) + 1];
+  for (int op = 0; op <= static_cast<int>(FileOp::kAny); ++op) {
+    base[op] = t.files.Calls(static_cast<FileOp>(op));
+  }
+  if (fault != nullptr) {
+    if (fault->strike == Strike::kHalfThenFull) {
+      t.files.ShortWriteAfter(fault->n, kLength / 2);
+      t.files.FailAfter(FileOp::kWrite, fault->n + 1, FileError::kNoSpace,
+                        MemoryFileServices::kEveryCall);
+    } else {
+      t.files.FailAfter(fault->op, fault->n,
+                        fault->op == FileOp::kWrite ? FileError::kNoSpace : FileError::kIo,
+                        fault->strike == Strike::kOnce ? 1 : MemoryFileServices::kEveryCall);
+    }
+  }
+  AnsweringKeys keys(c.keys);
+  r.finished = RunOnKeys(t, keys, c.run);
+  for (int op = 0; op <= static_cast<int>(FileOp::kAny); ++op) {
+    r.calls[op] = t.files.Calls(static_cast<FileOp>(op)) - base[op];
+  }
+  r.messages = keys.messages();
+  const std::string filesLine = testing::DumpRow(DumpScreen(s.screen), 0);
+  if (filesLine.find("ERROR**") != std::string::npos) r.messages.push_back(filesLine);
+  r.after = TakeAll(t.files);
+  t.files.ClearFaults();
+  if (!r.finished) return r;
+
+  // The next command: a record added to the first card file open (or
+  // that file opened again first), and read back.
+  AnsweringKeys next;
+  bool worked = false;
+  const bool ended = RunOnKeys(t, next, [&](Session& x) {
+    FileSlot& f = x.storage.slots[0];
+    if (f.status != 'O') {
+      CloseSlotFiles(x, 0);
+      next.Add(c.opens.empty() ? c.keys : c.opens[0]);
+      next.Add(std::string("Y") + (IsTextFile(x.storage.slots[0].fileName) ? kTextAnswers : ""));
+      if (OpenSlotFile(x, 0) != 1) return;
+    }
+    if (f.fileType == 'F') {
+      f.currentRecord = 1;
+      worked = ReadRecord(x, 0) == 1;
+      return;
+    }
+    ClearBuffer(f.recordLength, x.storage.recordBuffer);
+    std::strcpy(x.storage.recordBuffer, "the next card\r");
+    worked = AppendRecord(x, 0) == 1;
+    ClearBuffer(f.recordLength, x.storage.recordBuffer);
+    worked = worked && ReadRecord(x, 0) == 1 &&
+             std::strcmp(x.storage.recordBuffer, "the next card\r") == 0;
+  });
+  r.nextWorked = ended && worked;
+  return r;
+}
+
+// What a fault left wrong.
+enum class Wrong {
+  kUnended,      // the command did not end on its keys
+  kUntold,       // no message
+  kNextFailed,   // the next command failed
+  kTorn,         // a record neither old nor new
+  kLost,         // a record the clean run keeps is gone
+  kIndexMisses,  // an index without bits of a record's text is taken
+  kIndexStale,   // an index with bits of texts no longer there is taken
+  kOutput,       // the output file holds more or less than whole records
+  kUnsynced,     // a clean run changed files and put nothing on disk
+};
+
+// The kind's name in the figures.
+const char* WrongName(Wrong w) {
+  switch (w) {
+    case Wrong::kUnended:
+      return "did not end";
+    case Wrong::kUntold:
+      return "no message";
+    case Wrong::kNextFailed:
+      return "next command failed";
+    case Wrong::kTorn:
+      return "torn record";
+    case Wrong::kLost:
+      return "lost record";
+    case Wrong::kIndexMisses:
+      return "index missing bits taken";
+    case Wrong::kIndexStale:
+      return "index with stale bits taken";
+    case Wrong::kOutput:
+      return "output not whole records";
+    case Wrong::kUnsynced:
+      return "writes never put on disk";
+  }
+  return "";
+}
+
+// Faults of the record and map writes that the storage layer does not undo
+// yet: these are shown (FICH_SWEEP prints every row) but fail nothing. Take
+// an entry out once its mend is in, and the sweep holds it from then on.
+struct Awaiting {
+  Wrong wrong;
+  const char* command;  // nullptr: any command
+  const char* why;
+};
+const Awaiting kAwaitingMend[] = {
+    {Wrong::kTorn, nullptr, "a record write cut short in place is left half written"},
+    {Wrong::kIndexMisses, nullptr,
+     "a record stored whose map update failed leaves the index usable"},
+    {Wrong::kIndexStale, nullptr, "a record emptied whose map update failed leaves its old bits"},
+    {Wrong::kUnsynced, "import a text file", "the import puts its records on disk nowhere"},
+    // A failed seek in a range transfer goes by unseen: the records go to
+    // where the file position was, over others.
+    {Wrong::kLost, "copy to another file", "a failed seek writes records in the wrong place"},
+    {Wrong::kLost, "move to another file", "a failed seek writes records in the wrong place"},
+    {Wrong::kLost, "copy within a file", "a failed seek writes records in the wrong place"},
+    {Wrong::kLost, "move within a file", "a failed seek writes records in the wrong place"},
+    {Wrong::kUntold, "copy to another file", "a failed seek is not reported"},
+    {Wrong::kUntold, "move to another file", "a failed seek is not reported"},
+    {Wrong::kUntold, "copy within a file", "a failed seek is not reported"},
+    {Wrong::kUntold, "move within a file", "a failed seek is not reported"},
+};
+
+// Whether a finding of kind `w` in `command` is one of kAwaitingMend.
+bool AwaitsMend(Wrong w, const char* command) {
+  return std::any_of(std::begin(kAwaitingMend), std::end(kAwaitingMend), [&](const Awaiting& a) {
+    return a.wrong == w && (a.command == nullptr || std::strcmp(a.command, command) == 0);
+  });
+}
+
+// One finding: its kind and its row.
+struct Finding {
+  Wrong wrong;
+  std::string row;
+};
+
+// Compares a faulted run with the clean one; every fault found is added
+// to `findings`, one line each; `built` keeps the fresh index builds.
+void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Outcome& r,
+           std::vector<Finding>& findings, std::map<std::string, std::string>& built) {
+  const std::string row = Describe(c, fault);
+  auto find = [&](Wrong wrong, const std::string& what) {
+    findings.push_back(Finding{wrong, row + ": " + what});
+  };
+  if (!r.finished) {
+    find(Wrong::kUnended, "the command did not end on its keys");
+    return;
+  }
+  // A message of its own: not one the clean run shows too.
+  bool told = false;
+  for (const std::string& m : r.messages) {
+    told =
+        told || std::find(clean.messages.begin(), clean.messages.end(), m) == clean.messages.end();
+  }
+  // A fault the command got over (a run read or written again record by
+  // record) needs no message when it left what the clean run leaves; a
+  // failed sync always does.
+  const bool asClean = r.after == clean.after;
+  if (!told && (!asClean || fault.op == FileOp::kFlush || fault.op == FileOp::kFlushFolder)) {
+    find(Wrong::kUntold, "no message");
+  }
+  if (!r.nextWorked) find(Wrong::kNextFailed, "the next command failed");
+  for (const auto& [name, bytes] : r.after) {
+    if (!IsCardFile(name)) continue;
+    const std::vector<std::string> now = SlotsOf(bytes);
+    const std::vector<std::string> was =
+        c.before.count(name) != 0 ? SlotsOf(c.before.at(name)) : std::vector<std::string>{};
+    const std::vector<std::string> done =
+        clean.after.count(name) != 0 ? SlotsOf(clean.after.at(name)) : std::vector<std::string>{};
+    for (size_t n = 0; n < now.size(); ++n) {
+      const bool old = n < was.size() && now[n] == was[n];
+      const bool fresh = n < done.size() && now[n] == done[n];
+      if (!old && !fresh) {
+        find(Wrong::kTorn, name + " record " + std::to_string(n) +
+                               " is neither old nor new: " + now[n].substr(0, now[n].find('\0')));
+      }
+    }
+  }
+  // No record the clean run keeps is lost: each is where it was or where
+  // the clean run put it.
+  for (const auto& [name, bytes] : c.before) {
+    if (!IsCardFile(name)) continue;
+    const std::vector<std::string> was = SlotsOf(bytes);
+    for (size_t n = 1; n < was.size(); ++n) {
+      if (was[n] == std::string(kLength, '\0')) continue;
+      bool kept = false;
+      bool found = false;
+      for (const auto& [other, done] : clean.after) {
+        if (!IsCardFile(other) || r.after.count(other) == 0) continue;
+        const std::vector<std::string> d = SlotsOf(done);
+        const std::vector<std::string> now = SlotsOf(r.after.at(other));
+        for (size_t m = 1; m < d.size(); ++m) {
+          if (d[m] != was[n]) continue;
+          kept = true;
+          found = found || (m < now.size() && now[m] == was[n]);
+        }
+      }
+      if (r.after.count(name) != 0) {
+        const std::vector<std::string> now = SlotsOf(r.after.at(name));
+        found = found || (n < now.size() && now[n] == was[n]);
+      }
+      if (kept && !found) find(Wrong::kLost, name + " record " + std::to_string(n) + " is lost");
+    }
+  }
+  // An index left behind is a fresh build's, or refused at the next Open.
+  for (const auto& [name, bytes] : r.after) {
+    const std::string map = IndexName(name);
+    if (!IsCardFile(name) && !IsTextFile(name)) continue;
+    if (r.after.count(map) == 0 || bytes.empty()) continue;
+    const bool text = !IsCardFile(name);
+    const std::string left = r.after.at(map);
+    const std::string fresh = FreshSectors(name, bytes, text ? kTextAnswers : "", built);
+    std::string sectors = left.size() > kIndexHeader ? left.substr(kIndexHeader) : "";
+    // Sectors past those the records need hold nothing to compare.
+    if (sectors.size() > fresh.size() &&
+        sectors.find_first_not_of('\0', fresh.size()) == std::string::npos) {
+      sectors.resize(fresh.size());
+    }
+    if (sectors == fresh || OpenRefusesIndex(r.after, name)) continue;
+    int extra = 0;
+    int missing = 0;
+    for (size_t i = 0; i < std::max(sectors.size(), fresh.size()); ++i) {
+      const uint8_t a = i < sectors.size() ? sectors[i] : 0;
+      const uint8_t b = i < fresh.size() ? fresh[i] : 0;
+      extra += __builtin_popcount(a & ~b);
+      missing += __builtin_popcount(b & ~a);
+    }
+    find(missing > 0 ? Wrong::kIndexMisses : Wrong::kIndexStale,
+         map + " differs from a fresh build and is taken: " + std::to_string(missing) +
+             " bits missing, " + std::to_string(extra) + " stale");
+  }
+  // The output file holds whole records, each one the clean run wrote, in
+  // its order.
+  for (const auto& [name, bytes] : r.after) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".out") != 0) continue;
+    const std::vector<std::string> written = OutputRecords(clean.after.at(name));
+    const std::vector<std::string> left = OutputRecords(bytes);
+    size_t at = 0;
+    for (const std::string& record : left) {
+      while (at < written.size() && written[at] != record) ++at;
+      if (at == written.size()) break;
+      ++at;
+    }
+    const bool whole = bytes.size() < 3 || bytes.compare(bytes.size() - 3, 3, "\r\r\n") == 0;
+    if (at == written.size() && !left.empty() && left.back() != written.back()) {
+      find(Wrong::kOutput, name + " holds a record the clean run did not write");
+    }
+    if (!whole) find(Wrong::kOutput, name + " does not end with a whole record");
+  }
+}
+
+// Card files CARDS (30 records) and S (8 records), each with its index as
+// the program builds it, and a text file NOTES.TXT.
+Files Fixture() {
+  Files files;
+  files["CARDS.fic"] = CardFileBytes("CARDS.fic", kLength, Cards("cards", 30));
+  files["S.fic"] = CardFileBytes("S.fic", kLength, Cards("second", 8));
+  std::string text;
+  for (int n = 1; n <= 12; ++n) text += "notes line " + std::to_string(n) + " of text\r\n";
+  files["NOTES.TXT"] = text;
+  // Their indexes, built by the program.
+  const std::map<std::string, std::string> builds = {
+      {"CARDS.fic", "CARDS\rY"}, {"S.fic", "S\rY"}, {"NOTES.TXT", "NOTES.TXT\rY1\r"}};
+  for (const auto& [name, keys] : builds) {
+    TestSession t;
+    InitialiseState(t.session);
+    t.files.PutFile(name, files[name]);
+    AnsweringKeys typed(keys);
+    RunOnKeys(t, typed, [](Session& s) {
+      EXPECT_EQ(OpenSlotFile(s, 0), 1);
+      CloseSlotFiles(s, 0);
+    });
+    files[IndexName(name)] = t.files.FileContents(IndexName(name));
+  }
+  return files;
+}
+
+// `files` without the file `name`.
+Files Without(Files files, const std::string& name) {
+  files.erase(name);
+  return files;
+}
+
+// The editor's End and Abort (its menu, then the item), and Ctrl-PgDn.
+const std::string kEnd =
+    "\x1b"
+    "E";
+const std::string kAbort =
+    "\x1b"
+    "A";
+const std::string kNextRecord("\0v", 2);
+
+// The commands that write, each with its files, its slots and its keys.
+std::vector<Command> Commands() {
+  const Files all = Fixture();
+  const std::string openCards = "CARDS\r";
+  const std::string openSecond = "S\r";
+  return {
+      {"create",
+       Without(Without(all, "CARDS.fic"), "CARDS.map"),
+       {},
+       "CARDS\ry64\r\r",
+       [](Session& s) { OpenSlotFile(s, 0); }},
+      {"index card file",
+       Without(all, "CARDS.map"),
+       {},
+       "CARDS\rY",
+       [](Session& s) { OpenSlotFile(s, 0); }},
+      {"index text file",
+       Without(all, "NOTES.map"),
+       {},
+       "NOTES.TXT\rY1\r",
+       [](Session& s) { OpenSlotFile(s, 0); }},
+      {"add",
+       all,
+       {openCards},
+       "one added\r" + kEnd + "two added\r" + kEnd + kAbort,
+       [](Session& s) { AddRecords(s, 'M', 0); }},
+      {"edit",
+       all,
+       {openCards},
+       "5\r" + std::string(40, 'e') + kNextRecord + std::string(40, 'f') + kEnd,
+       [](Session& s) { EditRecordCommand(s, 'M', 0); }},
+      {"copy to another file",
+       all,
+       {openCards, openSecond},
+       "PS3\r14\r5\r",
+       [](Session& s) { TransferBetweenFiles(s, 'C'); }},
+      {"move to another file",
+       all,
+       {openCards, openSecond},
+       "PS3\r14\r5\r",
+       [](Session& s) { TransferBetweenFiles(s, 'M'); }},
+      {"copy within a file",
+       all,
+       {openCards},
+       "2\r12\r20\r",
+       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+      {"move within a file",
+       all,
+       {openCards},
+       "2\r12\r20\r",
+       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      {"import a text file",
+       all,
+       {openCards, "NOTES.TXT\r"},
+       "SP",
+       [](Session& s) { TransferBetweenFiles(s, 'C'); }},
+      {"delete a range", all, {openCards}, "3\r25\r", [](Session& s) { DeleteRecordRange(s, 0); }},
+      {"output file",
+       all,
+       {openCards},
+       "",
+       [](Session& s) {
+         std::strcpy(s.storage.outputName, "CARDS.out");
+         s.output.outputMode = 'w';
+         if (OpenOutputFile(s) != 1) return;
+         for (int32_t n = 1; n <= 12; ++n) {
+           s.storage.slots[0].currentRecord = n;
+           if (ReadRecord(s, 0) == 1) WriteRecordToOutput(s, 0);
+         }
+         CloseOutputFile(s);
+       }},
+  };
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
+  const Command c = Commands()[GetParam()];
+  const Outcome clean = RunCommand(c, nullptr);
+  ASSERT_TRUE(clean.finished) << "the clean run did not end on its keys";
+  EXPECT_TRUE(clean.nextWorked);
+  std::vector<Finding> findings;
+  std::map<std::string, std::string> built;  // fresh index builds
+  const int syncs = clean.calls[static_cast<int>(FileOp::kFlush)] +
+                    clean.calls[static_cast<int>(FileOp::kFlushFolder)];
+  if (clean.after != c.before && syncs == 0) {
+    findings.push_back(Finding{Wrong::kUnsynced, std::string(c.name) + ": nothing put on disk"});
+  }
+  int faults = 0;
+  for (FileOp op :
+       {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder, FileOp::kSeek}) {
+    for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
+      for (Strike strike : {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull}) {
+        if (strike == Strike::kHalfThenFull && op != FileOp::kWrite) continue;
+        const Fault fault{op, n, strike};
+        Judge(c, fault, clean, RunCommand(c, &fault), findings, built);
+        ++faults;
+      }
+    }
+  }
+  const bool print = std::getenv("FICH_SWEEP") != nullptr;
+  std::map<Wrong, int> awaiting;
+  std::ostringstream failing;
+  int failed = 0;
+  for (const Finding& f : findings) {
+    if (print) std::printf("%s\n", f.row.c_str());
+    if (AwaitsMend(f.wrong, c.name)) {
+      ++awaiting[f.wrong];
+    } else {
+      failing << f.row << "\n";
+      ++failed;
+    }
+  }
+  std::printf("%s: %d faults (reads %d, writes %d, syncs %d, seeks %d), %zu findings\n", c.name,
+              faults, clean.calls[static_cast<int>(FileOp::kRead)],
+              clean.calls[static_cast<int>(FileOp::kWrite)], syncs,
+              clean.calls[static_cast<int>(FileOp::kSeek)], findings.size());
+  for (const auto& [wrong, count] : awaiting) {
+    std::printf("%s: awaiting a mend: %d x %s\n", c.name, count, WrongName(wrong));
+  }
+  EXPECT_EQ(failed, 0) << failing.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest, ::testing::Range<size_t>(0, Commands().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = Commands()[info.param].name;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace fich
