@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include "search/search.h"
 #include "session.h"
@@ -43,7 +45,17 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
     recordBuffers_.emplace_back(recordBytes + 1);
     foldBuffers_.emplace_back(kMatchBufferSize);
   }
-  if (workerCount_ > 0) first_ = std::thread(&ReadAhead::Work, this, 1);
+  if (workerCount_ > 0) first_ = StartWorker(1);
+}
+
+std::thread ReadAhead::StartWorker(int sifter) {
+  // A thread the system cannot give leaves its runs to the other sifters
+  // (the search's own thread sifts whatever no worker took).
+  try {
+    return std::thread(&ReadAhead::Work, this, sifter);
+  } catch (const std::system_error&) {
+    return std::thread();
+  }
 }
 
 ReadAhead::~ReadAhead() {
@@ -94,7 +106,9 @@ void ReadAhead::Work(int sifter) {
     // Each worker only while enough runs are left for it: threads start
     // slowly when the processors are busy.
     for (int w = 2; w <= workerCount_ && RunsLeft() >= kRunsPerWorker * w; ++w) {
-      others_.emplace_back(&ReadAhead::Work, this, w);
+      std::thread worker = StartWorker(w);
+      if (!worker.joinable()) break;
+      others_.push_back(std::move(worker));
     }
   }
   for (;;) {

@@ -81,6 +81,8 @@ class ReadAhead {
   }
   // The runs no sifter has taken yet (none after a stop).
   int64_t RunsLeft();
+  // Starts worker `sifter`; a thread not joinable when the system gave none.
+  std::thread StartWorker(int sifter);
   // A worker thread: the first starts the others (so that the search's
   // thread starts only one) and joins them at its end. Each takes the next
   // run while the ring has room, until none is left or a stop is asked.
