@@ -34,15 +34,17 @@ bench:
 	BIG=$(BIG) bench/compare.sh build $(BENCH_DIR)
 
 # The fuzz targets (fuzz/), built with clang's libFuzzer in build-fuzz/ and
-# run FUZZ_SECONDS each; needs clang and libclang-rt-14-dev on Debian.
+# run FUZZ_SECONDS each, FUZZ_JOBS of them at once; needs clang and
+# libclang-rt-14-dev on Debian.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
 fuzz:
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: apt-get install clang libclang-rt-14-dev)"; exit 1; }
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFICH_FUZZ=ON -DFICH_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS)
+	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The long crash runs in the Release build: the fault sweep of every
 # command that writes (faults and findings per command), then KILLS kills of
