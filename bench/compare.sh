@@ -60,16 +60,18 @@ measure() {
   local name=$1
   shift
   local start end status
-  start=$(date +%s%N)
+  # The shell's own clock (microseconds): a clock program run around each
+  # measure would add its own start to every figure.
+  start=${EPOCHREALTIME/[.,]/}
   "$@" >"$times/out" 2>&1
   status=$?
-  end=$(date +%s%N)
+  end=${EPOCHREALTIME/[.,]/}
   # Fich ends with 2 when its keys run out; anything else is a failed run.
   if [ "$status" -gt 2 ]; then
     echo "compare.sh: $name ended with status $status" >&2
     failures=$((failures + 1))
   fi
-  echo $(((end - start) / 1000)) | awk '{ printf "%.3f\n", $1 / 1000 }' >>"$times/$name"
+  echo $((end - start)) | awk '{ printf "%.3f\n", $1 / 1000 }' >>"$times/$name"
 }
 
 # The median of $times/$1, in ms.
@@ -96,7 +98,11 @@ ratio() {
   if [ "$1" = - ] || [ "$2" = - ]; then echo -; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; fi
 }
 
-fich_search() { printf ' FOBENCH\rS%s\r%s' "$1" "$continues" | "$fich"; }
+# Fich takes its keys from a file, as a script of keys would be given.
+fich_search() {
+  printf ' FOBENCH\rS%s\r%s' "$1" "$continues" >"$times/keys"
+  "$fich" <"$times/keys"
+}
 fts_search() { sqlite3 cards.db "SELECT rowid, body FROM cards WHERE cards MATCH '$1';"; }
 peaks=()
 failures=0

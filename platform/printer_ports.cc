@@ -204,22 +204,30 @@ HostPrinterPorts::HostPrinterPorts(const Lookup& lookup) {
   }
   if (!firstSet) {
     const char* path = lookup("PATH");
-    std::string lp = FindOnPath(path != nullptr ? path : "/usr/bin:/bin", "lp");
-    if (!lp.empty()) {
-      std::string& sink = ports_[0].sink;
-      sink.assign(1, '|');
-      sink += ShellQuoted(lp);
-      sink += " -s";
-    } else {
-      ports_[0].noPrinter += " and there is no lp command";
-    }
+    path_ = path != nullptr ? path : "/usr/bin:/bin";
+    lookForLp_ = true;
+  }
+}
+
+void HostPrinterPorts::FindDefaultSink() {
+  if (!lookForLp_) return;
+  lookForLp_ = false;
+  const std::string lp = FindOnPath(path_.c_str(), "lp");
+  if (!lp.empty()) {
+    std::string& sink = ports_[0].sink;
+    sink.assign(1, '|');
+    sink += ShellQuoted(lp);
+    sink += " -s";
+  } else {
+    ports_[0].noPrinter += " and there is no lp command";
   }
 }
 
 HostPrinterPorts::~HostPrinterPorts() { Flush(); }
 
-std::string HostPrinterPorts::Sink(int port) const {
+std::string HostPrinterPorts::Sink(int port) {
   if (port < 0 || port >= kPortCount) return "";
+  if (port == 0) FindDefaultSink();
   return ports_[port].sink;
 }
 
@@ -257,6 +265,8 @@ bool HostPrinterPorts::StartJob(Port& port) {
 
 void HostPrinterPorts::EndJob(int index) {
   Port& port = ports_[index];
+  // A port with no job has nothing to end: every key wait asks for this.
+  if (!port.inJob) return;
   // Closing the pipe is the command's end of input.
   if (port.fd >= 0) close(port.fd);
   port.fd = -1;
@@ -293,6 +303,7 @@ void HostPrinterPorts::EndJob(int index) {
 uint8_t HostPrinterPorts::Init(int port) {
   if (port < 0 || port >= kPortCount) return kPrinterNotReady;
   EndJob(port);
+  if (port == 0) FindDefaultSink();
   const Port& p = ports_[port];
   if (p.sink.empty()) return kPrinterNotReady;
   if (p.sink[0] == '|' || PathWritable(p.sink)) return kPrinterReady;
@@ -302,6 +313,7 @@ uint8_t HostPrinterPorts::Init(int port) {
 uint8_t HostPrinterPorts::Write(int port, uint8_t byte) {
   if (port < 0 || port >= kPortCount) return kPrinterNotReady;
   Port& p = ports_[port];
+  if (port == 0) FindDefaultSink();
   p.inJob = true;
   if (p.failed) return kPrinterNotReady;
   if (p.sink.empty()) {

@@ -7,7 +7,8 @@
 //                report; one command runs for each print job;
 //   empty        no printer.
 // When FICH_PRINTER is unset, port 0 pipes to "lp -s" if an lp command is
-// on PATH, else it has no printer.
+// on PATH, else it has no printer; PATH is searched when port 0 is first
+// used, so a program that never prints never looks for lp.
 // A job fails when one of its bytes cannot be sent (no printer, a file that
 // cannot be opened or written, a command that stopped reading) or when its
 // command ends with a status other than 0; the failure's reason is the
@@ -52,7 +53,7 @@ class HostPrinterPorts : public PrinterPorts {
   PrintJobFailure TakeJobFailure() override;
 
   // What `port` is configured to: a path, "|command", or empty for none.
-  std::string Sink(int port) const;
+  std::string Sink(int port);
 
  private:
   static constexpr int kPortCount = 3;
@@ -73,8 +74,13 @@ class HostPrinterPorts : public PrinterPorts {
   static bool StartJob(Port& port);
   // Closes the sink, reaps the command and keeps a failure of the job.
   void EndJob(int port);
+  // Settles port 0's sink on lp from PATH when FICH_PRINTER left it to
+  // that, the first time it is asked for.
+  void FindDefaultSink();
 
   Port ports_[kPortCount];
+  bool lookForLp_ = false;   // port 0 still waits for the PATH search
+  std::string path_;         // the PATH for that search
   PrintJobFailure failure_;  // the first failure not yet taken
 };
 

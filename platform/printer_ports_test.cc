@@ -330,5 +330,33 @@ TEST_F(HostPrinterPortsTest, FirstPortFallsBackOnLpFromPath) {
   EXPECT_EQ(Contents(args), "-s\n");
 }
 
+// The PATH search waits for the first print: an lp that turns up after the
+// ports were made is found, one that was there but went is not.
+TEST_F(HostPrinterPortsTest, LpIsLookedForAtTheFirstPrint) {
+  fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  env_["PATH"] = bin.string();
+  fs::path out = dir_ / "out";
+  const auto installLp = [&] {
+    std::ofstream(bin / "lp") << "#!/bin/sh\ncat > '" << out.string() << "'\n";
+    fs::permissions(bin / "lp", fs::perms::owner_all);
+  };
+  {
+    HostPrinterPorts ports = Ports();
+    installLp();
+    EXPECT_EQ(ports.Init(0), kPrinterReady);
+    Print(ports, 0, "late");
+    ports.Flush();
+    EXPECT_EQ(Contents(out), "late");
+  }
+  HostPrinterPorts ports = Ports();
+  fs::remove(bin / "lp");
+  EXPECT_EQ(ports.Write(0, 'x'), kPrinterNotReady);
+  ports.Flush();
+  const PrintJobFailure failure = ports.TakeJobFailure();
+  EXPECT_TRUE(failure.failed);
+  EXPECT_STREQ(failure.reason, "FICH_PRINTER is not set and there is no lp command");
+}
+
 }  // namespace
 }  // namespace fich

@@ -26,7 +26,6 @@ void InitialiseState(Session& s) {
   s.windowSettings = WindowSettings{};
   s.search = SearchState{};
   s.printer = PrinterSettings{};
-  PrinterInit(s, 0);
 }
 
 void ReadStartupScript(Session& s) {

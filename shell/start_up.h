@@ -11,7 +11,8 @@ struct Session;
 void StartUp(Session& s);
 
 // Gives every subsystem's state its start values (menus and attributes
-// included) and initialises the first printer port.
+// included). The printer ports are left alone: a print job initialises
+// its port when it starts.
 void InitialiseState(Session& s);
 
 // Reads the first 80 bytes of AUTOFICH into the start-up script; a missing
