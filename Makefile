@@ -53,10 +53,12 @@ fuzz:
 KILLS ?= 300
 KILL_SEED ?= $(shell date +%s)
 
+# Its own Release folder, linked dynamically: the kills inside a flush come
+# from a library preloaded into the program, which a static one never loads.
 crash:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
-	cmake --build build -j $(JOBS)
-	tests/crash/run_crash.sh build $(KILLS) $(KILL_SEED)
+	cmake -S . -B build-crash -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON -DFICH_WHOLLY_STATIC=OFF
+	cmake --build build-crash -j $(JOBS)
+	tests/crash/run_crash.sh build-crash $(KILLS) $(KILL_SEED)
 
 clean:
-	rm -rf build build-check build-fuzz
+	rm -rf build build-check build-fuzz build-crash

@@ -1,5 +1,7 @@
 #include "edit/record_commands.h"
 
+#include <cstring>
+
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
@@ -109,6 +111,9 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     ShowEditTitle(s, slot, n);
     f.currentRecord = n;
     if (ReadRecord(s, slot) == 0) return 0;
+    // The record as it was, put back should its write fall short.
+    char old[kMaxRecordLength];
+    std::memcpy(old, s.storage.recordBuffer, f.recordLength);
     const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
     if (result == kEditTooLong) {
       // Back to where the record was chosen: the prompt, or the browse menu.
@@ -121,7 +126,7 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     // A search run from the editor moves currentRecord.
     f.currentRecord = n;
     ClearAfterText(s, slot);
-    if (WriteRecord(s, slot) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
+    if (WriteRecord(s, slot, old) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
         CommitSlotWrites(s, slot) == 0) {
       return 0;
     }

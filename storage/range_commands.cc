@@ -1,6 +1,7 @@
 #include "storage/range_commands.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -72,8 +73,15 @@ void DeleteRecordRange(Session& s, int slot) {
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
     f.currentRecord = n;
     ShowProgress(s, "Deleting ", n);
+    // The record as it was, put back should the emptying fall short.
+    if (ReadRecord(s, slot) == 0) {
+      ShowStopped(s, "Delete", n);
+      break;
+    }
+    char old[kMaxRecordLength];
+    std::memcpy(old, st.recordBuffer, f.recordLength);
     ClearBuffer(f.recordLength, st.recordBuffer);
-    if (WriteRecord(s, slot) == 0) {
+    if (WriteRecord(s, slot, old) == 0) {
       // A read-only file is refused at the first record: nothing changed.
       if (st.storageError == kReadOnly) return;
       ShowStopped(s, "Delete", n);

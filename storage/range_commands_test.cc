@@ -131,8 +131,9 @@ TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
   EXPECT_EQ(Index(), built.files.FileContents("CARDS.map"));
   EXPECT_FALSE(Mapped(Index(), 4));
   EXPECT_TRUE(Mapped(Index(), 6));
-  // Both files were put on disk at the end.
-  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 2);
+  // Both files were put on disk at the end, and the index header before
+  // the first write and after the commit.
+  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 4);
 
   const std::string& first = t.keys.screens().front();
   EXPECT_EQ(DumpRow(first, 1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: "));
@@ -260,8 +261,10 @@ TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
 
 TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
   // Deleting records 3 to 5 of ten (printing 2 to 4): each record deleted
-  // is one record write, then its map sector read and written; each record
-  // printed is one record read.
+  // is one record read and write, then its map sector read and written;
+  // before the first write the index header's version is read and taken
+  // off (a read, a write and a sync). Each record printed is one record
+  // read.
   const struct {
     const char* name;
     bool print;
@@ -273,10 +276,28 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
     std::vector<int> printed;  // records printed
     std::vector<std::string> waits;
   } cases[] = {
-      {"first record write",
+      {"taking the version off the index header",
        false,
        FileOp::kWrite,
        0,
+       FileError::kNoSpace,
+       {},
+       {},
+       {},
+       {"Error writing index file: disk full  ", "Delete stopped at record 3!  "}},
+      {"first record read",
+       false,
+       FileOp::kRead,
+       0,
+       FileError::kIo,
+       {},
+       {},
+       {},
+       {"Error reading record: input/output error  ", "Delete stopped at record 3!  "}},
+      {"first record write",
+       false,
+       FileOp::kWrite,
+       1,
        FileError::kNoSpace,
        {},
        {},
@@ -285,7 +306,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
       {"second record write",
        false,
        FileOp::kWrite,
-       2,
+       3,
        FileError::kIo,
        {3},
        {3},
@@ -294,7 +315,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
       {"second map sector write",
        false,
        FileOp::kWrite,
-       3,
+       4,
        FileError::kIo,
        {3, 4},
        {3},
@@ -303,7 +324,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
       {"second map sector read",
        false,
        FileOp::kRead,
-       1,
+       4,
        FileError::kIo,
        {3, 4},
        {3},
@@ -312,7 +333,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
       {"putting the deletion on disk",
        false,
        FileOp::kFlush,
-       0,
+       1,
        FileError::kIo,
        {3, 4, 5},
        {3, 4, 5},

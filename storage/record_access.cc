@@ -17,6 +17,23 @@ namespace {
 // Bytes a record read transfers: a text file's block and the one after it.
 int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.recordLength; }
 
+// Where the index header holds its version ("1.0"), and the bytes of it
+// that the mark of an index not yet whole zeroes, as a build's placeholder
+// header has them.
+constexpr int64_t kVersionAt = 13;
+constexpr int kVersionBytes = 3;
+constexpr int kMajorByte = 0;
+constexpr int kMinorByte = 2;
+
+// Writes the three version bytes `bytes` into the slot's index header and
+// puts them on disk. False when a step failed.
+bool WriteVersionBytes(Session& s, const FileSlot& f, const uint8_t* bytes) {
+  FileServices& files = *s.dev.files;
+  return files.Seek(f.indexHandle, kVersionAt, SeekOrigin::kStart) == kVersionAt &&
+         files.Write(f.indexHandle, bytes, kVersionBytes) == kVersionBytes &&
+         files.Flush(f.indexHandle);
+}
+
 // Refuses a write of the slot's records or map when they are never to be
 // written (a read-only slot, or a text file): "File is read only!  " on
 // row 2 with the Enter wait, and storageError kReadOnly. True when refused.
@@ -66,6 +83,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
     f.indexHandle = OpenForReadingOnly(s, name);
     if (f.indexHandle != kNoHandle) f.readOnly = true;
   }
+  f.indexMark = 0;
   if (f.indexHandle == kNoHandle) {
     ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
@@ -100,6 +118,7 @@ void CloseSlotFiles(Session& s, int slot) {
   f.indexHandle = kNoHandle;
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
+  f.indexMark = 0;
   // Bytes read ahead from the closed file must not serve a later one.
   SourceReadAhead& a = s.storage.readAhead;
   if (a.slot == slot) {
@@ -150,21 +169,32 @@ int ReadRecord(Session& s, int slot) {
   return 1;
 }
 
-int WriteRecord(Session& s, int slot) {
+int WriteRecord(Session& s, int slot, const char* old) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   if (RefusedAsReadOnly(s, f)) return 0;
-  // Even a failed write may have changed the file.
-  ++s.storage.writeCount;
-  if (f.currentRecord < 1 ||
-      files.Seek(f.sourceHandle, RecordPosition(f, f.currentRecord), SeekOrigin::kStart) < 0 ||
-      files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) != f.recordLength) {
-    s.storage.storageError = kTransferFailed;
-    ReportFileFailure(s, "Error writing record");
+  if (!MarkIndexUnwritten(s, slot)) {
+    ReportFileFailure(s, "Error writing index file");
     return 0;
   }
-  return 1;
+  // Even a failed write may have changed the file.
+  ++s.storage.writeCount;
+  const int64_t position = RecordPosition(f, f.currentRecord);
+  if (f.currentRecord >= 1 &&
+      files.Seek(f.sourceHandle, position, SeekOrigin::kStart) == position &&
+      files.Write(f.sourceHandle, s.storage.recordBuffer, f.recordLength) == f.recordLength) {
+    return 1;
+  }
+  // A record written in part is put back as it was; one that cannot be
+  // leaves its map bits unsure.
+  const bool restored = old != nullptr && f.currentRecord >= 1 &&
+                        files.Seek(f.sourceHandle, position, SeekOrigin::kStart) == position &&
+                        files.Write(f.sourceHandle, old, f.recordLength) == f.recordLength;
+  if (!restored) KeepIndexMark(s, slot);
+  s.storage.storageError = kTransferFailed;
+  ReportFileFailure(s, "Error writing record");
+  return 0;
 }
 
 int AppendRecord(Session& s, int slot) {
@@ -280,7 +310,14 @@ int64_t TakeReadAhead(Session& s, int slot, const uint8_t** bytes) {
 
 int UpdateRecordMap(Session& s, int slot, int32_t record) {
   if (RefusedAsReadOnly(s, s.storage.slots[slot])) return 0;
-  return BuildRecordMap(s, slot, record);
+  if (!MarkIndexUnwritten(s, slot)) {
+    ReportFileFailure(s, "Error writing index file");
+    return 0;
+  }
+  if (BuildRecordMap(s, slot, record) == 1) return 1;
+  // The record's text is on disk, its bits are not.
+  KeepIndexMark(s, slot);
+  return 0;
 }
 
 int BuildRecordMap(Session& s, int slot, int32_t record) {
@@ -353,7 +390,7 @@ void ShowRecordCount(Session& s, int row, int col, int slot) {
 void ClearBuffer(int count, char* buffer) { std::memset(buffer, 0, count); }
 
 int CommitSlotWrites(Session& s, int slot) {
-  const FileSlot& f = s.storage.slots[slot];
+  FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   for (FileHandle h : {f.sourceHandle, f.indexHandle}) {
     if (h != kNoHandle && !files.Flush(h)) {
@@ -361,7 +398,45 @@ int CommitSlotWrites(Session& s, int slot) {
       return 0;
     }
   }
+  if (f.indexMark != 'M' && f.indexMark != 'T') return 1;
+  // Records and map agree on disk now: the header may say so again.
+  if (!WriteVersionBytes(s, f, f.versionBytes)) {
+    ReportFileFailure(s, "Error saving to disk");
+    return 0;
+  }
+  f.indexMark = 0;
   return 1;
+}
+
+bool MarkIndexUnwritten(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  if (f.indexMark == 'M' || f.indexMark == 'K' || f.indexHandle == kNoHandle) return true;
+  // A mark tried before has the version read already.
+  if (f.indexMark != 'T' &&
+      (files.Seek(f.indexHandle, kVersionAt, SeekOrigin::kStart) != kVersionAt ||
+       files.Read(f.indexHandle, f.versionBytes, kVersionBytes) != kVersionBytes)) {
+    s.storage.storageError = kTransferFailed;
+    return false;
+  }
+  uint8_t marked[kVersionBytes];
+  std::memcpy(marked, f.versionBytes, kVersionBytes);
+  marked[kMajorByte] = 0;
+  marked[kMinorByte] = 0;
+  // Once tried, the write may have reached the file: the commit puts the
+  // version back, and the next write tries the mark again.
+  f.indexMark = 'T';
+  if (!WriteVersionBytes(s, f, marked)) {
+    s.storage.storageError = kTransferFailed;
+    return false;
+  }
+  f.indexMark = 'M';
+  return true;
+}
+
+void KeepIndexMark(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.indexMark == 'M') f.indexMark = 'K';
 }
 
 }  // namespace fich

@@ -45,8 +45,10 @@ int ReadRecord(Session& s, int slot);
 // record RecordCount + 1 appends. 1 on success; 0 after a message, with
 // storageError 3 (a short write is a failure), or kReadOnly after "File is
 // read only!  " when the slot is read only or holds a text file (nothing
-// is written then).
-int WriteRecord(Session& s, int slot);
+// is written then). The index header is marked first (MarkIndexUnwritten).
+// A record written in place in part gets `old` (its recordLength bytes as
+// they were, or nullptr when not known) written back.
+int WriteRecord(Session& s, int slot, const char* old = nullptr);
 
 // Writes the record buffer as a new record, RecordCount + 1, which becomes
 // the slot's currentRecord, and brings its map bits up to date
@@ -96,9 +98,23 @@ void ShowRecordCount(Session& s, int row, int col, int slot);
 // Zeroes `count` bytes of `buffer`.
 void ClearBuffer(int count, char* buffer);
 
-// Puts the slot's writes on disk: the source file, then the index file.
-// 1 on success; 0 after a message.
+// Puts the slot's writes on disk: the source file, then the index file;
+// then an index header marked by MarkIndexUnwritten gets its version back
+// and goes on disk too, unless a map update failed meanwhile. 1 on
+// success; 0 after a message (the mark then stays on).
 int CommitSlotWrites(Session& s, int slot);
+
+// Before a command's first record or map write to the slot's card file:
+// takes the version off its index header and puts that on disk, so that
+// an index the command leaves unfinished (a failure, the program killed)
+// is refused by the next Open, which offers to build it again. Nothing is
+// done once marked, or for a slot without an index. True on success; false
+// with storageError 3 and nothing reported.
+bool MarkIndexUnwritten(Session& s, int slot);
+
+// Keeps the slot's index header mark on until the index is built again:
+// a map update failed, or a failed write could not be undone.
+void KeepIndexMark(Session& s, int slot);
 
 // Reports a failed file transfer on row 2: "`what`: reason  ", the Enter
 // wait, and row 2 cleared again.

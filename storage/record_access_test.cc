@@ -32,6 +32,14 @@ uint16_t Word(const std::string& sector, int word) {
 const int kCat = (100 * 'c' + 10 * 'a' + 't') % 251;
 const int kDog = (100 * 'd' + 10 * 'o' + 'g') % 251;
 
+// `index` with its header's version taken off, as a command that writes
+// leaves it until its writes are committed.
+std::string Marked(std::string index) {
+  index[13] = 0;
+  index[15] = 0;
+  return index;
+}
+
 class RecordAccessTest : public ::testing::Test {
  protected:
   RecordAccessTest() { InitialiseState(s); }
@@ -202,6 +210,8 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
   const std::string index = t.files.FileContents("CARDS.map");
   const std::string source = t.files.FileContents("CARDS.fic");
   t.keys.RecordScreens(true);
+  // A write first takes the version off the index header: one read and
+  // one write of it come before the record's or sector's own.
   struct Case {
     const char* name;
     FileOp op;
@@ -209,24 +219,33 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
     bool shortWrite;
     int (*call)(Session&);
     const char* message;
+    bool marked;  // the header's version is off afterwards
   };
   const Case cases[] = {
       {"record read", FileOp::kRead, 0, false, [](Session& x) { return ReadRecord(x, 0); },
-       "Error reading record: input/output error  "},
-      {"record write", FileOp::kWrite, 0, false, [](Session& x) { return WriteRecord(x, 0); },
-       "Error writing record: disk full  "},
-      {"short record write", FileOp::kWrite, 0, true, [](Session& x) { return WriteRecord(x, 0); },
-       "Error writing record: incomplete write  "},
-      {"sector read", FileOp::kRead, 0, false, [](Session& x) { return UpdateRecordMap(x, 0, 2); },
-       "Error reading index file: input/output error  "},
-      {"sector write", FileOp::kWrite, 0, false,
-       [](Session& x) { return UpdateRecordMap(x, 0, 2); },
-       "Error writing index file: disk full  "},
+       "Error reading record: input/output error  ", false},
+      {"header read", FileOp::kRead, 0, false, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing index file: input/output error  ", false},
+      {"header write", FileOp::kWrite, 0, false, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing index file: disk full  ", false},
+      {"header sync", FileOp::kFlush, 0, false, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing index file: input/output error  ", true},
+      {"record write", FileOp::kWrite, 1, false, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing record: disk full  ", true},
+      {"short record write", FileOp::kWrite, 1, true, [](Session& x) { return WriteRecord(x, 0); },
+       "Error writing record: incomplete write  ", true},
+      {"sector read", FileOp::kRead, 1, false, [](Session& x) { return UpdateRecordMap(x, 0, 2); },
+       "Error reading index file: input/output error  ", true},
+      {"sector write", FileOp::kWrite, 1, false,
+       [](Session& x) { return UpdateRecordMap(x, 0, 2); }, "Error writing index file: disk full  ",
+       true},
       {"map read", FileOp::kRead, 0, false, [](Session& x) { return ReadMapSector(x, 0); },
-       "Error reading index file: input/output error  "},
+       "Error reading index file: input/output error  ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    t.files.PutFile("CARDS.map", index);
+    Slot().indexMark = 0;
     std::memcpy(s.storage.recordBuffer, "dog", 4);
     Slot().currentRecord = 2;
     Slot().mapSector = 1;
@@ -240,7 +259,7 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
     EXPECT_EQ(c.call(s), 0);
     EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, strlen(c.message)), c.message);
     // The map is never written from a sector that could not be read.
-    EXPECT_EQ(t.files.FileContents("CARDS.map"), index);
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), c.marked ? Marked(index) : index);
     if (!c.shortWrite) {
       EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
     }
@@ -312,25 +331,93 @@ TEST_F(RecordAccessTest, AppendRecordStoresANewRecordFindable) {
   EXPECT_EQ(s.screen.cursorCol(), 0);
 }
 
+TEST_F(RecordAccessTest, WritesMarkTheIndexUntilTheyAreCommitted) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"cat", "cow"}));
+  const std::string index = t.files.FileContents("CARDS.map");
+  // The first write marks the header once; the map bits follow the record.
+  std::strcpy(s.storage.recordBuffer, "dog");
+  Slot().currentRecord = 2;
+  const int writes = t.files.Calls(FileOp::kWrite);
+  ASSERT_EQ(WriteRecord(s, 0), 1);
+  EXPECT_EQ(t.files.FileContents("CARDS.map"), Marked(index));
+  ASSERT_EQ(UpdateRecordMap(s, 0, 2), 1);
+  ASSERT_EQ(WriteRecord(s, 0), 1);
+  EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes + 4);  // one mark, three writes
+  EXPECT_EQ(t.files.FileContents("CARDS.map").substr(0, 512), Marked(index).substr(0, 512));
+  // The commit gives the header back byte for byte.
+  ASSERT_EQ(CommitSlotWrites(s, 0), 1);
+  EXPECT_EQ(t.files.FileContents("CARDS.map").substr(0, 512), index.substr(0, 512));
+  EXPECT_EQ(Word(Sector(1), kDog), mapBitMask[2]);
+
+  // A failed map update keeps the mark through the commit: the next Open
+  // refuses the index.
+  t.files.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace);
+  t.keys.Add("\r");
+  ASSERT_EQ(WriteRecord(s, 0), 1);
+  EXPECT_EQ(UpdateRecordMap(s, 0, 2), 0);
+  t.files.ClearFaults();
+  ASSERT_EQ(CommitSlotWrites(s, 0), 1);
+  EXPECT_EQ(t.files.FileContents("CARDS.map").substr(0, 512), Marked(index).substr(0, 512));
+
+  // A read-only slot is never marked.
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "RO.fic", 100, {"cat"}));
+  const std::string readOnly = t.files.FileContents("RO.map");
+  s.storage.slots[1].readOnly = true;
+  s.storage.slots[1].currentRecord = 1;
+  t.keys.Add("\r");
+  EXPECT_EQ(WriteRecord(s, 1), 0);
+  EXPECT_EQ(t.files.FileContents("RO.map"), readOnly);
+}
+
+TEST_F(RecordAccessTest, ARecordWrittenInPartIsPutBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"cat", "cow", "emu"}));
+  const std::string source = t.files.FileContents("CARDS.fic");
+  struct Case {
+    const char* name;
+    bool withOld;
+    bool whole;  // record 2 reads as it was afterwards
+  };
+  const Case cases[] = {
+      {"the old bytes written back", true, true},
+      {"no old bytes known", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.files.PutFile("CARDS.fic", source);
+    char old[100] = "cow";
+    ClearBuffer(100, s.storage.recordBuffer);
+    std::strcpy(s.storage.recordBuffer, "a new and longer text");
+    Slot().currentRecord = 2;
+    // The header mark is write 0, the record write 1.
+    t.files.ShortWriteAfter(1, 10);
+    t.keys.Add("\r");
+    EXPECT_EQ(WriteRecord(s, 0, c.withOld ? old : nullptr), 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(t.files.FileContents("CARDS.fic") == source, c.whole);
+    ASSERT_EQ(CommitSlotWrites(s, 0), 1);
+  }
+}
+
 TEST_F(RecordAccessTest, AppendRecordStopsAtTheFirstFailure) {
   struct Case {
     const char* name;
     void (*arrange)(TestSession&);
     const char* message;  // on row 2, at the one Enter wait
     bool sourceWritten;
+    bool marked;  // the index header's version is off afterwards
   };
   const Case cases[] = {
       // Without the count the record would go over record 1.
       {"count unknown", [](TestSession& x) { x.files.FailAfter(FileOp::kSeek, 0, FileError::kIo); },
-       "Error writing record: input/output error  ", false},
+       "Error writing record: input/output error  ", false, false},
       {"read only", [](TestSession& x) { x.session.storage.slots[0].readOnly = true; },
-       "File is read only!  ", false},
+       "File is read only!  ", false, false},
       {"record write",
-       [](TestSession& x) { x.files.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace); },
-       "Error writing record: disk full  ", false},
-      {"map write",
        [](TestSession& x) { x.files.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
-       "Error writing index file: disk full  ", true},
+       "Error writing record: disk full  ", false, true},
+      {"map write",
+       [](TestSession& x) { x.files.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
+       "Error writing index file: disk full  ", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,7 +436,9 @@ TEST_F(RecordAccessTest, AppendRecordStopsAtTheFirstFailure) {
     ASSERT_EQ(fresh.keys.screens().size(), 1u);
     EXPECT_EQ(DumpRow(fresh.keys.screens()[0], 2),
               testing::Padded(std::string(c.message) + "Press <enter> to continue "));
-    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
+    // Once a write was tried, the index is left refused until it is built
+    // again.
+    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), c.marked ? Marked(index) : index);
     if (c.sourceWritten) {
       EXPECT_EQ(fresh.files.FileContents("CARDS.fic").size(), source.size() + 100);
     } else {

@@ -58,7 +58,13 @@ int ReadRangeField(Session& s, int row, int col, const char* label, int64_t* num
 
 int PromptRecordRange(Session& s, char which, int slot) {
   StorageState& st = s.storage;
+  st.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
+  // Without the count a range would be cut to records that are not asked.
+  if (st.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error reading record");
+    return kKeyEsc;
+  }
   int row = 0;
   int col = 0;
   GetCursor(s, &row, &col);
@@ -189,6 +195,13 @@ int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a) {
   FileSlot& to = st.slots[t.destination];
   const int sourceLength = from.recordLength;
   const int length = to.recordLength;
+  // The target as it was, to put back should its write fall short; one
+  // past the end has nothing to put back.
+  to.currentRecord = a;
+  if (ReadRecord(s, t.destination) == 0) return 0;
+  char old[kMaxRecordLength];
+  const bool inPlace = st.recordBytesRead == length;
+  std::memcpy(old, st.recordBuffer, length);
   // A shorter source record is followed by zero bytes up to the length.
   ClearBuffer(sourceLength > length ? sourceLength : length, st.recordBuffer);
   from.currentRecord = i;
@@ -201,7 +214,10 @@ int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a) {
   char written[kMaxRecordLength];
   std::memcpy(written, st.recordBuffer, length);
   to.currentRecord = a;
-  if (WriteRecord(s, t.destination) == 0 || UpdateRecordMap(s, t.destination, a) == 0) return 0;
+  if (WriteRecord(s, t.destination, inPlace ? old : nullptr) == 0 ||
+      UpdateRecordMap(s, t.destination, a) == 0) {
+    return 0;
+  }
   if (ReadRecord(s, t.destination) == 0) return 0;
   if (std::memcmp(written, st.recordBuffer, length) != 0) {
     ShowRowTwoMessage(s, "Record %ld did not read back as written!  ", static_cast<long>(a));
@@ -312,6 +328,7 @@ bool CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, in
     MarkRecordTrigrams(s, t.destination, a % kRecordsPerSector,
                        reinterpret_cast<const uint8_t*>(text), sector);
   }
+  if (!MarkIndexUnwritten(s, t.destination)) return false;
   // Even a failed write may have changed a file.
   st.writeCount += 2;
   const bool copied = WriteSpan(files, to.sourceHandle, targetAt, run.copies.data(), copyBytes) &&
@@ -322,12 +339,13 @@ bool CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, in
     // What existed goes back, and what the run added is cut off. A failure
     // here is left for the record-by-record copy to meet.
     ++st.writeCount;
-    WriteSpan(files, to.sourceHandle, targetAt, run.before.data(),
-              std::clamp<int64_t>(sourceSize - targetAt, 0, copyBytes));
-    files.Truncate(to.sourceHandle, sourceSize);
-    WriteSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(),
-              std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes));
-    files.Truncate(to.indexHandle, indexSize);
+    const bool undone = WriteSpan(files, to.sourceHandle, targetAt, run.before.data(),
+                                  std::clamp<int64_t>(sourceSize - targetAt, 0, copyBytes)) &&
+                        files.Truncate(to.sourceHandle, sourceSize) &&
+                        WriteSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(),
+                                  std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes)) &&
+                        files.Truncate(to.indexHandle, indexSize);
+    if (!undone) KeepIndexMark(s, t.destination);
   }
   return copied;
 }
@@ -383,15 +401,18 @@ int32_t EmptyRecordByRecord(Session& s, const Transfer& t, int32_t first, int32_
   for (int32_t i = first; i <= last; ++i) {
     if (InTargetRange(st, t, i)) continue;
     from.currentRecord = i;
-    if (sourceLength > length) {
-      if (ReadRecord(s, t.source) == 0) return i;
-      if (strnlen(st.recordBuffer, sourceLength) > static_cast<size_t>(length)) {
-        ++*kept;
-        continue;
-      }
+    // Read first: a record cut for the destination stays, and an emptying
+    // that falls short puts the record back.
+    if (ReadRecord(s, t.source) == 0) return i;
+    if (sourceLength > length &&
+        strnlen(st.recordBuffer, sourceLength) > static_cast<size_t>(length)) {
+      ++*kept;
+      continue;
     }
+    char old[kMaxRecordLength];
+    std::memcpy(old, st.recordBuffer, sourceLength);
     ClearBuffer(sourceLength + 1, st.recordBuffer);
-    if (WriteRecord(s, t.source) == 0 || UpdateRecordMap(s, t.source, i) == 0) return i;
+    if (WriteRecord(s, t.source, old) == 0 || UpdateRecordMap(s, t.source, i) == 0) return i;
     KeepDisplayCurrent(s);
   }
   return 0;
@@ -452,19 +473,22 @@ bool EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, i
                       reinterpret_cast<uint8_t*>(run.sectors.data()) +
                           (i / kRecordsPerSector - firstGroup) * kMapSectorSize);
     }
+    if (!MarkIndexUnwritten(s, t.source)) return false;
     // Even a failed write may have changed a file.
     st.writeCount += 2;
     if (!WriteSpan(files, from.sourceHandle, recordAt, records, recordBytes) ||
         !WriteSpan(files, from.indexHandle, sectorAt, run.sectors.data(), sectorBytes)) {
       // A failure here is left for the record-by-record emptying to meet.
       ++st.writeCount;
-      WriteSpan(files, from.sourceHandle, recordAt,
-                run.before.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength,
-                std::clamp<int64_t>(sourceSize - recordAt, 0, recordBytes));
-      files.Truncate(from.sourceHandle, sourceSize);
-      WriteSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(),
-                std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes));
-      files.Truncate(from.indexHandle, indexSize);
+      const bool undone =
+          WriteSpan(files, from.sourceHandle, recordAt,
+                    run.before.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength,
+                    std::clamp<int64_t>(sourceSize - recordAt, 0, recordBytes)) &&
+          files.Truncate(from.sourceHandle, sourceSize) &&
+          WriteSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(),
+                    std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes)) &&
+          files.Truncate(from.indexHandle, indexSize);
+      if (!undone) KeepIndexMark(s, t.source);
       return false;
     }
     ClearBottomRows(s);
@@ -485,6 +509,12 @@ bool EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, i
 int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
   const StorageState& st = s.storage;
   long kept = 0;
+  if (!MarkIndexUnwritten(s, t.source)) {
+    ReportFileFailure(s, "Error writing index file");
+    ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
+                      static_cast<long>(st.rangeFrom));
+    return 0;
+  }
   for (int32_t first = st.rangeFrom; first <= st.rangeTo; first += run.capacity) {
     const int32_t last = std::min(first + run.capacity - 1, st.rangeTo);
     if (!EmptyInOneRun(s, t, run, first, last, &kept)) {
@@ -492,6 +522,7 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
       if (stopped != 0) {
         ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
                           static_cast<long>(stopped));
+        CommitSlotWrites(s, t.source);
         return 0;
       }
     }
@@ -512,6 +543,15 @@ void CopyRange(Session& s, const Transfer& t) {
   const StorageState& st = s.storage;
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
+  // The index header is marked once, before the first run.
+  if (!MarkIndexUnwritten(s, t.destination)) {
+    ReportFileFailure(s, "Error writing index file");
+    ShowRowTwoMessage(s,
+                      t.move ? "Move stopped at record %ld: no record was emptied!  "
+                             : "Copy stopped at record %ld!  ",
+                      static_cast<long>(st.rangeFrom));
+    return;
+  }
   const int32_t last = st.rangeTo - st.rangeFrom;
   const bool descending = t.withinFile && st.rangeAt > st.rangeFrom && st.rangeAt <= st.rangeTo;
   CopyRun run = MakeCopyRun(s, t);
@@ -526,6 +566,8 @@ void CopyRange(Session& s, const Transfer& t) {
       } else {
         ShowRowTwoMessage(s, "Copy stopped at record %ld!  ", static_cast<long>(stopped));
       }
+      // The copies made so far go on disk.
+      CommitSlotWrites(s, t.destination);
       return;
     }
   }
@@ -610,14 +652,17 @@ void UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
   const FileSlot& f = s.storage.slots[run.slot];
   FileServices& files = *s.dev.files;
   ++s.storage.writeCount;
-  files.Truncate(f.sourceHandle, run.sourceSize);
-  if (!sectorsTried) return;
-  const int64_t existing = ExistingSectorBytes(f, run);
-  if (existing > 0 && files.Seek(f.indexHandle, f.mapBase + run.firstGroup * kMapSectorSize,
-                                 SeekOrigin::kStart) >= 0) {
-    files.Write(f.indexHandle, run.before.data(), existing);
+  bool undone = files.Truncate(f.sourceHandle, run.sourceSize);
+  if (sectorsTried) {
+    const int64_t existing = ExistingSectorBytes(f, run);
+    const int64_t offset = f.mapBase + run.firstGroup * kMapSectorSize;
+    undone =
+        undone &&
+        (existing == 0 || (files.Seek(f.indexHandle, offset, SeekOrigin::kStart) == offset &&
+                           files.Write(f.indexHandle, run.before.data(), existing) == existing)) &&
+        files.Truncate(f.indexHandle, run.indexSize);
   }
-  files.Truncate(f.indexHandle, run.indexSize);
+  if (!undone) KeepIndexMark(s, run.slot);
 }
 
 // Writes the records held and then their sectors, each in one write, and
@@ -635,6 +680,7 @@ int WriteAppendRun(Session& s, AppendRun& run) {
   // Even a failed write may have changed a file.
   ++s.storage.writeCount;
   bool written =
+      MarkIndexUnwritten(s, run.slot) &&
       files.Seek(f.sourceHandle, RecordPosition(f, run.first), SeekOrigin::kStart) >= 0 &&
       files.Write(f.sourceHandle, run.records.data(), recordBytes) == recordBytes;
   const bool sectorsTried = written;
@@ -735,7 +781,7 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
   }
   // A termination ends the program once every record held is on disk.
   if (s.dev.keys->PollTermination().event != KeyEvent::kByte) {
-    WriteAppendRun(s, run);
+    if (WriteAppendRun(s, run) == 1) CommitSlotWrites(s, run.slot);
     KeepDisplayCurrent(s);
   }
   return 1;
@@ -757,6 +803,13 @@ int ImportTextFile(Session& s, int source, int destination) {
   uint8_t translated[256];
   for (int byte = 0; byte < 256; ++byte) {
     translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
+  }
+  // The index header is marked once, before any record is stored.
+  if (!st.slots[destination].readOnly && !MarkIndexUnwritten(s, destination)) {
+    ReportFileFailure(s, "Error writing index file");
+    ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
+                      static_cast<long>(RecordCount(s, destination)) + 1);
+    return 0;
   }
   ClearBuffer(length + 1, st.recordBuffer);
   AppendRun run = MakeAppendRun(s, destination);
@@ -796,7 +849,7 @@ int ImportTextFile(Session& s, int source, int destination) {
       }
       if (n > 0 && piece > 1 && GatherPiece(s, run, n) == 0) break;
       if (WriteAppendRun(s, run) == 0) break;
-      return 1;
+      return CommitSlotWrites(s, destination);
     }
     bool stored = take(static_cast<uint8_t>(byte));
     // The rest of the block read with it, without a call for each byte.
@@ -808,6 +861,8 @@ int ImportTextFile(Session& s, int source, int destination) {
   }
   ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
                     static_cast<long>(RecordCount(s, destination)) + 1);
+  // The records stored before the stop go on disk.
+  CommitSlotWrites(s, destination);
   return 0;
 }
 

@@ -26,8 +26,9 @@ int PromptRecordRange(Session& s, char which, int slot);
 void TransferBetweenFiles(Session& s, char operation);
 
 // Imports the text file of `source` into the card file of `destination` (pieces, limits and
-// messages as Files, Copy from a text file). 1 when the whole file was imported; 0 after a
-// message when a read or write failed (the records added until then stay).
+// messages as Files, Copy from a text file), and puts the records added on disk, also when it
+// stops. 1 when the whole file was imported; 0 after a message when a read, write or sync
+// failed (the records added until then stay).
 int ImportTextFile(Session& s, int source, int destination);
 
 // Modify, Copy ('C') or Move ('M') of a range within the card file of

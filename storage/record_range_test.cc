@@ -523,7 +523,8 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        2},
       {"targets put on disk",
        'M',
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 0, FileError::kIo); },
+       // The first sync puts the target index header's mark on disk.
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
        {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  "},
        0,
        3},
@@ -764,9 +765,16 @@ TEST(RecordRangeTest, AnImportStopsAtAFailure) {
        [](MemoryFileServices& f) { f.FailReadsOfByte("NOTES.TXT", 4, FileError::kIo); },
        {"Error reading file: input/output error  ", "Import stopped at record 3!  "},
        {"kept", "ab\r"}},
-      {"record write",
+      {"index header mark",
        [](MemoryFileServices& f) {
          f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+       },
+       {"Error writing index file: disk full  ", "Import stopped at record 2!  "},
+       {"kept"}},
+      // The first write takes the version off the index header.
+      {"record write",
+       [](MemoryFileServices& f) {
+         f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
        {"Error writing record: disk full  ", "Import stopped at record 2!  "},
        {"kept"}},

@@ -36,6 +36,13 @@ struct FileSlot {
   int32_t currentRecord = 0;
   int32_t mapSector = 1;
   int32_t mapSectorCount = 0;
+  // The index header's version mark while a command writes: 0 when it is
+  // as built, 'M' when taken off (versionBytes keeps what it was, put back
+  // when the command's writes are committed), 'T' when taking it off was
+  // tried and failed, 'K' when a map update failed and it stays off until
+  // the index is built again.
+  char indexMark = 0;
+  uint8_t versionBytes[3] = {};
 };
 
 // The letter a slot is shown by: 'P', 'S', 'T', or a blank for others.

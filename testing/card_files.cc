@@ -71,6 +71,8 @@ void StoreCardRecord(Session& s, int slot, int32_t record, const std::string& te
   f.currentRecord = record;
   ASSERT_EQ(WriteRecord(s, slot), 1);
   ASSERT_EQ(UpdateRecordMap(s, slot, record), 1);
+  // As a command leaves it: on disk, the index header whole again.
+  ASSERT_EQ(CommitSlotWrites(s, slot), 1);
 }
 
 }  // namespace fich::testing

@@ -369,44 +369,36 @@ const char* WrongName(Wrong w) {
   return "";
 }
 
-// Faults of the record and map writes that the storage layer does not undo
-// yet: these are shown (FICH_SWEEP prints every row) but fail nothing. Take
-// an entry out once its mend is in, and the sweep holds it from then on.
-struct Awaiting {
-  Wrong wrong;
-  const char* command;  // nullptr: any command
-  const char* why;
-};
-const Awaiting kAwaitingMend[] = {
-    {Wrong::kTorn, nullptr, "a record write cut short in place is left half written"},
-    {Wrong::kIndexMisses, nullptr,
-     "a record stored whose map update failed leaves the index usable"},
-    {Wrong::kIndexStale, nullptr, "a record emptied whose map update failed leaves its old bits"},
-    {Wrong::kUnsynced, "import a text file", "the import puts its records on disk nowhere"},
-    // A failed seek in a range transfer goes by unseen: the records go to
-    // where the file position was, over others.
-    {Wrong::kLost, "copy to another file", "a failed seek writes records in the wrong place"},
-    {Wrong::kLost, "move to another file", "a failed seek writes records in the wrong place"},
-    {Wrong::kLost, "copy within a file", "a failed seek writes records in the wrong place"},
-    {Wrong::kLost, "move within a file", "a failed seek writes records in the wrong place"},
-    {Wrong::kUntold, "copy to another file", "a failed seek is not reported"},
-    {Wrong::kUntold, "move to another file", "a failed seek is not reported"},
-    {Wrong::kUntold, "copy within a file", "a failed seek is not reported"},
-    {Wrong::kUntold, "move within a file", "a failed seek is not reported"},
-};
-
-// Whether a finding of kind `w` in `command` is one of kAwaitingMend.
-bool AwaitsMend(Wrong w, const char* command) {
-  return std::any_of(std::begin(kAwaitingMend), std::end(kAwaitingMend), [&](const Awaiting& a) {
-    return a.wrong == w && (a.command == nullptr || std::strcmp(a.command, command) == 0);
-  });
-}
-
 // One finding: its kind and its row.
 struct Finding {
   Wrong wrong;
   std::string row;
 };
+
+// Faults of the record and map writes that the storage layer does not undo
+// (yet): these are shown (FICH_SWEEP prints every row) but fail nothing.
+// Take an entry out once its mend is in, and the sweep holds it from then
+// on.
+struct Awaiting {
+  Wrong wrong;
+  const char* command;  // nullptr: any command
+  const char* fault;    // what the finding's row tells of its fault; nullptr: any
+  const char* why;
+};
+const Awaiting kAwaitingMend[] = {
+    // A record written in place in part is written again as it was, which
+    // a file that takes no write at all after the short one refuses too.
+    {Wrong::kTorn, nullptr, "writes half, then disk full",
+     "a record write cut short in place, with no write taken after it, stays half written"},
+};
+
+// Whether finding `f` of `command` is one of kAwaitingMend.
+bool AwaitsMend(const Finding& f, const char* command) {
+  return std::any_of(std::begin(kAwaitingMend), std::end(kAwaitingMend), [&](const Awaiting& a) {
+    return a.wrong == f.wrong && (a.command == nullptr || std::strcmp(a.command, command) == 0) &&
+           (a.fault == nullptr || f.row.find(a.fault) != std::string::npos);
+  });
+}
 
 // Compares a faulted run with the clean one; every fault found is added
 // to `findings`, one line each; `built` keeps the fresh index builds.
@@ -670,7 +662,7 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
   int failed = 0;
   for (const Finding& f : findings) {
     if (print) std::printf("%s\n", f.row.c_str());
-    if (AwaitsMend(f.wrong, c.name)) {
+    if (AwaitsMend(f, c.name)) {
       ++awaiting[f.wrong];
     } else {
       failing << f.row << "\n";

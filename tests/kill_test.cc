@@ -212,8 +212,8 @@ class KillTest : public fich::testing::ProgramTest {
           const uint8_t has = i < left.size() ? left[i] : 0;
           missing = (static_cast<uint8_t>(fresh[i]) & ~has) != 0;
         }
-        awaiting_[missing ? "index missing bits taken" : "index with stale bits taken"]++;
-        rows_.push_back(row + ": " + index + " differs from a fresh build and is taken");
+        find(index + " differs from a fresh build and is taken (" +
+             (missing ? "bits missing" : "stale bits only") + ")");
         continue;
       }
       // The rebuild the Open offers gives a whole build's bytes.
@@ -271,10 +271,6 @@ class KillTest : public fich::testing::ProgramTest {
     }
     if (print) {
       std::printf("%sseed %u, %zu findings\n", figures.str().c_str(), seed, findings.size());
-      for (const std::string& r : rows_) std::printf("%s\n", r.c_str());
-    }
-    for (const auto& [kind, count] : awaiting_) {
-      std::printf("awaiting a mend: %d x %s\n", count, kind.c_str());
     }
     std::ostringstream all;
     for (const std::string& f : findings) all << f << "\n";
@@ -282,11 +278,6 @@ class KillTest : public fich::testing::ProgramTest {
   }
 
   Files start_;
-  // Indexes left usable by a record stored or emptied whose map update the
-  // kill cut off: the storage layer does not mark such an index yet, so
-  // these are counted and shown, not failed.
-  std::map<std::string, int> awaiting_;
-  std::vector<std::string> rows_;
 };
 
 TEST_F(KillTest, AKilledCommandLeavesOldOrNewRecordsAndAnIndexThatIsWholeOrRefused) {
