@@ -249,6 +249,15 @@ bool WriteSpan(FileServices& files, FileHandle h, int64_t offset, const char* fr
   return files.Seek(h, offset, SeekOrigin::kStart) >= 0 && files.Write(h, from, bytes) == bytes;
 }
 
+// Puts a file back as it was before a run wrote `span` bytes at `offset`:
+// the bytes of `before` that lay inside its old `size` written again, and
+// the file cut back to that size.
+bool PutSpanBack(FileServices& files, FileHandle h, int64_t offset, const char* before,
+                 int64_t size, int64_t span) {
+  return WriteSpan(files, h, offset, before, std::clamp<int64_t>(size - offset, 0, span)) &&
+         files.Truncate(h, size);
+}
+
 // The work area of a range copy in runs, allocated once for the whole
 // copy: the source records of a run, their copies as the destination
 // takes them (or the emptied sources of a move), the records and the map
@@ -339,12 +348,10 @@ bool CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, in
     // What existed goes back, and what the run added is cut off. A failure
     // here is left for the record-by-record copy to meet.
     ++st.writeCount;
-    const bool undone = WriteSpan(files, to.sourceHandle, targetAt, run.before.data(),
-                                  std::clamp<int64_t>(sourceSize - targetAt, 0, copyBytes)) &&
-                        files.Truncate(to.sourceHandle, sourceSize) &&
-                        WriteSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(),
-                                  std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes)) &&
-                        files.Truncate(to.indexHandle, indexSize);
+    const bool undone =
+        PutSpanBack(files, to.sourceHandle, targetAt, run.before.data(), sourceSize, copyBytes) &&
+        PutSpanBack(files, to.indexHandle, sectorAt, run.sectorsBefore.data(), indexSize,
+                    sectorBytes);
     if (!undone) KeepIndexMark(s, t.destination);
   }
   return copied;
@@ -481,13 +488,11 @@ bool EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, i
       // A failure here is left for the record-by-record emptying to meet.
       ++st.writeCount;
       const bool undone =
-          WriteSpan(files, from.sourceHandle, recordAt,
-                    run.before.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength,
-                    std::clamp<int64_t>(sourceSize - recordAt, 0, recordBytes)) &&
-          files.Truncate(from.sourceHandle, sourceSize) &&
-          WriteSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(),
-                    std::clamp<int64_t>(indexSize - sectorAt, 0, sectorBytes)) &&
-          files.Truncate(from.indexHandle, indexSize);
+          PutSpanBack(files, from.sourceHandle, recordAt,
+                      run.before.data() + static_cast<int64_t>(firstEmptied - first) * sourceLength,
+                      sourceSize, recordBytes) &&
+          PutSpanBack(files, from.indexHandle, sectorAt, run.sectorsBefore.data(), indexSize,
+                      sectorBytes);
       if (!undone) KeepIndexMark(s, t.source);
       return false;
     }
