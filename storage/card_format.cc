@@ -168,11 +168,12 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
   int p1 = 0;
   auto mark = [&](uint8_t c) {
     const int m = kTrigramByte[c];
-    if (m != 0 && p1 != 0 && p2 != 0) {
-      const int word = (p2 + p1 + m) % kTrigramWords;
-      sector[2 * word] |= low;
-      sector[2 * word + 1] |= high;
-    }
+    // Without a branch, which text would mispredict at every separator: a
+    // trigram with a separator in it ORs in no bit.
+    const int whole = -static_cast<int>((m != 0) & (p1 != 0) & (p2 != 0));
+    const int word = (p2 + p1 + m) % kTrigramWords;
+    sector[2 * word] |= static_cast<uint8_t>(low & whole);
+    sector[2 * word + 1] |= static_cast<uint8_t>(high & whole);
     p2 = 10 * p1;
     p1 = 10 * m;
   };

@@ -1,7 +1,10 @@
 #include "storage/text_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -109,11 +112,90 @@ bool WriteRunSectors(Session& s, const FileSlot& f, const RunBuffers& b, int64_t
          files.Write(f.indexHandle, b.sectors.data(), bytes) == bytes;
 }
 
+// The threads that mark a run's sectors at most, the build's own included.
+constexpr int kMarkingThreads = 4;
+// The source bytes a run needs before its marking is shared out: below
+// them starting a thread costs more than it saves.
+constexpr int64_t kThreadedRunBytes = 64 * 1024;
+
+// Marks records `from` to `to` of the run whose source bytes, from record
+// `first` on, are in `b`, each in its own sector's image (the run's first
+// sector that of `group`). Touches no state but those images, so that
+// parts of whole sectors may be marked at the same time.
+void MarkRunPart(Session& s, int slot, RunBuffers& b, int64_t group, int32_t first, int32_t from,
+                 int32_t to) {
+  const FileSlot& f = s.storage.slots[slot];
+  const bool text = f.fileType == 'F';
+  // A card record ends at the end of its slot, as its own read leaves it.
+  uint8_t card[kMappedCardBytes + 1];
+  const int cardBytes = std::min<int>(f.recordLength, kMappedCardBytes);
+  card[cardBytes] = 0;
+  for (int32_t n = from; n <= to; ++n) {
+    const uint8_t* record = b.source.data() + static_cast<int64_t>(n - first) * f.recordLength;
+    if (!text) {
+      std::memcpy(card, record, cardBytes);
+      record = card;
+    }
+    const int64_t sector = n / kRecordsPerSector - group;
+    MarkRecordTrigrams(s, slot, n % kRecordsPerSector, record,
+                       b.sectors.data() + sector * kMapSectorSize);
+  }
+}
+
+// Marks records `first` to `last` of the run in `b` (`runBytes` source
+// bytes), sharing whole sectors out to a few threads when the run is large
+// enough. A thread the system cannot give leaves its part to this one.
+void MarkRun(Session& s, int slot, RunBuffers& b, int64_t group, int32_t first, int32_t last,
+             int64_t runBytes) {
+  const int64_t runSectors = last / kRecordsPerSector - group + 1;
+  const unsigned processors = std::thread::hardware_concurrency();
+  int64_t parts =
+      std::min<int64_t>({kMarkingThreads, std::max<unsigned>(processors, 1), runSectors});
+  if (runBytes < kThreadedRunBytes) parts = 1;
+  // The first record of part p is that of its first sector.
+  auto partFirst = [&](int64_t p) {
+    const int64_t sector = group + runSectors * p / parts;
+    return static_cast<int32_t>(std::max<int64_t>(sector * kRecordsPerSector, first));
+  };
+  std::array<std::thread, kMarkingThreads> workers;
+  for (int64_t p = 1; p < parts; ++p) {
+    try {
+      workers[p] = std::thread(MarkRunPart, std::ref(s), slot, std::ref(b), group, first,
+                               partFirst(p), p + 1 < parts ? partFirst(p + 1) - 1 : last);
+    } catch (const std::system_error&) {
+      // Its part is marked here once the others are started.
+    }
+  }
+  MarkRunPart(s, slot, b, group, first, first, parts > 1 ? partFirst(1) - 1 : last);
+  for (int64_t p = 1; p < parts; ++p) {
+    if (workers[p].joinable()) {
+      workers[p].join();
+    } else {
+      MarkRunPart(s, slot, b, group, first, partFirst(p),
+                  p + 1 < parts ? partFirst(p + 1) - 1 : last);
+    }
+  }
+}
+
+// Leaves record `n` of the run in the record buffer, with its byte count,
+// as its own read of `readSize` bytes leaves it (`got` bytes of the run
+// were read).
+void LeaveRunRecord(Session& s, int slot, const RunBuffers& b, int32_t first, int32_t n,
+                    int readSize, int64_t got) {
+  FileSlot& f = s.storage.slots[slot];
+  const int64_t at = static_cast<int64_t>(n - first) * f.recordLength;
+  s.storage.recordBytesRead = static_cast<int>(std::clamp<int64_t>(got - at, 0, readSize));
+  std::memcpy(s.storage.recordBuffer, b.source.data() + at, readSize);
+  s.storage.recordBuffer[readSize] = 0;
+  f.currentRecord = n;
+}
+
 // Maps the records of map sectors `group` onwards, up to `last`, in one
 // read of their source bytes and one write of their sectors; the counter
-// shows the run's last record. A termination asked for during the marking
-// ends the program with the sectors of the records marked so far written,
-// as a record-by-record build leaves them. A failed read or write is done
+// shows the run's last record. The marking may be shared out to a few
+// threads. A termination seen at the look after a record ends the program
+// with the sectors of the records up to it written, as a record-by-record
+// build leaves them. A failed read or write is done
 // again record by record, so the failure reports at its own record. False
 // after such a report.
 bool MapRun(Session& s, int slot, RunBuffers& b, int64_t group, int32_t last) {
@@ -130,25 +212,28 @@ bool MapRun(Session& s, int slot, RunBuffers& b, int64_t group, int32_t last) {
   std::memset(b.source.data() + got, 0, wanted - got);
 
   std::memset(b.sectors.data(), 0, b.sectors.size());
-  char* record = s.storage.recordBuffer;
-  for (int32_t n = first; n <= last; ++n) {
-    // The record buffer holds each record as its own read leaves it.
-    const int64_t at = static_cast<int64_t>(n - first) * f.recordLength;
-    s.storage.recordBytesRead = static_cast<int>(std::clamp<int64_t>(got - at, 0, readSize));
-    std::memcpy(record, b.source.data() + at, readSize);
-    record[readSize] = 0;
-    f.currentRecord = n;
+  MarkRun(s, slot, b, group, first, last, wanted);
+  // One look for a termination per record, as a record-by-record build
+  // looks; the run's last record looks with the display's refresh.
+  for (int32_t n = first; n < last; ++n) {
+    if (s.dev.keys->PollTermination().event == KeyEvent::kByte) continue;
+    // Ends the program once the records up to this one are on disk: the
+    // later records of its sector are left out of what is written.
+    LeaveRunRecord(s, slot, b, first, n, readSize, got);
     const int64_t sector = n / kRecordsPerSector - group;
-    MarkRecordTrigrams(s, slot, n % kRecordsPerSector, reinterpret_cast<const uint8_t*>(record),
-                       b.sectors.data() + sector * kMapSectorSize);
-    // One look for a termination per record, as a record-by-record build
-    // looks; the run's last record looks with the display's refresh.
-    if (n < last && s.dev.keys->PollTermination().event != KeyEvent::kByte) {
-      // Ends the program once what is mapped is on disk.
-      WriteRunSectors(s, f, b, group, group + sector + 1);
-      KeepDisplayCurrent(s);
+    uint8_t* image = b.sectors.data() + sector * kMapSectorSize;
+    std::array<uint8_t, kMapSectorSize> whole;
+    std::memcpy(whole.data(), image, kMapSectorSize);
+    const int32_t sectorLast =
+        std::min<int32_t>(last, (n / kRecordsPerSector + 1) * kRecordsPerSector - 1);
+    for (int32_t later = n + 1; later <= sectorLast; ++later) {
+      ClearRecordBits(later % kRecordsPerSector, image);
     }
+    WriteRunSectors(s, f, b, group, group + sector + 1);
+    KeepDisplayCurrent(s);
+    std::memcpy(image, whole.data(), kMapSectorSize);
   }
+  LeaveRunRecord(s, slot, b, first, last, readSize, got);
   if (!WriteRunSectors(s, f, b, group, last / kRecordsPerSector + 1)) {
     return MapRecordByRecord(s, slot, first, last);
   }

@@ -509,6 +509,41 @@ TEST(IndexInRunsTest, AReadFaultInALaterRunReportsAtTheRecordItHits) {
   EXPECT_TRUE(left == RecordByRecordIndex(byRecord, 1023));
 }
 
+TEST(IndexInRunsTest, AWriteFaultInALaterRunReportsAtTheRecordItHits) {
+  // Every write fails from the second run's sectors on: the first record
+  // of that run reports, with the records before it mapped.
+  const std::vector<IndexedFile> cases = {
+      {"text", 0, 1600 * 256},
+      {"256-byte cards", 256, 1600},
+  };
+  for (const IndexedFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession t;
+    InitialiseState(t.session);
+    FillControlTranslation(t.session);
+    PutIndexedFile(t, c);
+    t.files.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace,
+                      testing::MemoryFileServices::kEveryCall);
+    t.keys.Add("\r");
+    t.keys.RecordScreens(true);
+    uint8_t image[kHeaderImageSize];
+    EXPECT_EQ(IndexSourceFile(t.session, 0, image), 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    ASSERT_EQ(t.keys.screens().size(), 1u);
+    EXPECT_EQ(DumpRow(t.keys.screens()[0], 2).rfind("Error writing index file: disk full  ", 0),
+              0u);
+    EXPECT_EQ(t.session.storage.slots[0].currentRecord, 1024);
+    t.files.ClearFaults();
+    const std::string left = t.files.FileContents(c.recordLength == 0 ? "NOTES.map" : "CARDS.map");
+
+    TestSession byRecord;
+    InitialiseState(byRecord.session);
+    FillControlTranslation(byRecord.session);
+    PutIndexedFile(byRecord, c);
+    EXPECT_TRUE(left == RecordByRecordIndex(byRecord, 1023));
+  }
+}
+
 // Keys that bring a termination request at the n-th poll.
 class TerminatingKeys : public KeySource {
  public:
