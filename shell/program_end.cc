@@ -11,9 +11,9 @@
 namespace fich {
 
 void CloseOpenSlots(Session& s) {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status == 'O') CloseSlotFiles(s, slot);
-  }
+  // A slot whose Open was cut short (at a question, when the keys ran out)
+  // may hold a file without being open.
+  for (int slot = 0; slot < kSlotTableSize; ++slot) CloseSlotFiles(s, slot);
 }
 
 void EndProgram(Session& s, int status, const char* message) {

@@ -5,8 +5,9 @@ namespace fich {
 
 struct Session;
 
-// Closes the index and then the source file of every open slot; a slot
-// closed so keeps its status but holds no handles.
+// Closes the index and then the source file of every slot that holds
+// them, open or not; a slot closed so keeps its status but holds no
+// handles.
 void CloseOpenSlots(Session& s);
 
 // Closes what Exit closes, writes out the output file, hands the last printing to the host and ends

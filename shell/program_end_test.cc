@@ -41,5 +41,23 @@ TEST(ProgramEndTest, FailedLastPrintJobIsToldOnStandardError) {
   }
 }
 
+TEST(ProgramEndTest, EveryFileASlotHoldsIsClosedOpenOrNot) {
+  TestSession t;
+  InitialiseState(t.session);
+  t.files.PutFile("LIST.fic", "cards");
+  t.files.PutFile("NOTES.TXT", "text");
+  t.files.PutFile("NOTES.map", "map");
+  // Slot 0 open; slot 1 holds its text file and index with its Open cut
+  // short at a question, so it is not marked open.
+  FileSlot* slots = t.session.storage.slots;
+  slots[0].status = 'O';
+  slots[0].sourceHandle = t.files.Open("LIST.fic");
+  slots[1].sourceHandle = t.files.Open("NOTES.TXT");
+  slots[1].indexHandle = t.files.Open("NOTES.map");
+  ASSERT_EQ(t.files.OpenHandles().size(), 3u);
+  t.RunUntilEnd([](Session& s) { EndProgram(s, 0, nullptr); });
+  EXPECT_TRUE(t.files.OpenHandles().empty());
+}
+
 }  // namespace
 }  // namespace fich
