@@ -166,33 +166,23 @@ int AppendBytes(Session& s, std::string_view bytes) {
   return AppendRecord(s, kCardSlot);
 }
 
-// Cuts `text` (code page 437 bytes) into pieces as an import of a text
-// file does, its bytes above 127 kept: each piece up to and with `end`, and
-// the last one, becomes a record when it has at least two characters, a
-// long one going on in the next records. 1 on success; 0 after a message.
-int AppendTextPieces(Session& s, std::string_view text, int end) {
-  const int length = s.storage.slots[kCardSlot].recordLength;
-  std::string piece;
-  int64_t pieceLength = 0;
-  for (char ch : text) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c < 32) c = s.storage.controlTranslation[kAsciiText][c];
-    if (c != 1) {
-      if (static_cast<int>(piece.size()) == length) {
-        if (AppendBytes(s, piece) == 0) return 0;
-        piece.clear();
-      }
-      piece.push_back(static_cast<char>(c));
-      ++pieceLength;
-    }
-    if (c == end) {
-      if (pieceLength > 1 && AppendBytes(s, piece) == 0) return 0;
-      piece.clear();
-      pieceLength = 0;
-    }
+// Imports `text` (code page 437 bytes) as an import of an ASCII text file
+// ended by `end` does, its bytes above 127 kept. 1 on success; 0 after a
+// message.
+int ImportDecodedText(Session& s, const std::string& text, int end) {
+  uint8_t translated[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    translated[byte] = byte < 128 ? TranslateTextByte(s, kAsciiText, static_cast<uint8_t>(byte))
+                                  : static_cast<uint8_t>(byte);
   }
-  if (!piece.empty() && pieceLength > 1 && AppendBytes(s, piece) == 0) return 0;
-  return 1;
+  bool given = false;
+  auto next = [&](const uint8_t** bytes) -> int64_t {
+    if (given) return 0;
+    given = true;
+    *bytes = reinterpret_cast<const uint8_t*>(text.data());
+    return static_cast<int64_t>(text.size());
+  };
+  return ImportTextBlocks(s, kCardSlot, end, translated, next);
 }
 
 // Reads the JSON lines of `path` into the records they hold, checking
@@ -406,7 +396,7 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
         c.tell(o.source + ": " + FileErrorText(s.dev.files->LastError()));
       } else {
         DecodeUtf8ToCp437(bytes, Unmapped::kQuestionMark, &decoded);
-        ok = AppendTextPieces(s, decoded, text.blockEnd);
+        ok = ImportDecodedText(s, decoded, text.blockEnd);
       }
     } else {
       ok = ImportTextFile(s, kTextSlot, kCardSlot);

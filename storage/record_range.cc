@@ -799,9 +799,7 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
 // characters; a piece longer than the record length goes on in the next
 // new records, cut every record length.
 int ImportTextFile(Session& s, int source, int destination) {
-  StorageState& st = s.storage;
-  const FileSlot& from = st.slots[source];
-  const int length = st.slots[destination].recordLength;
+  const FileSlot& from = s.storage.slots[source];
   int end = from.blockEnd;
   // The translation turns WordPerfect's line feeds into carriage returns.
   if (from.textKind == 3 && end == 10) end = 13;
@@ -809,6 +807,31 @@ int ImportTextFile(Session& s, int source, int destination) {
   for (int byte = 0; byte < 256; ++byte) {
     translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
   }
+  // One byte read as asked, then the rest of its block read with it.
+  int64_t position = 0;
+  bool byteNext = true;
+  uint8_t one = 0;
+  auto next = [&](const uint8_t** bytes) -> int64_t {
+    if (!byteNext) {
+      byteNext = true;
+      const int64_t left = TakeReadAhead(s, source, bytes);
+      if (left > 0) return left;
+    }
+    const int byte = ReadSourceByte(s, position, source);
+    position = -1;
+    if (byte < 0) return s.storage.storageError != kStorageOk ? -1 : 0;
+    one = static_cast<uint8_t>(byte);
+    *bytes = &one;
+    byteNext = false;
+    return 1;
+  };
+  return ImportTextBlocks(s, destination, end, translated, next);
+}
+
+int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
+                     const TextBlocks& next) {
+  StorageState& st = s.storage;
+  const int length = st.slots[destination].recordLength;
   // The index header is marked once, before any record is stored.
   if (!st.slots[destination].readOnly && !MarkIndexUnwritten(s, destination)) {
     ReportFileFailure(s, "Error writing index file");
@@ -842,26 +865,21 @@ int ImportTextFile(Session& s, int source, int destination) {
     }
     return true;
   };
-  int64_t position = 0;
   for (;;) {
-    const int byte = ReadSourceByte(s, position, source);
-    position = -1;
-    if (byte < 0) {
-      if (st.storageError != kStorageOk) {
-        // What was read before the failure is stored first.
-        if (WriteAppendRun(s, run) == 1) ReportFileFailure(s, "Error reading file");
-        break;
-      }
+    const uint8_t* bytes = nullptr;
+    const int64_t count = next(&bytes);
+    if (count < 0) {
+      // What was read before the failure is stored first.
+      if (WriteAppendRun(s, run) == 1) ReportFileFailure(s, "Error reading file");
+      break;
+    }
+    if (count == 0) {
       if (n > 0 && piece > 1 && GatherPiece(s, run, n) == 0) break;
       if (WriteAppendRun(s, run) == 0) break;
       return CommitSlotWrites(s, destination);
     }
-    bool stored = take(static_cast<uint8_t>(byte));
-    // The rest of the block read with it, without a call for each byte.
-    const uint8_t* more = nullptr;
-    for (int64_t left = TakeReadAhead(s, source, &more); stored && left > 0; --left) {
-      stored = take(*more++);
-    }
+    bool stored = true;
+    for (int64_t i = 0; stored && i < count; ++i) stored = take(bytes[i]);
     if (!stored) break;
   }
   ShowRowTwoMessage(s, "Import stopped at record %ld!  ",

@@ -3,6 +3,9 @@
 // from a text file into a card file.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 namespace fich {
 
 struct Session;
@@ -30,6 +33,18 @@ void TransferBetweenFiles(Session& s, char operation);
 // stops. 1 when the whole file was imported; 0 after a message when a read, write or sync
 // failed (the records added until then stay).
 int ImportTextFile(Session& s, int source, int destination);
+
+// The text of an import, block by block: each call puts the next block's
+// bytes in `*bytes` and gives their count; 0 at the end of the text, -1
+// when it could not be read (storageError set).
+using TextBlocks = std::function<int64_t(const uint8_t** bytes)>;
+
+// The import's pieces rule over text given by `next` into the card file of
+// `destination`: each byte taken through `translated` (1: dropped), `end`
+// ending a piece; the records stored, the messages and the result as
+// ImportTextFile.
+int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
+                     const TextBlocks& next);
 
 // Modify, Copy ('C') or Move ('M') of a range within the card file of
 // `slot`: overlapping ranges are copied in the order that reads each
