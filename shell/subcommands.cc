@@ -26,10 +26,6 @@ constexpr int kCardSlot = 0;
 constexpr int kTextSlot = 1;
 constexpr uint8_t kLineFeed = 10;
 constexpr int kMarginPrefixLength = 3;
-constexpr int kIndexVersionMajor = 13;
-constexpr int kIndexVersionMinor = 15;
-constexpr int kIndexKindByte = 25;
-constexpr int kIndexEndByte = 26;
 
 void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -444,11 +440,10 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     const FileHandle h = files.OpenForReading(indexName);
     if (h != kNoHandle) {
       uint8_t header[kIndexHeaderSize] = {};
-      if (files.Read(h, header, sizeof header) == kIndexHeaderSize &&
-          header[kIndexVersionMajor] == '1' && header[kIndexVersionMinor] == '0' &&
-          header[kIndexKindByte] >= '1' && header[kIndexKindByte] <= '3') {
-        oldKind = header[kIndexKindByte] - '0';
-        oldEnd = header[kIndexEndByte];
+      if (files.Read(h, header, sizeof header) == kIndexHeaderSize && IsVersionOneIndex(header) &&
+          header[kIndexKindAt] >= '1' && header[kIndexKindAt] <= '3') {
+        oldKind = header[kIndexKindAt] - '0';
+        oldEnd = header[kIndexEndAt];
       }
       files.Close(h);
     }

@@ -121,11 +121,11 @@ int ReadHeaders(Session& s, int slot, char which) {
     if (f.fileType == 'F') {
       // A kind digit that is not 1-3 is read as plain ASCII, so that the
       // translation table is never indexed out of its rows.
-      int kind = b[25] - '0';
+      int kind = b[kIndexKindAt] - '0';
       f.textKind = static_cast<int16_t>(kind >= 1 && kind <= 3 ? kind : 1);
-      f.blockEnd = static_cast<int16_t>(b[26] & 0x7F);
+      f.blockEnd = static_cast<int16_t>(b[kIndexEndAt] & 0x7F);
     }
-    if (b[13] != '1' || b[15] != '0') {
+    if (!IsVersionOneIndex(b)) {
       ShowHeaderMessage(s, "Not a version 1.0 Index file.  ");
       s.storage.storageError = kNotVersionOne;
       return 0;

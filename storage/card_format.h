@@ -24,6 +24,18 @@ constexpr int kHeaderImageSize = 1024;
 // search matches, so that the map never rules out a record that matches.
 constexpr int kMappedCardBytes = 1025;
 
+// Where an index header holds its version digits ('1' and '0' for version
+// 1.0) and, for a text file, its kind digit and end-of-block character.
+constexpr int kIndexMajorAt = 13;
+constexpr int kIndexMinorAt = 15;
+constexpr int kIndexKindAt = 25;
+constexpr int kIndexEndAt = 26;
+
+// Whether the index header `header` says version 1.0.
+inline bool IsVersionOneIndex(const uint8_t* header) {
+  return header[kIndexMajorAt] == '1' && header[kIndexMinorAt] == '0';
+}
+
 // The bit of record r (by r mod 16) in each map word.
 inline constexpr uint16_t mapBitMask[kRecordsPerSector] = {
     0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000,

@@ -107,7 +107,7 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
   // Both headers again; a second failure asks for the name.
   if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
   // The index header is in the record buffer until the source header's read.
-  const uint8_t kindDigit = static_cast<uint8_t>(s.storage.recordBuffer[25]);
+  const uint8_t kindDigit = static_cast<uint8_t>(s.storage.recordBuffer[kIndexKindAt]);
   if (ReadHeaders(s, slot, 'S') == 0) return IndexFinding::kFailed;
   if (!KindFits(f, kindDigit)) {
     char indexName[16];

@@ -20,10 +20,10 @@ int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.r
 // Where the index header holds its version ("1.0"), and the bytes of it
 // that the mark of an index not yet whole zeroes, as a build's placeholder
 // header has them.
-constexpr int64_t kVersionAt = 13;
-constexpr int kVersionBytes = 3;
+constexpr int64_t kVersionAt = kIndexMajorAt;
+constexpr int kVersionBytes = kIndexMinorAt - kIndexMajorAt + 1;
 constexpr int kMajorByte = 0;
-constexpr int kMinorByte = 2;
+constexpr int kMinorByte = kIndexMinorAt - kIndexMajorAt;
 
 // Writes the three version bytes `bytes` into the slot's index header and
 // puts them on disk. False when a step failed.
