@@ -66,7 +66,8 @@ void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength,
 
 void StoreCardRecord(Session& s, int slot, int32_t record, const std::string& text) {
   FileSlot& f = s.storage.slots[slot];
-  ClearBuffer(f.recordLength, s.storage.recordBuffer);
+  // The byte after the record ends its text, as the commands leave it.
+  ClearBuffer(f.recordLength + 1, s.storage.recordBuffer);
   std::memcpy(s.storage.recordBuffer, text.data(), text.size());
   f.currentRecord = record;
   ASSERT_EQ(WriteRecord(s, slot), 1);
