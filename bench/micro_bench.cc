@@ -69,22 +69,24 @@ void BM_MarkRecordTrigrams(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkRecordTrigrams);
 
-// Arg 0: a rare term, 1: an AND, 2: an OR.
-const char* const kKeys[] = {"zanzibar", "zanzibar&harbour", "zanzibar|quixotic"};
+// Arg 0: a rare term, 1: an AND, 2: an OR, 3: a term no card holds.
+const char* const kKeys[] = {"zanzibar", "zanzibar&harbour", "zanzibar|quixotic", "xylophonist"};
 
 void BM_CandidateMask(benchmark::State& state) {
   MicroFixture fx;
   std::vector<std::vector<uint8_t>> sectors = fx.Sectors();
   fx.SetKey(kKeys[state.range(0)]);
+  // Planned once for the file, as the search does.
+  const fich::CandidatePlan plan = fich::PlanCandidates(fx.bench.session.search);
   size_t k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fich::CandidateMask(fx.bench.session, sectors[k].data()));
+    benchmark::DoNotOptimize(fich::PlannedCandidateMask(plan, sectors[k].data()));
     k = (k + 1) % sectors.size();
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(kKeys[state.range(0)]);
 }
-BENCHMARK(BM_CandidateMask)->DenseRange(0, 2);
+BENCHMARK(BM_CandidateMask)->DenseRange(0, 3);
 
 void BM_MatchTerms(benchmark::State& state) {
   MicroFixture fx;
@@ -100,7 +102,7 @@ void BM_MatchTerms(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(kKeys[state.range(0)]);
 }
-BENCHMARK(BM_MatchTerms)->DenseRange(0, 2);
+BENCHMARK(BM_MatchTerms)->DenseRange(0, 3);
 
 }  // namespace
 

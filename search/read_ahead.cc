@@ -31,6 +31,7 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
   std::memcpy(key_.keyTrigrams, q.keyTrigrams, sizeof key_.keyTrigrams);
   key_.groupLast = q.groupLast;
   key_.browseMode = q.browseMode;
+  plan_ = PlanCandidates(key_);
   const unsigned processors = std::thread::hardware_concurrency();
   const int64_t others = processors > 1 ? static_cast<int64_t>(processors) - 1 : 1;
   workerCount_ = static_cast<int>(std::min<int64_t>(
@@ -158,7 +159,7 @@ void ReadAhead::Sift(int64_t run, int sifter, RunSift& out) {
   for (int32_t i = 0; i < sectors && !stop_; ++i) {
     const int32_t k = first + i;
     const uint8_t* words = buffer + static_cast<int64_t>(kMapSectorSize) * i;
-    const uint16_t candidates = SectorCandidates(key_, words, k, count_);
+    const uint16_t candidates = SectorCandidates(plan_, words, k, count_);
     uint16_t matches = 0;
     for (int j = 0; j < kRecordsPerSector && (candidates >> j) != 0; ++j) {
       if (((candidates >> j) & 1) == 0) continue;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "search/search.h"
 #include "search/search_state.h"
 #include "storage/storage_state.h"
 
@@ -98,6 +99,7 @@ class ReadAhead {
   FileServices& files_;
   FileSlot file_;
   SearchState key_;
+  CandidatePlan plan_;
   int32_t lastSector_;
   int32_t count_;
   int64_t runCount_;

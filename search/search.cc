@@ -187,14 +187,14 @@ void TrySectorCandidates(Session& s, int slot, int32_t k, uint16_t candidates, u
   }
 }
 
-// Tries the candidates of map sector k, read through NextSearchSector;
-// false when it could not be read (reported).
-bool ScanSector(Session& s, int slot, int32_t k, int32_t count) {
+// Tries the candidates of map sector k for the planned key, read through
+// NextSearchSector; false when it could not be read (reported).
+bool ScanSector(Session& s, int slot, const CandidatePlan& plan, int32_t k, int32_t count) {
   const uint8_t* sector = NextSearchSector(s, slot, k);
   if (sector == nullptr) return false;
   KeepProgressShown(s, slot);
   // The candidates are taken now: a hit's browse menu may reuse the buffer.
-  TrySectorCandidates(s, slot, k, SectorCandidates(s.search, sector, k, count), 0xFFFF, 0);
+  TrySectorCandidates(s, slot, k, SectorCandidates(plan, sector, k, count), 0xFFFF, 0);
   return true;
 }
 
@@ -203,8 +203,8 @@ bool ScanSector(Session& s, int slot, int32_t k, int32_t count) {
 // the workers could not. The next sector to try; past `last` when a read
 // failed (reported). Stops after the sector where a record or map sector
 // is written: the workers' work is then out of date.
-int32_t ScanSiftedRun(Session& s, int slot, ReadAhead& ahead, int32_t k, int32_t last,
-                      int32_t count) {
+int32_t ScanSiftedRun(Session& s, int slot, const CandidatePlan& plan, ReadAhead& ahead, int32_t k,
+                      int32_t last, int32_t count) {
   FileSlot& f = s.storage.slots[slot];
   const int64_t run = (k - 1) / kRunSectors;
   const RunSift* sift = nullptr;
@@ -214,7 +214,7 @@ int32_t ScanSiftedRun(Session& s, int slot, ReadAhead& ahead, int32_t k, int32_t
   if (sift->failed) {
     ahead.Release(run);
     for (; k <= end; ++k) {
-      if (!ScanSector(s, slot, k, count)) return last + 1;
+      if (!ScanSector(s, slot, plan, k, count)) return last + 1;
       if (s.search.searchAbort == kKeyEsc) return k + 1;
     }
     return k;
@@ -251,6 +251,7 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
   const int32_t last = count < 1 ? 0
                                  : static_cast<int32_t>(std::min<int64_t>(
                                        f.mapSectorCount, count / kRecordsPerSector + 1));
+  const CandidatePlan plan = PlanCandidates(s.search);
   std::unique_ptr<ReadAhead> ahead;
   if (ReadAheadFits(s, slot, last)) ahead = std::make_unique<ReadAhead>(s, slot, last, count);
   const uint64_t writes = s.storage.writeCount;
@@ -259,8 +260,8 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
     // After a write the workers are stopped and what they did is forgotten.
     if (ahead != nullptr && s.storage.writeCount != writes) ahead.reset();
     if (ahead != nullptr) {
-      k = ScanSiftedRun(s, slot, *ahead, k, last, count);
-    } else if (ScanSector(s, slot, k, count)) {
+      k = ScanSiftedRun(s, slot, plan, *ahead, k, last, count);
+    } else if (ScanSector(s, slot, plan, k, count)) {
       ++k;
     } else {
       return;
@@ -465,27 +466,56 @@ uint16_t CandidateMask(const Session& s, const uint8_t* words) {
 }
 
 uint16_t KeyCandidateMask(const SearchState& key, const uint8_t* words) {
-  uint16_t group = 0xFFFF;
-  uint16_t result = 0;
+  return PlannedCandidateMask(PlanCandidates(key), words);
+}
+
+CandidatePlan PlanCandidates(const SearchState& key) {
+  CandidatePlan plan;
+  int n = 0;
+  int groupStart = 0;
+  // Closes the group whose words start at groupStart.
+  auto endGroup = [&] {
+    if (n == groupStart) plan.everyRecord = true;
+    plan.groupEnd[plan.groups++] = n;
+    groupStart = n;
+  };
   for (int i = 0; i < kKeyTrigramsSize && key.keyTrigrams[i] != kListEnd; ++i) {
     const uint16_t h = key.keyTrigrams[i];
     if (h == kGroupMark) {
-      result = static_cast<uint16_t>(result | group);
-      group = 0xFFFF;
-    } else if (h < kTrigramWords) {
-      group &= MapWord(words, h);
-      // A group with no record left: on to the next one.
-      while (group == 0 && key.keyTrigrams[i + 1] != kGroupMark &&
-             key.keyTrigrams[i + 1] != kListEnd) {
-        ++i;
+      // More groups than a parsed key holds: every record is tried.
+      if (plan.groups == kKeyGroups - 1) {
+        plan.everyRecord = true;
+        return plan;
       }
+      endGroup();
+    } else if (h < kTrigramWords &&
+               std::find(plan.words + groupStart, plan.words + n, h) == plan.words + n) {
+      // A word ANDed twice gives nothing more.
+      plan.words[n++] = h;
     }
   }
-  return static_cast<uint16_t>(result | group);
+  endGroup();
+  return plan;
 }
 
-uint16_t SectorCandidates(const SearchState& key, const uint8_t* words, int32_t k, int32_t count) {
-  const uint16_t mask = KeyCandidateMask(key, words);
+uint16_t PlannedCandidateMask(const CandidatePlan& plan, const uint8_t* words) {
+  if (plan.everyRecord) return 0xFFFF;
+  uint16_t result = 0;
+  int i = 0;
+  for (int g = 0; g < plan.groups; ++g) {
+    uint16_t group = 0xFFFF;
+    const int end = plan.groupEnd[g];
+    // A group with no record left: on to the next one.
+    for (; i < end && group != 0; ++i) group &= MapWord(words, plan.words[i]);
+    i = end;
+    result = static_cast<uint16_t>(result | group);
+  }
+  return result;
+}
+
+uint16_t SectorCandidates(const CandidatePlan& plan, const uint8_t* words, int32_t k,
+                          int32_t count) {
+  const uint16_t mask = PlannedCandidateMask(plan, words);
   if (mask == 0) return 0;
   uint16_t candidates = static_cast<uint16_t>(mask >> 8 | mask << 8);
   const int64_t first = static_cast<int64_t>(kRecordsPerSector) * (k - 1);

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
+#include "search/search_state.h"
+
 namespace fich {
 
 struct FileSlot;
-struct SearchState;
 struct Session;
 
 // Searches one file (mode 'C': `slot` alone) or the files the user picks,
@@ -65,9 +66,29 @@ int MatchTerms(const Session& s);
 uint16_t KeyCandidateMask(const SearchState& key, const uint8_t* words);
 int TextMatchesKey(const SearchState& key, const char* text);
 
+// A key's trigram words as the candidate mask of every map sector takes
+// them: each group's distinct words.
+struct CandidatePlan {
+  // Some group has no trigram: every record may hold the key.
+  bool everyRecord = false;
+  int groups = 0;
+  // Group g's words are words[groupEnd[g - 1]] to words[groupEnd[g] - 1]
+  // (from words[0] for group 0).
+  int groupEnd[kKeyGroups] = {};
+  uint16_t words[kKeyTrigramsSize] = {};
+};
+
+// The plan of the key's keyTrigrams.
+CandidatePlan PlanCandidates(const SearchState& key);
+
+// The records of a map sector that may hold every trigram of some group
+// of the planned key, as CandidateMask gives them.
+uint16_t PlannedCandidateMask(const CandidatePlan& plan, const uint8_t* words);
+
 // The records of map sector k (from 1) among records 1 to `count` that
-// may hold `key`: bit j for record 16 (k - 1) + j.
-uint16_t SectorCandidates(const SearchState& key, const uint8_t* words, int32_t k, int32_t count);
+// may hold the planned key: bit j for record 16 (k - 1) + j.
+uint16_t SectorCandidates(const CandidatePlan& plan, const uint8_t* words, int32_t k,
+                          int32_t count);
 
 // Whether record `record` of a file laid out as `f` holds a hit of `key`
 // (in a text file: in one of its blocks), its bytes in `window` as

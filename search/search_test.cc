@@ -280,11 +280,17 @@ TEST_F(SearchTest, CandidateMaskOnCraftedSectors) {
     const char* key;
     uint16_t mask;
   } cases[] = {
-      {"abc", 0x0F0F},       {"abcd", 0x0F00},                        // AND within a term
-      {"abc&def", 0x000F},                                            // AND within a group
-      {"abcd|def", 0x0FFF},                                           // OR over groups
-      {"xyz", 0x0000},       {"xyz|def", 0x00FF}, {"ab cd", 0xFFFF},  // no trigrams: all 16 records
+      {"abc", 0x0F0F},
+      {"abcd", 0x0F00},      // AND within a term
+      {"abc&def", 0x000F},   // AND within a group
+      {"abcd|def", 0x0FFF},  // OR over groups
+      {"xyz", 0x0000},
+      {"xyz|def", 0x00FF},
+      {"ab cd", 0xFFFF},  // no trigrams: all 16 records
       {"xyz|ab cd", 0xFFFF},
+      {"abc&abc", 0x0F0F},
+      {"abc&abc|bcd", 0x0F0F},      // a word taken once
+      {"xyz|bcd|xyz|def", 0x0FFF},  // the most groups
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
