@@ -17,15 +17,15 @@ big=${BIG:-0}
 if [ "$big" = 1 ]; then text_mb=${TEXT_MB:-500}; else text_mb=${TEXT_MB:-100}; fi
 fich=$build/fich
 generate=$build/fich_bench_data
-for tool in "$fich" "$generate"; do
+timer=$build/fich_bench_time
+for tool in "$fich" "$generate" "$timer"; do
   [ -x "$tool" ] || { echo "compare.sh: no $tool (build Release with FICH_TESTS=ON)" >&2; exit 1; }
 done
 
-# sqlite3, GNU grep and GNU time come from Debian packages when missing.
+# sqlite3 and GNU grep come from Debian packages when missing.
 missing=""
 command -v sqlite3 >/dev/null || missing="$missing sqlite3"
 grep --version 2>/dev/null | grep -q GNU || missing="$missing grep"
-[ -x /usr/bin/time ] || missing="$missing time"
 if [ -n "$missing" ]; then
   echo "installing:$missing"
   sudo=""
@@ -35,8 +35,6 @@ fi
 command -v sqlite3 >/dev/null || { echo "compare.sh: sqlite3 is missing" >&2; exit 1; }
 have_rg=0
 command -v rg >/dev/null && have_rg=1
-have_time=0
-[ -x /usr/bin/time ] && have_time=1
 
 mkdir -p "$data" || exit 1
 data=$(cd "$data" && pwd)
@@ -53,25 +51,25 @@ key_names=(rare and or none)
 # the key prompt, and Fich ends when the input runs out.
 continues=$(printf 'S%.0s' $(seq 1 200))
 
-# Runs "$@" once in the current folder and appends its wall time (ms) to
-# $times/$name. The output goes to a file: GNU grep stops at its first match
-# when it writes to /dev/null.
+# Runs program "${@:3}" once in the current folder, its standard input
+# from file $2, and appends its wall time (ms) to $times/$1 and its peak
+# resident memory (KiB) to $times/$1.peak. The launcher times the program
+# alone, from just before its start to its end: a shell's own fork and
+# wait would add about as much as a search takes to every figure. The
+# output goes to a file: GNU grep stops at its first match when it writes
+# to /dev/null.
 measure() {
-  local name=$1
-  shift
-  local start end status
-  # The shell's own clock (microseconds): a clock program run around each
-  # measure would add its own start to every figure.
-  start=${EPOCHREALTIME/[.,]/}
-  "$@" >"$times/out" 2>&1
-  status=$?
-  end=${EPOCHREALTIME/[.,]/}
+  local name=$1 input=$2
+  shift 2
+  local ms status kib
+  read -r ms status kib < <("$timer" "$input" "$times/out" "$@")
   # Fich ends with 2 when its keys run out; anything else is a failed run.
-  if [ "$status" -gt 2 ]; then
-    echo "compare.sh: $name ended with status $status" >&2
+  if [ -z "$status" ] || [ "$status" -gt 2 ]; then
+    echo "compare.sh: $name ended with status ${status:-unknown}" >&2
     failures=$((failures + 1))
   fi
-  echo $((end - start)) | awk '{ printf "%.3f\n", $1 / 1000 }' >>"$times/$name"
+  echo "$ms" >>"$times/$name"
+  echo "$kib" >>"$times/$name.peak"
 }
 
 # The median of $times/$1, in ms.
@@ -81,29 +79,26 @@ median() {
     if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Peak resident memory (KiB) of "${@:2}" with its input from file $1, or -
-# without GNU time.
-peak() {
-  local input=$1
-  shift
-  if [ "$have_time" = 1 ]; then
-    /usr/bin/time -f %M -o "$times/peak" "$@" <"$input" >"$times/out" 2>&1
-    tail -1 "$times/peak"
-  else
-    echo -
-  fi
+# Drops files "$@" from the page cache and reads each back once, so that
+# every tool finds its files as a read from disk leaves them: files just
+# written in small pieces (the generated data) are held in small pages,
+# which makes every tool's reads of them slower than they are after any
+# read from disk.
+warm() {
+  local f
+  for f in "$@"; do
+    sync "$f" && dd if="$f" iflag=nocache count=0 status=none
+    cat "$f" >/dev/null
+  done
 }
+
+# The highest peak resident memory (KiB) of the runs of $times/$1.
+peak() { sort -n "$times/$1.peak" | tail -1; }
 
 ratio() {
   if [ "$1" = - ] || [ "$2" = - ]; then echo -; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; fi
 }
 
-# Fich takes its keys from a file, as a script of keys would be given.
-fich_search() {
-  printf ' FOBENCH\rS%s\r%s' "$1" "$continues" >"$times/keys"
-  "$fich" <"$times/keys"
-}
-fts_search() { sqlite3 cards.db "SELECT rowid, body FROM cards WHERE cards MATCH '$1';"; }
 peaks=()
 failures=0
 
@@ -130,23 +125,28 @@ search_size() {
   local n=$1
   prepare "$n"
   cd "$data/n$n" || exit 1
+  warm BENCH.fic BENCH.map cards.txt cards.db
   echo "searching $n cards: $runs runs of each"
   local r i
+  # Fich takes its keys from a file, as a script of keys would be given.
+  for i in 0 1 2 3; do
+    printf ' FOBENCH\rS%s\r%s' "${fich_keys[$i]}" "$continues" >"$times/keys.$i"
+  done
   for r in $(seq 0 "$runs"); do
     for i in 0 1 2 3; do
       local tag=$n.${key_names[$i]}
       [ "$r" = 0 ] && tag=warm
-      measure "fich.$tag" fich_search "${fich_keys[$i]}"
-      measure "fts5.$tag" fts_search "${fts_keys[$i]}"
+      measure "fich.$tag" "$times/keys.$i" "$fich"
+      measure "fts5.$tag" /dev/null sqlite3 cards.db \
+        "SELECT rowid, body FROM cards WHERE cards MATCH '${fts_keys[$i]}';"
       if [ "$i" = 0 ] || [ "$i" = 3 ]; then
-        measure "grep.$tag" grep -ciF "${fich_keys[$i]}" cards.txt
-        [ "$have_rg" = 1 ] && measure "rg.$tag" rg -ciF "${fich_keys[$i]}" cards.txt
+        measure "grep.$tag" /dev/null grep -ciF "${fich_keys[$i]}" cards.txt
+        [ "$have_rg" = 1 ] && measure "rg.$tag" /dev/null rg -ciF "${fich_keys[$i]}" cards.txt
       fi
     done
   done
   for i in 0 1 2 3; do
-    printf ' FOBENCH\rS%s\r%s' "${fich_keys[$i]}" "$continues" >"$times/keys"
-    peaks+=("search $n ${key_names[$i]}: fich $(peak "$times/keys" "$fich") KiB, FTS5 $(peak /dev/null sqlite3 cards.db "SELECT rowid, body FROM cards WHERE cards MATCH '${fts_keys[$i]}';") KiB")
+    peaks+=("search $n ${key_names[$i]}: fich $(peak "fich.$n.${key_names[$i]}") KiB, FTS5 $(peak "fts5.$n.${key_names[$i]}") KiB")
   done
   printf '\n%-22s %10s %10s %10s %10s %11s %11s\n' "cards $n, key" fich FTS5 grep rg fich/FTS5 fich/grep
   for i in 0 1 2 3; do
@@ -179,20 +179,19 @@ if [ ! -s "$data/text/NOTES.TXT" ] || [ "$(cat "$data/text/size" 2>/dev/null)" !
 fi
 ln -sf "$data/text/NOTES.TXT" "$work/NOTES.TXT"
 cd "$work" || exit 1
-build_cards() { rm -f BENCH.map; printf ' FOBENCH\r\rY' | "$fich"; }
-build_text() { rm -f NOTES.map; printf ' FONOTES.TXT\r\rY1\r' | "$fich"; }
+warm BENCH.fic NOTES.TXT
+printf ' FOBENCH\r\rY' >"$times/keys.cards"
+printf ' FONOTES.TXT\r\rY1\r' >"$times/keys.text"
 echo "building indexes: $runs runs of each"
 for r in $(seq 1 "$runs"); do
-  measure build.cards build_cards
-  measure build.text build_text
+  rm -f BENCH.map && measure build.cards "$times/keys.cards" "$fich"
+  rm -f NOTES.map && measure build.text "$times/keys.text" "$fich"
 done
 [ -s BENCH.map ] || echo "compare.sh: the card index was not built" >&2
 [ -s NOTES.map ] || echo "compare.sh: the text index was not built" >&2
 rm -f BENCH.map NOTES.map
-printf ' FOBENCH\r\rY' >"$times/keys"
-peaks+=("index build 200000 cards: fich $(peak "$times/keys" "$fich") KiB")
-printf ' FONOTES.TXT\r\rY1\r' >"$times/keys"
-peaks+=("index build $text_mb MB text: fich $(peak "$times/keys" "$fich") KiB")
+peaks+=("index build 200000 cards: fich $(peak build.cards) KiB")
+peaks+=("index build $text_mb MB text: fich $(peak build.text) KiB")
 
 # Importing a text file of 40 MB (the cards one a line) into an empty card
 # file of 256-byte records: Files, Copy from S to P. The card file is
@@ -206,16 +205,16 @@ if [ ! -s "$imp/NOTES.map" ] || [ ! -s "$imp/empty.fic" ]; then
   (cd "$imp" && printf ' FONOTES.TXT\r\rY1\r' | "$fich" >/dev/null 2>&1)
 fi
 cd "$imp" || exit 1
-import_text() { printf ' FOBENCH\rFOSNOTES.TXT\rFCSPEY' | "$fich"; }
+warm NOTES.TXT
+printf ' FOBENCH\rFOSNOTES.TXT\rFCSPEY' >"$times/keys.import"
 echo "importing a 40 MB text file: $runs runs"
 for r in $(seq 1 "$runs"); do
   cp empty.fic BENCH.fic && cp empty.map BENCH.map || exit 1
-  measure import import_text
+  measure import "$times/keys.import" "$fich"
 done
 [ "$(stat -c %s BENCH.fic)" -gt 40000000 ] || echo "compare.sh: the import added too little" >&2
 cp empty.fic BENCH.fic && cp empty.map BENCH.map || exit 1
-printf ' FOBENCH\rFOSNOTES.TXT\rFCSPEY' >"$times/keys"
-peaks+=("import 40 MB text: fich $(peak "$times/keys" "$fich") KiB")
+peaks+=("import 40 MB text: fich $(peak import) KiB")
 cd "$data" || exit 1
 
 # Opening a file in a folder of 20,000 files against an empty folder.
@@ -227,12 +226,12 @@ if [ ! -s "$crowd/BENCH.map" ]; then
   cp "$alone"/BENCH.fic "$alone"/BENCH.map "$crowd/"
   (cd "$crowd" && seq -f 'file%05.0f.dat' 1 20000 | xargs touch)
 fi
-open_file() { printf ' FOBENCH\r' | "$fich"; }
+printf ' FOBENCH\r' >"$times/keys.open"
 echo "opening a file: $runs runs of each"
 for r in $(seq 0 "$runs"); do
   tag=open; [ "$r" = 0 ] && tag=warm
-  cd "$crowd" && measure "$tag.crowd" open_file
-  cd "$alone" && measure "$tag.alone" open_file
+  cd "$crowd" && measure "$tag.crowd" "$times/keys.open" "$fich"
+  cd "$alone" && measure "$tag.alone" "$times/keys.open" "$fich"
 done
 cd "$data" || exit 1
 
