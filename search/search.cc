@@ -35,6 +35,9 @@ constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
 constexpr std::chrono::milliseconds kProgressStep{10};
 // How long the search waits for the workers before it shows its progress.
 constexpr std::chrono::milliseconds kReadAheadWait{5};
+// How many sectors of a run the search tries between two looks at the
+// clock: a sector held in memory costs less to try than the clock to read.
+constexpr int32_t kProgressSectors = 64;
 
 // Whether mapBitMask[j] is bit j with its bytes swapped, for every j.
 constexpr bool MapBitsAreSwappedBits() {
@@ -192,7 +195,11 @@ void TrySectorCandidates(Session& s, int slot, int32_t k, uint16_t candidates, u
 bool ScanSector(Session& s, int slot, const CandidatePlan& plan, int32_t k, int32_t count) {
   const uint8_t* sector = NextSearchSector(s, slot, k);
   if (sector == nullptr) return false;
-  KeepProgressShown(s, slot);
+  // The clock is looked at every kProgressSectors sectors of a run, and
+  // after each sector read alone (which may have taken long).
+  if (k % kProgressSectors == 0 || s.search.runSectors == 0 || s.search.runFailed) {
+    KeepProgressShown(s, slot);
+  }
   // The candidates are taken now: a hit's browse menu may reuse the buffer.
   TrySectorCandidates(s, slot, k, SectorCandidates(plan, sector, k, count), 0xFFFF, 0);
   return true;
