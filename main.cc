@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/headless.h"
+#include "platform/host_threads.h"
 #include "platform/posix_file_services.h"
 #include "platform/printer_ports.h"
 #include "platform/process_host.h"
@@ -59,8 +60,10 @@ std::unique_ptr<fich::FileServices> FolderFiles(const std::string& folder) {
 int main(int argc, char** argv) {
   if (argc > 1 && fich::IsSubcommand(argv[1])) {
     fich::PosixFileServices files;
+    fich::HostThreads threads;
     fich::CommandHostParts host;
     host.files = &files;
+    host.threads = &threads;
     host.folders = FolderFiles;
     host.errorIsTerminal = isatty(STDERR_FILENO) != 0;
     host.pendingSignal = fich::PendingTerminationSignal;
@@ -108,9 +111,11 @@ int main(int argc, char** argv) {
   fich::PosixFileServices files;
   fich::HostPrinterPorts printers;
   fich::ProcessHost host(devices.display);
+  fich::HostThreads threads;
   devices.files = &files;
   devices.printers = &printers;
   devices.host = &host;
+  devices.threads = &threads;
 
   auto session = std::make_unique<fich::Session>(devices);
   fich::RunFich(*session);

@@ -1,6 +1,17 @@
 #include "console/devices.h"
 
+#include <system_error>
+#include <utility>
+
 namespace fich {
+
+std::thread Threads::Start(std::function<void()> work, int /*awayFrom*/) {
+  try {
+    return std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    return std::thread();
+  }
+}
 
 const char* FileErrorText(FileError error) {
   switch (error) {

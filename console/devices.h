@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 namespace fich {
 
@@ -179,13 +181,30 @@ class FileServices {
   virtual FileError LastError() const = 0;
 };
 
-// The devices a session talks to; none is owned.
+// Threads for work beside the program's own (a search reading ahead).
+// This base starts plain threads and knows no processors; the host's may
+// place them.
+class Threads {
+ public:
+  virtual ~Threads() = default;
+  // The processor the calling thread runs on now, or -1 when unknown.
+  virtual int CurrentProcessor() { return -1; }
+  // Runs `work` on a new thread, kept off processor `awayFrom` and off the
+  // calling thread's where the host can place threads: a new thread may
+  // otherwise wait for the busy thread that started it to give up its
+  // processor. The thread is not joinable when the system gave none.
+  virtual std::thread Start(std::function<void()> work, int awayFrom);
+};
+
+// The devices a session talks to; none is owned. Without `threads`, plain
+// threads are started.
 struct Devices {
   Display* display = nullptr;
   KeySource* keys = nullptr;
   PrinterPorts* printers = nullptr;
   FileServices* files = nullptr;
   Host* host = nullptr;
+  Threads* threads = nullptr;
 };
 
 }  // namespace fich

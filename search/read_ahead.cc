@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "search/search.h"
@@ -21,6 +20,8 @@ constexpr int kYieldsBeforeWait = 200;
 
 ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t count)
     : files_(*s.dev.files),
+      threads_(s.dev.threads != nullptr ? *s.dev.threads : plainThreads_),
+      searchProcessor_(threads_.CurrentProcessor()),
       file_(s.storage.slots[slot]),
       lastSector_(lastSector),
       count_(count),
@@ -52,11 +53,7 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
 std::thread ReadAhead::StartWorker(int sifter) {
   // A thread the system cannot give leaves its runs to the other sifters
   // (the search's own thread sifts whatever no worker took).
-  try {
-    return std::thread(&ReadAhead::Work, this, sifter);
-  } catch (const std::system_error&) {
-    return std::thread();
-  }
+  return threads_.Start([this, sifter] { Work(sifter); }, searchProcessor_);
 }
 
 ReadAhead::~ReadAhead() {

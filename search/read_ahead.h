@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "console/devices.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "storage/storage_state.h"
 
 namespace fich {
 
-class FileServices;
 struct Session;
 
 // Maps with at least this many sectors to search are read ahead.
@@ -51,7 +51,9 @@ struct RunSift {
 // starts at sector 1), on worker threads and on the search's own thread
 // while it waits for a run. The key and the file's layout are copied when
 // it is made; the file services' ReadAt is the only call the workers make.
-// Destroying it stops the workers and joins them.
+// The workers are started through the session's threads (plain threads
+// without them), away from the search's processor. Destroying it stops the
+// workers and joins them.
 class ReadAhead {
  public:
   ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t count);
@@ -97,6 +99,9 @@ class ReadAhead {
   void Sift(int64_t run, int sifter, RunSift& out);
 
   FileServices& files_;
+  Threads plainThreads_;  // when the session has no threads of its own
+  Threads& threads_;
+  int searchProcessor_;  // where the search's thread ran when it began
   FileSlot file_;
   SearchState key_;
   CandidatePlan plan_;

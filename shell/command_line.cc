@@ -333,6 +333,7 @@ int RunSubcommand(int argc, char** argv, const CommandHostParts& host) {
   devices.printers = &printers;
   devices.files = &paths;
   devices.host = &end;
+  devices.threads = host.threads;
   auto session = std::make_unique<Session>(devices);
   InitialiseState(*session);
   session->endProgram = EndProgram;

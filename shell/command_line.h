@@ -15,6 +15,7 @@ namespace fich {
 // What the host gives a command.
 struct CommandHostParts {
   FileServices* files = nullptr;          // the host's file services
+  Threads* threads = nullptr;             // the host's threads (plain ones when null)
   PathFileServices::FolderFiles folders;  // file services for another folder
   bool errorIsTerminal = false;           // standard error is a terminal
   std::function<int()> pendingSignal;     // a termination signal that came, or 0
