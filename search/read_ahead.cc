@@ -47,7 +47,14 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
     recordBuffers_.emplace_back(recordBytes + 1);
     foldBuffers_.emplace_back(kMatchBufferSize);
   }
-  if (workerCount_ > 0) first_ = StartWorker(1);
+  // All started here, before the search's thread sifts: started one after
+  // the other by the first worker while it sifted, the later ones were
+  // seen to start milliseconds late.
+  for (int w = 1; w <= workerCount_; ++w) {
+    std::thread worker = StartWorker(w);
+    if (!worker.joinable()) break;
+    workers_.push_back(std::move(worker));
+  }
 }
 
 std::thread ReadAhead::StartWorker(int sifter) {
@@ -62,7 +69,7 @@ ReadAhead::~ReadAhead() {
     stop_ = true;
   }
   roomOrStop_.notify_all();
-  if (first_.joinable()) first_.join();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 const RunSift* ReadAhead::Take(int64_t run, std::chrono::milliseconds wait) {
@@ -100,15 +107,6 @@ void ReadAhead::Release(int64_t run) {
 }
 
 void ReadAhead::Work(int sifter) {
-  if (sifter == 1) {
-    // Each worker only while enough runs are left for it: threads start
-    // slowly when the processors are busy.
-    for (int w = 2; w <= workerCount_ && RunsLeft() >= kRunsPerWorker * w; ++w) {
-      std::thread worker = StartWorker(w);
-      if (!worker.joinable()) break;
-      others_.push_back(std::move(worker));
-    }
-  }
   for (;;) {
     int64_t run;
     {
@@ -119,14 +117,6 @@ void ReadAhead::Work(int sifter) {
     }
     SiftRun(run, sifter);
   }
-  if (sifter == 1) {
-    for (std::thread& other : others_) other.join();
-  }
-}
-
-int64_t ReadAhead::RunsLeft() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return stop_ ? 0 : runCount_ - nextRun_;
 }
 
 void ReadAhead::SiftRun(int64_t run, int sifter) {

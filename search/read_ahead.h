@@ -23,9 +23,9 @@ struct Session;
 // Maps with at least this many sectors to search are read ahead.
 constexpr int32_t kReadAheadSectors = 1024;
 // The worker threads at most: one fewer than the processors when there
-// are fewer, one for every kRunsPerWorker runs (rounded up), and each only
-// while that many runs are left for it: a thread costs about as much to
-// start and join as sifting a few runs, and may be slow to get a processor.
+// are fewer, and one for every kRunsPerWorker runs (rounded up): a thread
+// costs about as much to start and join as sifting a few runs, and may be
+// slow to get a processor.
 constexpr int kReadAheadWorkers = 8;
 constexpr int kRunsPerWorker = 32;
 // How many runs the workers may hold done ahead of the one the search is
@@ -82,13 +82,10 @@ class ReadAhead {
   bool CanTake() const {
     return !stop_ && nextRun_ < runCount_ && nextRun_ < released_ + ringSize_;
   }
-  // The runs no sifter has taken yet (none after a stop).
-  int64_t RunsLeft();
   // Starts worker `sifter`; a thread not joinable when the system gave none.
   std::thread StartWorker(int sifter);
-  // A worker thread: the first starts the others (so that the search's
-  // thread starts only one) and joins them at its end. Each takes the next
-  // run while the ring has room, until none is left or a stop is asked.
+  // A worker thread: takes the next run while the ring has room, until
+  // none is left or a stop is asked.
   void Work(int sifter);
   // The place of the ring for `run`.
   Place& PlaceOf(int64_t run) { return ring_[static_cast<size_t>(run % ringSize_)]; }
@@ -122,8 +119,7 @@ class ReadAhead {
   int64_t nextRun_ = 0;                 // the next run to take
   int64_t released_ = 0;                // the runs before it are released
   std::atomic<bool> stop_ = false;
-  std::thread first_;                // the first worker, which starts the others
-  std::vector<std::thread> others_;  // the first worker's alone
+  std::vector<std::thread> workers_;
 };
 
 // Whether the slot's map is to be read ahead: a map of at least
