@@ -31,7 +31,7 @@ constexpr int kRunsPerWorker = 32;
 // How many runs the workers may hold done ahead of the one the search is
 // at, for each thread that sifts (the workers and the search's own): what
 // they hold is bounded by it.
-constexpr int kRunsAheadPerSifter = 2;
+constexpr int kRunsAheadPerSifter = 8;
 
 // What the workers learnt of one run of map sectors. Bit j of a sector's
 // masks stands for its record j (0 to 15 from the sector's first).

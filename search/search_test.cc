@@ -659,11 +659,14 @@ TEST_F(SearchTest, ALastingFaultInARunReportsAtItsSector) {
   EXPECT_EQ(s.storage.storageError, kSourceUnusable);
 }
 
-// Records enough for a map that is read ahead, in eight runs: more than
-// the ring of its worker holds, so that the worker waits for room.
-constexpr int kReadAheadRecords = 7 * kRunSectors * kRecordsPerSector + 300;
+// Records enough for a map that is read ahead, in kReadAheadRuns runs:
+// more than the ring of its worker holds, so that the worker waits for
+// room.
+constexpr int kReadAheadRuns = 18;
+constexpr int kReadAheadRecords = (kReadAheadRuns - 1) * kRunSectors * kRecordsPerSector + 300;
 static_assert(kReadAheadRecords / kRecordsPerSector >= kReadAheadSectors);
-static_assert(8 > kRunsAheadPerSifter * ((8 + kRunsPerWorker - 1) / kRunsPerWorker + 1));
+static_assert(kReadAheadRuns >
+              kRunsAheadPerSifter * ((kReadAheadRuns + kRunsPerWorker - 1) / kRunsPerWorker + 1));
 
 // Whether the map is read ahead by workers or, by services without ReadAt,
 // a run at a time by the search alone: the two must not differ.
