@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <system_error>
 #include <utility>
 
 namespace fich {
@@ -15,13 +14,8 @@ HostThreads::HostThreads() {
 int HostThreads::CurrentProcessor() { return sched_getcpu(); }
 
 std::thread HostThreads::Start(std::function<void()> work, int awayFrom) {
-  std::thread thread;
-  try {
-    thread = std::thread(std::move(work));
-  } catch (const std::system_error&) {
-    return thread;
-  }
-  if (!known_) return thread;
+  std::thread thread = Threads::Start(std::move(work), awayFrom);
+  if (!thread.joinable() || !known_) return thread;
   // The system puts a new thread beside the one that started it; while
   // that one keeps its processor busy, the new one waits for a time slice
   // to end (milliseconds). Moved now, it starts on an idle processor.
