@@ -1,15 +1,30 @@
 #include "console/devices.h"
 
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fich {
 
-std::thread Threads::Start(std::function<void()> work, int /*awayFrom*/) {
+namespace {
+
+// A std::thread, joined when it is destroyed.
+class PlainThread : public WorkThread {
+ public:
+  explicit PlainThread(std::thread thread) : thread_(std::move(thread)) {}
+  ~PlainThread() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkThread> Threads::Start(std::function<void()> work, int /*awayFrom*/) {
   try {
-    return std::thread(std::move(work));
+    return std::make_unique<PlainThread>(std::thread(std::move(work)));
   } catch (const std::system_error&) {
-    return std::thread();
+    return nullptr;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace fich {
 
@@ -181,9 +181,16 @@ class FileServices {
   virtual FileError LastError() const = 0;
 };
 
+// A thread that Threads started; destroying it waits for its work to end.
+class WorkThread {
+ public:
+  virtual ~WorkThread() = default;
+};
+
 // Threads for work beside the program's own (a search reading ahead).
 // This base starts plain threads and knows no processors; the host's may
-// place them.
+// place them. Start and the destruction of what it gives are for one
+// thread at a time.
 class Threads {
  public:
   virtual ~Threads() = default;
@@ -192,8 +199,8 @@ class Threads {
   // Runs `work` on a new thread, kept off processor `awayFrom` and off the
   // calling thread's where the host can place threads: a new thread may
   // otherwise wait for the busy thread that started it to give up its
-  // processor. The thread is not joinable when the system gave none.
-  virtual std::thread Start(std::function<void()> work, int awayFrom);
+  // processor. Null when the system gave no thread.
+  virtual std::unique_ptr<WorkThread> Start(std::function<void()> work, int awayFrom);
 };
 
 // The devices a session talks to; none is owned. Without `threads`, plain

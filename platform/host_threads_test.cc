@@ -4,17 +4,40 @@
 #include <sched.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace fich {
 namespace {
 
-TEST(HostThreadsTest, RunsTheWorkOnAThreadJoinedAfter) {
+// More threads than stacks set aside, each waited for when its handle
+// goes: every work runs once, on a stack of its own.
+TEST(HostThreadsTest, RunsEveryWorkBeforeItsHandleGoes) {
   HostThreads threads;
+  constexpr int kCount = HostThreads::kStacks + 3;
   std::atomic<int> ran = 0;
-  std::thread thread = threads.Start([&] { ++ran; }, threads.CurrentProcessor());
-  ASSERT_TRUE(thread.joinable());
-  thread.join();
-  EXPECT_EQ(ran, 1);
+  std::atomic<bool> go = false;
+  std::vector<std::unique_ptr<WorkThread>> started;
+  for (int i = 0; i < kCount; ++i) {
+    started.push_back(threads.Start(
+        [&] {
+          while (!go) sched_yield();
+          // Deep enough to use a good part of a stack.
+          volatile char frame[64 * 1024];
+          frame[0] = 1;
+          frame[sizeof frame - 1] = frame[0];
+          ++ran;
+        },
+        threads.CurrentProcessor()));
+    ASSERT_NE(started.back(), nullptr);
+  }
+  go = true;
+  started.clear();
+  EXPECT_EQ(ran, kCount);
+  // The stacks came back: as many again start.
+  for (int i = 0; i < kCount; ++i) started.push_back(threads.Start([&] { ++ran; }, -1));
+  started.clear();
+  EXPECT_EQ(ran, 2 * kCount);
 }
 
 // Away from the caller's processor and the one named, while others are
@@ -25,23 +48,23 @@ TEST(HostThreadsTest, KeepsTheNewThreadOffTheBusyProcessors) {
   HostThreads threads;
   const int here = threads.CurrentProcessor();
   ASSERT_GE(here, 0);
+  // Held where it is, so that the processor it starts the thread from is
+  // `here`.
+  cpu_set_t only;
+  CPU_ZERO(&only);
+  CPU_SET(here, &only);
+  ASSERT_EQ(sched_setaffinity(0, sizeof only, &only), 0);
   int other = -1;
   for (int p = 0; p < CPU_SETSIZE && other < 0; ++p) {
     if (p != here && CPU_ISSET(p, &allowed)) other = p;
   }
   cpu_set_t seen;
   CPU_ZERO(&seen);
-  std::atomic<bool> placed = false;
-  std::thread thread = threads.Start(
-      [&] {
-        // The caller moves the thread once it is started: wait for that.
-        while (!placed) std::this_thread::yield();
-        sched_getaffinity(0, sizeof seen, &seen);
-      },
-      other);
-  ASSERT_TRUE(thread.joinable());
-  placed = true;
-  thread.join();
+  std::unique_ptr<WorkThread> thread =
+      threads.Start([&] { sched_getaffinity(0, sizeof seen, &seen); }, other);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  ASSERT_NE(thread, nullptr);
+  thread.reset();
   const int count = CPU_COUNT(&allowed);
   if (count > 2) {
     EXPECT_FALSE(CPU_ISSET(here, &seen));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "search/search.h"
@@ -51,13 +52,13 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
   // the other by the first worker while it sifted, the later ones were
   // seen to start milliseconds late.
   for (int w = 1; w <= workerCount_; ++w) {
-    std::thread worker = StartWorker(w);
-    if (!worker.joinable()) break;
+    std::unique_ptr<WorkThread> worker = StartWorker(w);
+    if (worker == nullptr) break;
     workers_.push_back(std::move(worker));
   }
 }
 
-std::thread ReadAhead::StartWorker(int sifter) {
+std::unique_ptr<WorkThread> ReadAhead::StartWorker(int sifter) {
   // A thread the system cannot give leaves its runs to the other sifters
   // (the search's own thread sifts whatever no worker took).
   return threads_.Start([this, sifter] { Work(sifter); }, searchProcessor_);
@@ -69,7 +70,7 @@ ReadAhead::~ReadAhead() {
     stop_ = true;
   }
   roomOrStop_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 const RunSift* ReadAhead::Take(int64_t run, std::chrono::milliseconds wait) {

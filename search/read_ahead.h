@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "console/devices.h"
@@ -82,8 +81,8 @@ class ReadAhead {
   bool CanTake() const {
     return !stop_ && nextRun_ < runCount_ && nextRun_ < released_ + ringSize_;
   }
-  // Starts worker `sifter`; a thread not joinable when the system gave none.
-  std::thread StartWorker(int sifter);
+  // Starts worker `sifter`; null when the system gave no thread.
+  std::unique_ptr<WorkThread> StartWorker(int sifter);
   // A worker thread: takes the next run while the ring has room, until
   // none is left or a stop is asked.
   void Work(int sifter);
@@ -119,7 +118,8 @@ class ReadAhead {
   int64_t nextRun_ = 0;                 // the next run to take
   int64_t released_ = 0;                // the runs before it are released
   std::atomic<bool> stop_ = false;
-  std::vector<std::thread> workers_;
+  // Joined when they are destroyed.
+  std::vector<std::unique_ptr<WorkThread>> workers_;
 };
 
 // Whether the slot's map is to be read ahead: a map of at least
