@@ -26,7 +26,7 @@ constexpr int32_t kReadAheadSectors = 1024;
 // costs about as much to start and join as sifting a few runs, and may be
 // slow to get a processor.
 constexpr int kReadAheadWorkers = 8;
-constexpr int kRunsPerWorker = 32;
+constexpr int kRunsPerWorker = 16;
 // How many runs the workers may hold done ahead of the one the search is
 // at, for each thread that sifts (the workers and the search's own): what
 // they hold is bounded by it.

@@ -662,7 +662,7 @@ TEST_F(SearchTest, ALastingFaultInARunReportsAtItsSector) {
 // Records enough for a map that is read ahead, in kReadAheadRuns runs:
 // more than the ring of its worker holds, so that the worker waits for
 // room.
-constexpr int kReadAheadRuns = 18;
+constexpr int kReadAheadRuns = 25;
 constexpr int kReadAheadRecords = (kReadAheadRuns - 1) * kRunSectors * kRecordsPerSector + 300;
 static_assert(kReadAheadRecords / kRecordsPerSector >= kReadAheadSectors);
 static_assert(kReadAheadRuns >
