@@ -20,6 +20,8 @@ class PlainThread : public WorkThread {
 
 }  // namespace
 
+int Threads::ProcessorCount() { return static_cast<int>(std::thread::hardware_concurrency()); }
+
 std::unique_ptr<WorkThread> Threads::Start(std::function<void()> work, int /*awayFrom*/) {
   try {
     return std::make_unique<PlainThread>(std::thread(std::move(work)));

@@ -196,6 +196,8 @@ class Threads {
   virtual ~Threads() = default;
   // The processor the calling thread runs on now, or -1 when unknown.
   virtual int CurrentProcessor() { return -1; }
+  // How many processors the program may run on (0 when unknown).
+  virtual int ProcessorCount();
   // Runs `work` on a new thread, kept off processor `awayFrom` and off the
   // calling thread's where the host can place threads: a new thread may
   // otherwise wait for the busy thread that started it to give up its

@@ -69,6 +69,10 @@ HostThreads::~HostThreads() {
 
 int HostThreads::CurrentProcessor() { return sched_getcpu(); }
 
+int HostThreads::ProcessorCount() {
+  return known_ ? CPU_COUNT(&allowed_) : Threads::ProcessorCount();
+}
+
 int HostThreads::TakeStack() {
   if (stacks_ == nullptr) return -1;
   std::lock_guard<std::mutex> lock(mutex_);

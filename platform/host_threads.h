@@ -29,6 +29,8 @@ class HostThreads : public Threads {
   HostThreads& operator=(const HostThreads&) = delete;
 
   int CurrentProcessor() override;
+  // Those of the program's processor set, taken once.
+  int ProcessorCount() override;
   // The new thread runs on the program's processors but `awayFrom` and the
   // caller's, for its life (when that leaves none, on any); on a stack set
   // aside while one is free, else on one the system makes.

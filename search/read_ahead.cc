@@ -34,12 +34,14 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
   key_.groupLast = q.groupLast;
   key_.browseMode = q.browseMode;
   plan_ = PlanCandidates(key_);
-  const unsigned processors = std::thread::hardware_concurrency();
+  const int processors = threads_.ProcessorCount();
   const int64_t others = processors > 1 ? static_cast<int64_t>(processors) - 1 : 1;
   workerCount_ = static_cast<int>(std::min<int64_t>(
       {kReadAheadWorkers, others, (runCount_ + kRunsPerWorker - 1) / kRunsPerWorker}));
   ringSize_ = kRunsAheadPerSifter * (workerCount_ + 1);
   ring_ = std::make_unique<Place[]>(static_cast<size_t>(ringSize_));
+  sifts_ = std::make_unique_for_overwrite<RunSift[]>(static_cast<size_t>(ringSize_));
+  for (int64_t i = 0; i < ringSize_; ++i) ring_[i].sift = &sifts_[i];
   const size_t recordBytes = static_cast<size_t>(std::max<int>(file_.recordLength, kTextReadSize));
   // Left uninitialised: only what was read into it is looked at.
   runBuffers_.reset(
@@ -76,7 +78,7 @@ ReadAhead::~ReadAhead() {
 const RunSift* ReadAhead::Take(int64_t run, std::chrono::milliseconds wait) {
   Place& place = PlaceOf(run);
   for (;;) {
-    if (place.run.load(std::memory_order_acquire) == run) return &place.sift;
+    if (place.run.load(std::memory_order_acquire) == run) return place.sift;
     // Rather than wait, this thread sifts a run no worker has taken yet:
     // at the start, before the workers are up, and when they are behind.
     int64_t mine = -1;
@@ -90,12 +92,12 @@ const RunSift* ReadAhead::Take(int64_t run, std::chrono::milliseconds wait) {
   // A worker is at the run: waking up from a wait can take as long as a
   // worker takes to sift a run, so the wait starts with a few yields.
   for (int i = 0; i < kYieldsBeforeWait; ++i) {
-    if (place.run.load(std::memory_order_acquire) == run) return &place.sift;
+    if (place.run.load(std::memory_order_acquire) == run) return place.sift;
     std::this_thread::yield();
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!done_.wait_for(lock, wait, [&] { return place.run == run; })) return nullptr;
-  return &place.sift;
+  return place.sift;
 }
 
 void ReadAhead::Release(int64_t run) {
@@ -124,7 +126,7 @@ void ReadAhead::SiftRun(int64_t run, int sifter) {
   // The place is this sifter's until the run is marked done: the search
   // released the run that held it before.
   Place& place = PlaceOf(run);
-  Sift(run, sifter, place.sift);
+  Sift(run, sifter, *place.sift);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     place.run.store(run, std::memory_order_release);

@@ -33,16 +33,17 @@ constexpr int kRunsPerWorker = 16;
 constexpr int kRunsAheadPerSifter = 8;
 
 // What the workers learnt of one run of map sectors. Bit j of a sector's
-// masks stands for its record j (0 to 15 from the sector's first).
+// masks stands for its record j (0 to 15 from the sector's first). Left
+// uninitialised until a sift writes it, and only what it wrote is read.
 struct RunSift {
   // The run could not be read whole: nothing else here holds, and the run
   // is searched as without workers.
-  bool failed = false;
+  bool failed;
   // By sector of the run: the records that may hold the key (records 1 to
   // the last only), and of those, the ones that matched it or could not be
   // read (to be tried again, so that the failure is reported).
-  uint16_t candidates[kRunSectors] = {};
-  uint16_t matches[kRunSectors] = {};
+  uint16_t candidates[kRunSectors];
+  uint16_t matches[kRunSectors];
 };
 
 // Reads map sectors 1 to `lastSector` of a slot's index and sifts records
@@ -73,7 +74,7 @@ class ReadAhead {
     // The run whose sift is here, once done: set under the lock, and read
     // without it by the search while it waits.
     std::atomic<int64_t> run = -1;
-    RunSift sift;
+    RunSift* sift = nullptr;  // in sifts_
   };
 
   // Under the lock: whether a run may be taken (one is left, the ring has
@@ -107,6 +108,9 @@ class ReadAhead {
   int workerCount_;
   int64_t ringSize_;
   std::unique_ptr<Place[]> ring_;
+  // The places' sifts, apart and not cleared: the search's thread would
+  // otherwise write every page of them first.
+  std::unique_ptr<RunSift[]> sifts_;
   // The sifters' run buffers, one after the other, and each one's record
   // with the record's folded text.
   std::unique_ptr<uint8_t[]> runBuffers_;
