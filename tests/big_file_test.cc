@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "edit/record_commands.h"
+#include "platform/host_threads.h"
 #include "platform/posix_file_services.h"
 #include "search/search.h"
 #include "session.h"
@@ -72,6 +73,8 @@ class BigFileTest : public ::testing::Test {
     });
     InitialiseState(s);
     s.dev.files = disk_.get();
+    // The map is read ahead on the host's threads, as the program reads it.
+    s.dev.threads = &threads_;
     ASSERT_NO_FATAL_FAILURE(testing::OpenNewCardFile(s, 0, "a:BIG.fic", kLength));
     // The far records, and sentinels where each far start would land cut
     // to 32 bits (unsigned, and signed as a wrap to below 2 GiB).
@@ -127,6 +130,7 @@ class BigFileTest : public ::testing::Test {
 
   std::string dir_;
   std::unique_ptr<PosixFileServices> disk_;
+  HostThreads threads_;
   TestSession t;
   Session& s = t.session;
   std::vector<int32_t> far_;
