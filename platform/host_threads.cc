@@ -43,6 +43,9 @@ class HostThreads::HostThread : public WorkThread {
 HostThreads::HostThreads() {
   CPU_ZERO(&allowed_);
   known_ = sched_getaffinity(0, sizeof allowed_, &allowed_) == 0;
+}
+
+void HostThreads::SetAsideStacks() {
   const long page = sysconf(_SC_PAGESIZE);
   page_ = page > 0 ? static_cast<size_t>(page) : 4096;
   const size_t bytes = (page_ + kStackBytes) * kStacks;
@@ -74,8 +77,12 @@ int HostThreads::ProcessorCount() {
 }
 
 int HostThreads::TakeStack() {
-  if (stacks_ == nullptr) return -1;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!setAside_) {
+    setAside_ = true;
+    SetAsideStacks();
+  }
+  if (stacks_ == nullptr) return -1;
   for (int i = 0; i < kStacks; ++i) {
     if (!inUse_[i]) {
       inUse_[i] = true;

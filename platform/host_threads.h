@@ -20,9 +20,9 @@ class HostThreads : public Threads {
   static constexpr int kStacks = 8;
   static constexpr size_t kStackBytes = size_t{1} << 20;
 
-  // Takes the processors the program may run on and sets the stacks aside:
-  // made while the program has one thread, so that no other has to stop
-  // for the change of the address space.
+  // Takes the processors the program may run on. The stacks are set aside
+  // at the first Start, before the threads it starts run, so that none of
+  // them has to stop for the change of the address space.
   HostThreads();
   ~HostThreads() override;
   HostThreads(const HostThreads&) = delete;
@@ -39,7 +39,10 @@ class HostThreads : public Threads {
  private:
   class HostThread;
 
-  // Takes a free stack (its number), or -1.
+  // Maps the stacks with their guard pages into stacks_ (left null when
+  // that fails).
+  void SetAsideStacks();
+  // Takes a free stack (its number), or -1; sets the stacks aside first.
   int TakeStack();
   void GiveBackStack(int stack);
 
@@ -47,7 +50,8 @@ class HostThreads : public Threads {
   bool known_ = false;      // allowed_ holds the program's processors
   void* stacks_ = nullptr;  // kStacks of a guard page and kStackBytes; null when not set aside
   size_t page_ = 0;
-  std::mutex mutex_;          // guards inUse_
+  std::mutex mutex_;          // guards setAside_, stacks_ and inUse_
+  bool setAside_ = false;     // SetAsideStacks was called
   bool inUse_[kStacks] = {};  // by stack
 };
 
