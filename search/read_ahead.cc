@@ -19,11 +19,13 @@ constexpr int kYieldsBeforeWait = 200;
 
 }  // namespace
 
-ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t count)
+ReadAhead::ReadAhead(const Session& s, int slot, const CandidatePlan& plan, int32_t lastSector,
+                     int32_t count)
     : files_(*s.dev.files),
       threads_(s.dev.threads != nullptr ? *s.dev.threads : plainThreads_),
       searchProcessor_(threads_.CurrentProcessor()),
       file_(s.storage.slots[slot]),
+      plan_(plan),
       lastSector_(lastSector),
       count_(count),
       runCount_((static_cast<int64_t>(lastSector) + kRunSectors - 1) / kRunSectors) {
@@ -33,7 +35,6 @@ ReadAhead::ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t cou
   std::memcpy(key_.keyTrigrams, q.keyTrigrams, sizeof key_.keyTrigrams);
   key_.groupLast = q.groupLast;
   key_.browseMode = q.browseMode;
-  plan_ = PlanCandidates(key_);
   const int processors = threads_.ProcessorCount();
   const int64_t others = processors > 1 ? static_cast<int64_t>(processors) - 1 : 1;
   workerCount_ = static_cast<int>(std::min<int64_t>(

@@ -49,14 +49,16 @@ struct RunSift {
 // Reads map sectors 1 to `lastSector` of a slot's index and sifts records
 // 1 to `count` with the search key, in runs of kRunSectors sectors (run 0
 // starts at sector 1), on worker threads and on the search's own thread
-// while it waits for a run. The key and the file's layout are copied when
-// it is made; the file services' ReadAt is the only call the workers make.
-// The workers are started through the session's threads (plain threads
-// without them), away from the search's processor. Destroying it stops the
-// workers and joins them.
+// while it waits for a run, the map's candidates as `plan` gives them. The
+// key, its plan and the file's layout are copied when it is made; the file
+// services' ReadAt is the only call the workers make. The workers are
+// started through the session's threads (plain threads without them), away
+// from the search's processor. Destroying it stops the workers and joins
+// them.
 class ReadAhead {
  public:
-  ReadAhead(const Session& s, int slot, int32_t lastSector, int32_t count);
+  ReadAhead(const Session& s, int slot, const CandidatePlan& plan, int32_t lastSector,
+            int32_t count);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

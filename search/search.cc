@@ -260,7 +260,7 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
                                        f.mapSectorCount, count / kRecordsPerSector + 1));
   const CandidatePlan plan = PlanCandidates(s.search);
   std::unique_ptr<ReadAhead> ahead;
-  if (ReadAheadFits(s, slot, last)) ahead = std::make_unique<ReadAhead>(s, slot, last, count);
+  if (ReadAheadFits(s, slot, last)) ahead = std::make_unique<ReadAhead>(s, slot, plan, last, count);
   const uint64_t writes = s.storage.writeCount;
   int32_t k = 1;
   while (k <= last && s.search.searchAbort != kKeyEsc) {
