@@ -100,16 +100,27 @@ void WriteHit(Session& s, int slot, const std::string& name, const RecordFormat&
   WriteOut(PlainRecord(prefix, HitBytes(s, slot, false), format.nulEnds));
 }
 
-// Opens `path` in `slot` without asking anything. False after telling why.
-bool OpenPath(CommandContext& c, int slot, const std::string& path, std::string* name) {
-  c.about = path;
+// Maps `path` to the name the engine knows it by. False after telling why.
+bool MapPath(CommandContext& c, const std::string& path, std::string* name) {
   std::string error;
-  if (!c.paths.Map(path, name, &error)) {
-    c.tell(path + ": " + error);
-    return false;
-  }
+  if (c.paths.Map(path, name, &error)) return true;
+  c.tell(path + ": " + error);
+  return false;
+}
+
+// Maps `path` and gives its name to `slot`, the engine's messages being
+// about it. False after telling why.
+bool NamePath(CommandContext& c, int slot, const std::string& path, std::string* name) {
+  c.about = path;
+  if (!MapPath(c, path, name)) return false;
   FileSlot& f = c.s.storage.slots[slot];
   std::snprintf(f.fileName, sizeof f.fileName, "%s", name->c_str());
+  return true;
+}
+
+// Opens `path` in `slot` without asking anything. False after telling why.
+bool OpenPath(CommandContext& c, int slot, const std::string& path, std::string* name) {
+  if (!NamePath(c, slot, path, name)) return false;
   const int before = c.keys.messages();
   if (OpenWithoutAsking(c.s, slot) == 1) return true;
   if (c.keys.messages() == before) c.tell(path + ": no such file");
@@ -127,11 +138,7 @@ void ClosePath(CommandContext& c, int slot, const std::string& name) {
 // the file's own name must serve. False after telling why.
 bool MapForHeader(CommandContext& c, const std::string& path, std::string* name) {
   c.about = path;
-  std::string error;
-  if (!c.paths.Map(path, name, &error)) {
-    c.tell(path + ": " + error);
-    return false;
-  }
+  if (!MapPath(c, path, name)) return false;
   if (!c.paths.IsOwnName(*name)) {
     c.paths.Unmap(*name);
     c.tell(path + ": a card file's name has at most 14 characters");
@@ -186,11 +193,7 @@ int ImportDecodedText(Session& s, const std::string& text, int end) {
 bool ReadJsonRecords(CommandContext& c, const std::string& path, int recordLength,
                      std::vector<std::string>* records) {
   std::string name;
-  std::string error;
-  if (!c.paths.Map(path, &name, &error)) {
-    c.tell(path + ": " + error);
-    return false;
-  }
+  if (!MapPath(c, path, &name)) return false;
   FileServices& files = *c.s.dev.files;
   const FileHandle h = files.OpenForReading(name.c_str());
   std::string bytes;
@@ -211,6 +214,7 @@ bool ReadJsonRecords(CommandContext& c, const std::string& path, int recordLengt
     if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     const std::string where = path + ":" + std::to_string(line) + ": ";
     JsonRecord record;
+    std::string error;
     if (!ParseJsonRecord(text, &record, &error)) {
       c.tell(where + error);
       return false;
@@ -244,14 +248,8 @@ void KeepWholeRecords(Session& s) {
 // Opens the text file of an import in the text slot, ASCII, ended by
 // `blockEnd` (-1: its own line end). False after telling why.
 bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, std::string* name) {
-  c.about = path;
-  std::string error;
-  if (!c.paths.Map(path, name, &error)) {
-    c.tell(path + ": " + error);
-    return false;
-  }
+  if (!NamePath(c, kTextSlot, path, name)) return false;
   FileSlot& f = c.s.storage.slots[kTextSlot];
-  std::snprintf(f.fileName, sizeof f.fileName, "%s", name->c_str());
   const int before = c.keys.messages();
   bool open = OpenSourceFile(c.s, kTextSlot) == 1 && ReadHeaders(c.s, kTextSlot, 'S') == 1;
   bool told = c.keys.messages() != before;
