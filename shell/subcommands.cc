@@ -282,7 +282,11 @@ int RunFind(CommandContext& c, const FindOptions& o) {
   bool first = true;
   int64_t total = 0;
   for (const std::string& path : o.files) {
-    if (o.maxHits > 0 && total >= o.maxHits) break;
+    if (o.maxHits > 0 && total >= o.maxHits) {
+      // The files after the limit are not searched; a count still names them.
+      if (o.count) WriteOut(path + ":0\n");
+      continue;
+    }
     std::string name;
     if (!OpenPath(c, kCardSlot, path, &name)) {
       error = true;
@@ -297,6 +301,8 @@ int RunFind(CommandContext& c, const FindOptions& o) {
       return 0;
     };
     const int before = c.keys.messages();
+    // Each file is searched afresh: the stop of the one before is not its own.
+    s.search.searchAbort = 0;
     SearchFile(s, kCardSlot);
     s.search.hitSink = nullptr;
     if (c.keys.messages() != before) error = true;

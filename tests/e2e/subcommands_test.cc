@@ -181,6 +181,8 @@ TEST_F(SubcommandTest, FindGivesTheHitsTheScreenSearchShows) {
     if (at != std::string::npos) shown.push_back(std::stoi(line.substr(at + 9)));
   }
   ASSERT_EQ(shown, (std::vector<int>{1, 2, 5, 6}));
+  // A second indexed file with one hit, for the searches over several files.
+  ASSERT_NO_FATAL_FAILURE(MakeIndexedCards("OTHER", {"nothing\r", "Ann Jones\r"}));
 
   Outcome o = Fich({"find", "smith&london|jones", "PEOPLE.fic"});
   EXPECT_EQ(o.status, 0) << o.errors;
@@ -204,6 +206,19 @@ TEST_F(SubcommandTest, FindGivesTheHitsTheScreenSearchShows) {
       {{"find", "-c", "zebra", "PEOPLE.fic"}, 1, "PEOPLE.fic:0\n"},
       {{"find", "-l", "jones", "PEOPLE.fic"}, 0, "PEOPLE.fic\n"},
       {{"find", "-l", "zebra", "PEOPLE.fic"}, 1, ""},
+      // Every file with a hit is named, not only the first.
+      {{"find", "-l", "jones", "PEOPLE.fic", "OTHER.fic", "PEOPLE.fic"},
+       0,
+       "PEOPLE.fic\nOTHER.fic\nPEOPLE.fic\n"},
+      {{"find", "-l", "-m", "1", "jones", "PEOPLE.fic", "OTHER.fic"}, 0, "PEOPLE.fic\n"},
+      // Each file gets its count; those after the limit are not searched.
+      {{"find", "-c", "-m", "3", "jones|smith", "PEOPLE.fic", "OTHER.fic", "PEOPLE.fic"},
+       0,
+       "PEOPLE.fic:3\nOTHER.fic:0\nPEOPLE.fic:0\n"},
+      {{"find", "-c", "-m", "5", "jones", "PEOPLE.fic", "OTHER.fic", "PEOPLE.fic"},
+       0,
+       "PEOPLE.fic:2\nOTHER.fic:1\nPEOPLE.fic:2\n"},
+      {{"find", "-c", "jones", "OTHER.fic", "PEOPLE.fic"}, 0, "OTHER.fic:1\nPEOPLE.fic:2\n"},
       {{"find", "-m", "2", "smith&london|jones", "PEOPLE.fic", "PEOPLE.fic"},
        0,
        "PEOPLE.fic:1:John Smith\nLondon office\n\nPEOPLE.fic:2:Mary Jones\nParis\n"},
@@ -217,7 +232,9 @@ TEST_F(SubcommandTest, FindGivesTheHitsTheScreenSearchShows) {
       {{"find", "zebra", "PEOPLE.fic"}, 1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[1]);
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
     Outcome r = Fich(c.args);
     EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_EQ(r.output, c.output);
