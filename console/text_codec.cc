@@ -263,6 +263,37 @@ void AppendCp437AsUtf8(std::string_view bytes, std::string* out) {
   }
 }
 
+void AppendCp437AsUtf8KeepingControls(std::string_view bytes, std::string* out) {
+  constexpr uint8_t kSpace = 0x20;
+  constexpr uint8_t kDelete = 0x7F;
+  for (char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte < kSpace || byte == kDelete) {
+      out->push_back(ch);
+    } else {
+      AppendCp437AsUtf8(std::string_view(&ch, 1), out);
+    }
+  }
+}
+
+size_t Utf8WholeCharacters(std::string_view utf8) {
+  // Every byte but a continuation byte starts a character (or is skipped
+  // alone as malformed): only the last such byte can begin one that the
+  // end cuts short.
+  constexpr size_t kMostLeft = 3;
+  for (size_t back = 1; back <= kMostLeft && back <= utf8.size(); ++back) {
+    const size_t at = utf8.size() - back;
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if ((lead & 0xC0) == 0x80) continue;
+    const size_t length = (lead & 0xE0) == 0xC0   ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 1;
+    return length > back ? at : utf8.size();
+  }
+  return utf8.size();
+}
+
 bool DecodeUtf8ToCp437(std::string_view utf8, Unmapped unmapped, std::string* out) {
   size_t i = 0;
   while (i < utf8.size()) {

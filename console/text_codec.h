@@ -15,6 +15,10 @@ namespace fich {
 // control characters they are. `bytes` holds no zero byte.
 void AppendCp437AsUtf8(std::string_view bytes, std::string* out);
 
+// As AppendCp437AsUtf8, but every control character (bytes 1 to 31, and
+// 127) stays the character it is, as a JSON string escapes it.
+void AppendCp437AsUtf8KeepingControls(std::string_view bytes, std::string* out);
+
 // What UTF-8 decoding does with a character code page 437 has no byte for.
 enum class Unmapped { kQuestionMark, kRefuse };
 
@@ -24,6 +28,12 @@ enum class Unmapped { kQuestionMark, kRefuse };
 // becomes '?' (kQuestionMark) or makes the call fail (kRefuse). False on
 // failure, `out` then holding the bytes before it.
 bool DecodeUtf8ToCp437(std::string_view utf8, Unmapped unmapped, std::string* out);
+
+// The length of the start of `utf8` that leaves out only a character cut
+// short by the end (at most its first 3 bytes): decoding that start, and
+// then the rest with the text that follows it, gives what decoding the
+// whole text at once gives. For text read in blocks.
+size_t Utf8WholeCharacters(std::string_view utf8);
 
 // Appends `utf8` to `out` as a JSON string, quotes included: '"', '\\' and
 // the control characters escaped.

@@ -65,6 +65,58 @@ TEST(TextCodecTest, DecodingWhatHasNoByte) {
   }
 }
 
+TEST(TextCodecTest, TextDecodedInBlocksDecodesAsAWhole) {
+  // Where a block may end: before a character its end cuts short, never
+  // inside a malformed run that the whole text skips byte by byte.
+  struct Case {
+    std::string utf8;
+    size_t whole;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"ab\xC3", 2},
+      {"ab\xC3\xA9", 4},
+      {"a\xE2\x82", 1},
+      {"a\xE2\x82\xAC", 4},
+      {"a\xF0\x9F\x98", 1},
+      {"\xF0\x9F\x98\x80", 4},
+      {"a\x82\x82\x82", 4},  // continuation bytes alone: each a '?'
+      {"a\xFF", 2},
+      {"\xC3"
+       "a",
+       2},  // a lead without its continuation is done
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8WholeCharacters(c.utf8), c.whole) << c.utf8;
+
+  // Any bytes, cut into blocks anywhere, decode as the whole does.
+  const char pieces[] = {'a', '\xC3', '\xA9', '\xE2', '\x82', '\xAC', '\xF0', '\x9F', '\xFF'};
+  uint32_t random = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random % 12);
+    for (int i = 0; i < length; ++i) {
+      random = random * 1103515245 + 12345;
+      text.push_back(pieces[(random >> 16) % sizeof pieces]);
+    }
+    std::string whole;
+    DecodeUtf8ToCp437(text, Unmapped::kQuestionMark, &whole);
+    for (size_t block = 1; block <= 4; ++block) {
+      std::string blocks;
+      std::string left;
+      for (size_t at = 0; at < text.size(); at += block) {
+        left += text.substr(at, block);
+        const size_t done = Utf8WholeCharacters(left);
+        DecodeUtf8ToCp437(std::string_view(left).substr(0, done), Unmapped::kQuestionMark, &blocks);
+        left.erase(0, done);
+      }
+      DecodeUtf8ToCp437(left, Unmapped::kQuestionMark, &blocks);
+      EXPECT_EQ(blocks, whole) << text << " in blocks of " << block;
+    }
+    random = random * 1103515245 + 12345;
+  }
+}
+
 TEST(TextCodecTest, JsonStringsRoundTrip) {
   const std::string texts[] = {"plain", "quote \" and \\ back", "\r\n\t\x01\x1f\x7f", "café ♣"};
   for (const std::string& text : texts) {

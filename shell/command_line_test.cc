@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/text_codec.h"
 #include "testing/card_files.h"
 #include "testing/memory_file_services.h"
 
@@ -103,6 +104,47 @@ TEST_F(CommandLineTest, AFailedWriteDuringJsonImportKeepsEveryWholeRecord) {
     EXPECT_EQ(after.substr(0, cards.size()), cards);
     EXPECT_EQ(Fich({"index", "CARDS.fic"}), 0);
   }
+}
+
+TEST_F(CommandLineTest, AUtf8TextIsImportedBlockByBlock) {
+  // Lines of two- to four-byte characters, long enough for several blocks
+  // of reading, so that characters are cut at the blocks' edges.
+  const std::string words[] = {"Zoë", "Müller", "café", "€", "𝄞", "naïve"};
+  std::string text;
+  std::vector<std::string> lines;
+  for (int i = 0; text.size() < 300000; ++i) {
+    std::string line = std::to_string(i);
+    for (int w = 0; w <= i % 5; ++w) line += " " + words[(i + w) % 6];
+    lines.push_back(line + "\n");
+    text += lines.back();
+  }
+  const std::string cards = testing::CardFileBytes("CARDS.fic", kLength, {});
+  files_.PutFile("CARDS.fic", cards);
+  files_.PutFile("rows.txt", text);
+  ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+  const std::string map = files_.FileContents("CARDS.map");
+  std::string errors;
+  ASSERT_EQ(Fich({"import", "--from-utf8", "rows.txt", "CARDS.fic"}, &errors), 0) << errors;
+  const std::string whole = files_.FileContents("CARDS.fic");
+  ASSERT_EQ(whole.size(), 256 + lines.size() * kLength);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string record;
+    DecodeUtf8ToCp437(lines[i], Unmapped::kQuestionMark, &record);
+    record.resize(kLength, '\0');
+    ASSERT_EQ(whole.substr(256 + i * kLength, kLength), record) << i;
+  }
+
+  // A text that cannot be read to its end: the records of the blocks read
+  // before the failure are stored, as a plain import stores them.
+  files_.PutFile("CARDS.fic", cards);
+  files_.PutFile("CARDS.map", map);
+  files_.FailReadsOfByte("rows.txt", 250000, FileError::kIo);
+  EXPECT_EQ(Fich({"import", "--from-utf8", "rows.txt", "CARDS.fic"}, &errors), 2);
+  EXPECT_NE(errors.find("fich: CARDS.fic: Error reading file"), std::string::npos) << errors;
+  const std::string cut = files_.FileContents("CARDS.fic");
+  EXPECT_GT(cut.size(), 256u + 1000 * kLength);
+  EXPECT_LT(cut.size(), whole.size());
+  EXPECT_EQ(cut, whole.substr(0, cut.size()));
 }
 
 TEST_F(CommandLineTest, AFailedWriteDuringIndexLeavesTheRecordsAndCanBeRepeated) {

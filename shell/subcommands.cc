@@ -169,21 +169,46 @@ int AppendBytes(Session& s, std::string_view bytes) {
   return AppendRecord(s, kCardSlot);
 }
 
-// Imports `text` (code page 437 bytes) as an import of an ASCII text file
-// ended by `end` does, its bytes above 127 kept. 1 on success; 0 after a
-// message.
-int ImportDecodedText(Session& s, const std::string& text, int end) {
+// Imports the UTF-8 text of the open file `h`, read from its start block
+// by block, as an import of an ASCII text file ended by `end` does, each
+// character stored as its code page 437 byte ('?' where it has none), its
+// bytes above 127 kept. 1 on success; 0 after a message.
+int ImportUtf8Text(Session& s, FileHandle h, int end) {
   uint8_t translated[256];
   for (int byte = 0; byte < 256; ++byte) {
     translated[byte] = byte < 128 ? TranslateTextByte(s, kAsciiText, static_cast<uint8_t>(byte))
                                   : static_cast<uint8_t>(byte);
   }
-  bool given = false;
+  FileServices& files = *s.dev.files;
+  constexpr int64_t kBlock = 64 * 1024;
+  std::string read(kBlock, '\0');
+  // The start of a character the last block cut short, and the bytes given.
+  std::string left;
+  std::string decoded;
+  bool started = false;
+  bool ended = false;
   auto next = [&](const uint8_t** bytes) -> int64_t {
-    if (given) return 0;
-    given = true;
-    *bytes = reinterpret_cast<const uint8_t*>(text.data());
-    return static_cast<int64_t>(text.size());
+    decoded.clear();
+    while (decoded.empty() && !ended) {
+      if (!started && files.Seek(h, 0, SeekOrigin::kStart) != 0) {
+        s.storage.storageError = kTransferFailed;
+        return -1;
+      }
+      started = true;
+      const int64_t got = files.Read(h, read.data(), kBlock);
+      if (got < 0) {
+        s.storage.storageError = kTransferFailed;
+        return -1;
+      }
+      left.append(read.data(), static_cast<size_t>(got));
+      // At the end, a character cut short is decoded as it stands.
+      ended = got == 0;
+      const size_t whole = ended ? left.size() : Utf8WholeCharacters(left);
+      DecodeUtf8ToCp437(std::string_view(left).substr(0, whole), Unmapped::kQuestionMark, &decoded);
+      left.erase(0, whole);
+    }
+    *bytes = reinterpret_cast<const uint8_t*>(decoded.data());
+    return static_cast<int64_t>(decoded.size());
   };
   return ImportTextBlocks(s, kCardSlot, end, translated, next);
 }
@@ -390,14 +415,7 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
     c.about = o.cardFile;
     if (o.fromUtf8) {
       const FileSlot& text = s.storage.slots[kTextSlot];
-      std::string bytes;
-      std::string decoded;
-      if (!ReadWhole(*s.dev.files, text.sourceHandle, &bytes)) {
-        c.tell(o.source + ": " + FileErrorText(s.dev.files->LastError()));
-      } else {
-        DecodeUtf8ToCp437(bytes, Unmapped::kQuestionMark, &decoded);
-        ok = ImportDecodedText(s, decoded, text.blockEnd);
-      }
+      ok = ImportUtf8Text(s, text.sourceHandle, text.blockEnd);
     } else {
       ok = ImportTextFile(s, kTextSlot, kCardSlot);
     }
