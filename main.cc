@@ -21,7 +21,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: fich [--help | --version]\n"
+    "Usage: fich [-h | --help | --version]\n"
     "       fich find|show|export|import|index|create ...\n"
     "\n"
     "Fich keeps free-text index cards in card files, finds them by key\n"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return fich::RunSubcommand(argc, argv, host);
   }
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kHelp, stdout);
       std::fputs(fich::kSubcommandHelp, stdout);
       return 0;

@@ -42,8 +42,170 @@ const char kSubcommandHelp[] =
     "  fich create FILE --record-length N [--margin M]\n"
     "        a new, empty card file pair (N 32-4800, M 2-77, 77 unless given)\n"
     "\n"
+    "A KEY is terms joined by & (all must occur) and | (either group), as in\n"
+    "smith&london|jones: at least 3 characters, and each term before an & or\n"
+    "a | too; case does not matter (the key is folded to lower case).\n"
+    "\n"
     "File names are used as given: no extension is added; d:NAME goes through\n"
-    "FICH_DRIVE_D. Output is UTF-8, record bytes shown as code page 437.\n";
+    "FICH_DRIVE_D. Output is UTF-8, record bytes shown as code page 437.\n"
+    "fich COMMAND --help (or -h) tells a subcommand's options, with examples.\n";
+
+namespace {
+
+// What every subcommand's help ends with.
+#define FICH_NAMES_HELP                                                         \
+  "\n"                                                                          \
+  "File names are used as the shell gives them, paths included; no extension\n" \
+  "is added, d:NAME goes through FICH_DRIVE_D, and a name is matched without\n" \
+  "regard to case. Exit status: 0 done, 2 an error (one line on standard error).\n"
+
+// The key's rules, for find's help.
+#define FICH_KEY_HELP                                                             \
+  "\n"                                                                            \
+  "The key: terms joined by & (every term of the group must occur) and | (one\n"  \
+  "group or another), as in smith&london|jones: at most 4 groups of at most 4\n"  \
+  "terms. The key needs at least 3 characters, and a term at least 3 before an\n" \
+  "& or a |; a term holds at most 20. Case does not matter: the key is folded\n"  \
+  "to lower case, and so is the text it is matched with. Blanks belong to the\n"  \
+  "terms; * + and ? cannot be used. Where a short term stands before & or |, a\n" \
+  "fifth term or group begins, a term passes 20 characters or a character\n"      \
+  "other than printable ASCII comes, the key ends there: standard error tells\n"  \
+  "how it was read (ab&cdef is read as ab).\n"
+
+// Each subcommand's own help: usage, options and examples.
+struct CommandHelp {
+  const char* command;
+  const char* text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"find",
+     "Usage: fich find [-c] [-l] [-m N] [-0] [--json] KEY FILE...\n"
+     "\n"
+     "Prints the records of each FILE that the Search with KEY shows, in its\n"
+     "order: each as its text, after FILE:RECORD: on its first line, records\n"
+     "separated by a blank line. A card file needs its index (fich index builds\n"
+     "it); a text file's hits are its blocks, and one without an index is read\n"
+     "through. Exit status: 0 something was found, 1 nothing, 2 an error.\n"
+     "\n"
+     "Options:\n"
+     "  -c          one FILE:COUNT line per file instead of the records\n"
+     "  -l          the names of the files with a hit, one a line\n"
+     "  -m N        stop after N hits in all (the files after the limit are not\n"
+     "              searched; -c counts them 0)\n"
+     "  -0          end each record (with -l: each name) with a NUL\n"
+     "  --json      one {\"file\":...,\"record\":N,\"text\":...} object a line\n"
+     "  -h, --help  this text\n" FICH_KEY_HELP "\n"
+     "Examples:\n"
+     "  fich find 'smith&london' people.fic\n"
+     "  fich find -c smith people.fic notes.txt\n"
+     "  fich find -l -m 1 jones *.fic\n"
+     "  fich find -0 london people.fic | xargs -0 -n1 printf '%s\\n---\\n'\n"
+     "  fich find --json london people.fic | jq -r '.text | gsub(\"\\r\\n?\"; \"\\n\")'\n"
+     "\n"
+     "File names are used as the shell gives them, paths included; no extension\n"
+     "is added, d:NAME goes through FICH_DRIVE_D, and a name is matched without\n"
+     "regard to case.\n"},
+    {"show",
+     "Usage: fich show [-0] [--json] FILE N[-M]\n"
+     "\n"
+     "Prints records N to M of the card file FILE (M past the end: the last), as\n"
+     "fich find prints them: each after FILE:RECORD:, its line ends as lines,\n"
+     "records separated by a blank line; empty records are left out.\n"
+     "\n"
+     "Options:\n"
+     "  -0          end each record with a NUL instead of a blank line\n"
+     "  --json      one {\"file\":...,\"record\":N,\"text\":...} object a line\n"
+     "  -h, --help  this text\n"
+     "\n"
+     "Examples:\n"
+     "  fich show people.fic 12\n"
+     "  fich show people.fic 10-20\n"
+     "  fich show --json people.fic 1-999999 | jq .record\n" FICH_NAMES_HELP},
+    {"export",
+     "Usage: fich export [-0] [--json] FILE\n"
+     "\n"
+     "Prints every record of the card file FILE that is not empty, as fich show\n"
+     "prints them. With --json the output is what fich import --json takes back:\n"
+     "into a new card file of the same record length it gives the same records.\n"
+     "\n"
+     "Options:\n"
+     "  -0          end each record with a NUL instead of a blank line\n"
+     "  --json      one {\"file\":...,\"record\":N,\"text\":...} object a line;\n"
+     "              control characters as \\u00XX escapes\n"
+     "  -h, --help  this text\n"
+     "\n"
+     "Examples:\n"
+     "  fich export people.fic | less\n"
+     "  fich export --json people.fic > people.jsonl\n" FICH_NAMES_HELP},
+    {"import",
+     "Usage: fich import [--end CHAR] [--from-utf8] TEXT CARDFILE\n"
+     "       fich import --json JSONL CARDFILE\n"
+     "\n"
+     "Appends records to the card file CARDFILE, indexes them and puts them on\n"
+     "disk; standard error tells how many were added and their numbers. From a\n"
+     "text file each piece up to and with the end-of-block character becomes a\n"
+     "record (a piece of one character is left out, a long one goes on in the\n"
+     "next records), as Files, Copy does. With --json each line of fich export\n"
+     "--json output becomes one record, its bytes as exported; every line is\n"
+     "checked before anything is written.\n"
+     "\n"
+     "Options:\n"
+     "  --end CHAR   the end-of-block character: one character, or \\n, \\r, \\t\n"
+     "               (without it: the text's own line end, LF or else CR)\n"
+     "  --from-utf8  read the text as UTF-8 and store each character as its code\n"
+     "               page 437 byte (? where it has none)\n"
+     "  --json       read JSON lines as fich export --json writes them\n"
+     "  -h, --help   this text\n"
+     "\n"
+     "Examples:\n"
+     "  fich import notes.txt people.fic\n"
+     "  fich import --end '\\n' --from-utf8 rows.csv people.fic\n"
+     "  fich import --json people.jsonl copy.fic\n" FICH_NAMES_HELP},
+    {"index",
+     "Usage: fich index [--kind ascii|wordstar|wordperfect] [--end CHAR] FILE\n"
+     "\n"
+     "Builds or rebuilds the index (NAME.map) of the card file or text file FILE,\n"
+     "byte for byte as Open builds it. A text file is ASCII with its own line\n"
+     "end as the end of block unless given; a rebuild keeps the kind and end of\n"
+     "its old index.\n"
+     "\n"
+     "Options (text files only):\n"
+     "  --kind KIND  ascii, wordstar or wordperfect\n"
+     "  --end CHAR   the end-of-block character: one character, or \\n, \\r, \\t\n"
+     "  -h, --help   this text\n"
+     "\n"
+     "Examples:\n"
+     "  fich index people.fic\n"
+     "  fich index notes.txt\n"
+     "  fich index --kind wordperfect --end x letter.wp\n" FICH_NAMES_HELP},
+    {"create",
+     "Usage: fich create FILE --record-length N [--margin M]\n"
+     "\n"
+     "Makes a new, empty card file pair (FILE and its index NAME.map) as Open\n"
+     "builds it. A file that exists and is not empty is refused and left alone.\n"
+     "\n"
+     "Options:\n"
+     "  --record-length N  the characters a record holds, 32 to 4800\n"
+     "  --margin M         the editor's right margin, 2 to 77 (77 unless given)\n"
+     "  -h, --help         this text\n"
+     "\n"
+     "Examples:\n"
+     "  fich create people.fic --record-length 512\n"
+     "  fich create copy.fic --record-length 256 --margin 60\n" FICH_NAMES_HELP},
+};
+
+#undef FICH_KEY_HELP
+#undef FICH_NAMES_HELP
+
+}  // namespace
+
+const char* SubcommandHelp(const std::string& command) {
+  for (const CommandHelp& h : kCommandHelp) {
+    if (command == h.command) return h.text;
+  }
+  return kSubcommandHelp;
+}
 
 namespace {
 
@@ -287,8 +449,8 @@ bool IsSubcommand(const char* word) {
 int RunSubcommand(int argc, char** argv, const CommandHostParts& host) {
   const std::string command = argv[1];
   for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kSubcommandHelp, stdout);
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(SubcommandHelp(command), stdout);
       return kExitDone;
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "console/devices.h"
 #include "shell/path_files.h"
@@ -24,11 +25,15 @@ struct CommandHostParts {
 // The help text of the subcommands.
 extern const char kSubcommandHelp[];
 
+// The help of one subcommand (`fich find --help`): its usage, options and
+// examples; kSubcommandHelp for a word that names none.
+const char* SubcommandHelp(const std::string& command);
+
 // Whether `word` (argv[1]) names a subcommand.
 bool IsSubcommand(const char* word);
 
-// Runs the subcommand of argv[1] with its arguments (--help among them:
-// prints kSubcommandHelp); returns the exit status.
+// Runs the subcommand of argv[1] with its arguments (--help or -h among
+// them: prints its SubcommandHelp); returns the exit status.
 int RunSubcommand(int argc, char** argv, const CommandHostParts& host);
 
 }  // namespace fich

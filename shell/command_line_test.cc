@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,58 @@ class CommandLineTest : public ::testing::Test {
   MemoryFileServices files_;
   std::string output_;
 };
+
+TEST_F(CommandLineTest, EachSubcommandHasItsOwnHelp) {
+  std::set<std::string> texts;
+  for (const char* command : {"find", "show", "export", "import", "index", "create"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(Fich({command, "--help"}), 0);
+    const std::string help = output_;
+    EXPECT_EQ(help.rfind(std::string("Usage: fich ") + command + " ", 0), 0u) << help;
+    EXPECT_NE(help.find("\nOptions"), std::string::npos);
+    EXPECT_NE(help.find(std::string("Examples:\n  fich ") + command + " "), std::string::npos);
+    EXPECT_TRUE(texts.insert(help).second);
+    // -h is the same, wherever it stands among the arguments.
+    EXPECT_EQ(Fich({command, "x", "-h"}), 0);
+    EXPECT_EQ(output_, help);
+  }
+  // find's help tells the key's rules.
+  ASSERT_EQ(Fich({"find", "--help"}), 0);
+  for (const char* rule : {"joined by &", "| (one", "at least 3 characters", "lower case"}) {
+    EXPECT_NE(output_.find(rule), std::string::npos) << rule;
+  }
+  EXPECT_TRUE(files_.FileNames().empty());
+}
+
+TEST_F(CommandLineTest, AKeyCutShortIsToldAsItIsRead) {
+  files_.PutFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", kLength, {"one two\r"}));
+  ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+  struct Case {
+    std::string key;
+    std::string read;  // empty: nothing told
+    std::string why;
+  };
+  const Case cases[] = {
+      {"ab&cdef", "ab", "a term before & or | needs at least 3 characters"},
+      {"one&&two", "one&", "a term before & or | needs at least 3 characters"},
+      {"one&two&six&ten&red", "one&two&six&ten", "a group holds at most 4 terms"},
+      {"one|two|six|ten|red", "one|two|six|ten", "a key holds at most 4 groups"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", "a term holds at most 20 characters"},
+      {"Müller", "m", "a character other than printable ASCII ends the key"},
+      {"one\ttwo", "one", "a character other than printable ASCII ends the key"},
+      {"One&", "one&", "an empty term is never found"},
+      {"One Two&two|six", "", ""},
+      {"one&two&six&ten", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string errors;
+    Fich({"find", "-c", c.key, "CARDS.fic"}, &errors);
+    EXPECT_EQ(errors, c.read.empty() ? ""
+                                     : "fich: find: the key \"" + c.key + "\" is read as \"" +
+                                           c.read + "\": " + c.why + "\n");
+  }
+}
 
 TEST_F(CommandLineTest, AFailedWriteDuringImportKeepsEveryWholeRecord) {
   // Three records to start with, then a text long enough to be appended

@@ -31,7 +31,7 @@ const char kFolderDrive[] = "a:";
 }  // namespace
 
 PathFileServices::PathFileServices(FileServices& plain, FolderFiles folderFiles)
-    : plain_(plain), folderFiles_(std::move(folderFiles)), last_(&plain) {}
+    : plain_(plain), folderFiles_(std::move(folderFiles)), last_(&plain), finder_(&plain) {}
 
 bool PathFileServices::Map(const std::string& path, std::string* name, std::string* error) {
   const size_t slash = path.rfind('/');
@@ -188,13 +188,15 @@ bool PathFileServices::FlushFolderOf(const char* name) {
 }
 
 bool PathFileServices::FindFirst(const char* pattern, char* name, int size) {
-  last_ = &plain_;
-  return plain_.FindFirst(pattern, name, size);
+  // A name made known leads to the folder of its file.
+  const Target t = Find(pattern);
+  finder_ = last_ = t.files;
+  return t.files->FindFirst(t.name.c_str(), name, size);
 }
 
 bool PathFileServices::FindNext(char* name, int size) {
-  last_ = &plain_;
-  return plain_.FindNext(name, size);
+  last_ = finder_;
+  return finder_->FindNext(name, size);
 }
 
 }  // namespace fich

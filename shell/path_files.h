@@ -48,6 +48,7 @@ class PathFileServices : public FileServices {
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;
+  // A pattern that is a name made known searches that file's folder.
   bool FindFirst(const char* pattern, char* name, int size) override;
   bool FindNext(char* name, int size) override;
   FileError LastError() const override { return last_->LastError(); }
@@ -74,6 +75,7 @@ class PathFileServices : public FileServices {
   std::map<FileHandle, FileServices*> handles_;  // guarded by handlesLock_
   mutable std::mutex handlesLock_;
   FileServices* last_;
+  FileServices* finder_;  // the services of the search FindFirst started
   int standIns_ = 0;
 };
 

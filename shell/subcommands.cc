@@ -1,5 +1,7 @@
 #include "shell/subcommands.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -49,12 +51,13 @@ std::string PlainRecord(const std::string& prefix, std::string_view bytes, bool 
 }
 
 std::string JsonRecordLine(const std::string& file, int32_t record, std::string_view bytes) {
-  // The name is the shell's own text; the record's bytes are code page 437.
+  // The name is the shell's own text; the record's bytes are code page 437,
+  // its control characters escaped as JSON escapes them.
   std::string out = "{\"file\":";
   AppendJsonString(file, &out);
   out.append(",\"record\":").append(std::to_string(record)).append(",\"text\":");
   std::string text;
-  AppendCp437AsUtf8(bytes, &text);
+  AppendCp437AsUtf8KeepingControls(bytes, &text);
   AppendJsonString(text, &out);
   out.append("}\n");
   return out;
@@ -146,6 +149,24 @@ bool MapForHeader(CommandContext& c, const std::string& path, std::string* name)
   }
   std::snprintf(c.s.storage.slots[kCardSlot].fileName, kFileNameSize, "%s", name->c_str());
   return true;
+}
+
+// The name in its folder of the file that `path` (mapped to `name`) leads
+// to, when it is spelled otherwise than `path` says (names match without
+// regard to case); empty when it is spelled so, or cannot be learnt.
+std::string OtherSpelling(CommandContext& c, const std::string& path, const std::string& name) {
+  std::string given = path.substr(path.rfind('/') + 1);
+  if (given.size() > 1 && given[1] == ':') given.erase(0, 2);
+  constexpr int kFoundSize = 256;
+  char found[kFoundSize];
+  std::string other;
+  for (bool more = c.paths.FindFirst(name.c_str(), found, kFoundSize); more;
+       more = c.paths.FindNext(found, kFoundSize)) {
+    if (strcasecmp(found, given.c_str()) != 0) continue;
+    if (given == found) return "";
+    if (other.empty()) other = found;
+  }
+  return other;
 }
 
 // Reads all of the open file `h`; false when a read fails.
@@ -296,12 +317,55 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   return true;
 }
 
+// Tells on standard error how the parsed key was read when its parsing
+// left part of it out (or kept an empty term, which is never found), and
+// why; `typed` is the key as given, in code page 437.
+void TellHowTheKeyIsRead(CommandContext& c, const std::string& typed) {
+  const SearchState& q = c.s.search;
+  constexpr int kMinTermLength = 3;
+  constexpr size_t kMostTermLength = kTermSize - 1;
+  // The parsed terms as a key, and the folded key with its separators.
+  std::string read;
+  for (int g = 0; g <= q.groupLast; ++g) {
+    if (g > 0) read.push_back('|');
+    for (int t = 0; t <= q.termLast[g]; ++t) {
+      if (t > 0) read.push_back('&');
+      read.append(q.keyTerms[g][t]);
+    }
+  }
+  std::string whole;
+  for (const char* p = q.searchKey; *p != 0; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    whole.push_back(c == kTermMark ? '&' : c == kGroupMark ? '|' : *p);
+  }
+  const size_t last = std::strlen(q.keyTerms[q.groupLast][q.termLast[q.groupLast]]);
+  std::string why;
+  if (read.size() >= whole.size()) {
+    if (last == 0) why = "an empty term is never found";
+  } else if (last == kMostTermLength) {
+    why = "a term holds at most 20 characters";
+  } else if (whole[read.size()] != '&' && whole[read.size()] != '|') {
+    why = "a character other than printable ASCII ends the key";
+  } else if (last < kMinTermLength) {
+    why = "a term before & or | needs at least 3 characters";
+  } else if (whole[read.size()] == '&') {
+    why = "a group holds at most 4 terms";
+  } else {
+    why = "a key holds at most 4 groups";
+  }
+  if (why.empty()) return;
+  std::string shown;
+  AppendCp437AsUtf8(typed, &shown);
+  c.tell("find: the key \"" + shown + "\" is read as \"" + read + "\": " + why);
+}
+
 }  // namespace
 
 int RunFind(CommandContext& c, const FindOptions& o) {
   Session& s = c.s;
   std::snprintf(s.search.searchKey, kKeySize, "%s", o.key.c_str());
   PrepareSearchKey(s);
+  TellHowTheKeyIsRead(c, o.key);
   s.search.browseMode = 'N';
   bool error = false;
   bool first = true;
@@ -490,8 +554,9 @@ int RunCreate(CommandContext& c, const std::string& file, int recordLength, int 
     const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
     files.Close(h);
     if (size != 0) {
+      const std::string found = OtherSpelling(c, file, name);
       c.paths.Unmap(name);
-      c.tell(file + ": the file exists and is not empty");
+      c.tell(file + ": the file " + (found.empty() ? "" : found + " ") + "exists and is not empty");
       return kExitError;
     }
   }

@@ -23,6 +23,9 @@ TEST_F(HeadlessTest, HelpAndVersion) {
   Outcome help = Run("", {}, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("FICH_PRINTER"), std::string::npos);
+  Outcome shortHelp = Run("", {}, {"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.output, help.output);
   Outcome version = Run("", {}, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("fich ", 0), 0u);

@@ -137,6 +137,9 @@ TEST_F(SubcommandTest, FilesThatCannotBeUsedAreRefusedAndLeftAlone) {
   WriteFile("BAD.jsonl", "{\"text\":\"fine\"}\n{\"text\":\"broken}\n");
   WriteFile("LONG.jsonl", "{\"text\":\"" + std::string(65, 'x') + "\"}\n");
   ASSERT_NO_FATAL_FAILURE(MakeIndexedCards("CARDS", {"alpha\r"}));
+  WriteFile("S2.fic", CardFileBytes("S2.fic", 64, {"alpha\r"}));
+  MakeFolder("sub");
+  WriteFile("sub/Notes.FIC", CardFileBytes("NOTES.FIC", 64, {"alpha\r"}));
   const std::map<std::string, std::string> before = Files();
   struct Case {
     std::vector<std::string> args;
@@ -149,6 +152,11 @@ TEST_F(SubcommandTest, FilesThatCannotBeUsedAreRefusedAndLeftAlone) {
       {{"export", "CARDS.map"}, "fich: CARDS.map: the .map extension is for index files\n"},
       {{"create", "FULL.fic", "--record-length", "64"},
        "fich: FULL.fic: the file exists and is not empty\n"},
+      // A name that differs in case leads to the file: it is named.
+      {{"create", "s2.fic", "--record-length", "64"},
+       "fich: s2.fic: the file S2.fic exists and is not empty\n"},
+      {{"create", "sub/notes.fic", "--record-length", "64"},
+       "fich: sub/notes.fic: the file Notes.FIC exists and is not empty\n"},
       {{"import", "--json", "BAD.jsonl", "CARDS.fic"},
        "fich: BAD.jsonl:2: a string is not closed\n"},
       {{"import", "--json", "LONG.jsonl", "CARDS.fic"},
@@ -295,7 +303,7 @@ TEST_F(SubcommandTest, ShowAndExportWriteRecordsAsLinesOfUtf8) {
            "R.fic:4:" + z + '\0'},
       {{"export", "--json", "R.fic"},
        0,
-       "{\"file\":\"R.fic\",\"record\":1,\"text\":\"♣☺(first\\rline two\\r\"}\n"
+       "{\"file\":\"R.fic\",\"record\":1,\"text\":\"\\u0005\\u0001(first\\rline two\\r\"}\n"
        "{\"file\":\"R.fic\",\"record\":2,\"text\":\"café\\r\\nnext\\n\"}\n"
        "{\"file\":\"R.fic\",\"record\":4,\"text\":\"" +
            z + "\"}\n"},
@@ -318,14 +326,25 @@ TEST_F(SubcommandTest, ExportedJsonImportsBackByteForByte) {
     records.push_back(r);
   }
   records.push_back(std::string(64, 'f'));
+  // Control characters (the margin prefix's) as JSON escapes them, and in
+  // `glyphs` as the screen shows them, which an import takes too.
+  records.push_back("\x01\x1b\x7f\x1f end\r");
   std::string lines;
+  std::string glyphs;
   for (size_t i = 0; i < records.size(); ++i) {
     std::string text;
-    fich::AppendCp437AsUtf8(records[i], &text);
+    fich::AppendCp437AsUtf8KeepingControls(records[i], &text);
     lines += "{\"file\":\"BOOK.fic\",\"record\":" + std::to_string(i + 1) + ",\"text\":";
     fich::AppendJsonString(text, &lines);
     lines += "}\n";
+    text.clear();
+    fich::AppendCp437AsUtf8(records[i], &text);
+    glyphs += "{\"text\":";
+    fich::AppendJsonString(text, &glyphs);
+    glyphs += "}\n";
   }
+  EXPECT_NE(lines.find("\"\\u0001\\u001b\\u007f\\u001f end\\r\"}"), std::string::npos);
+  WriteFile("glyphs.jsonl", glyphs);
   WriteFile("in.jsonl", lines);
   ASSERT_EQ(Fich({"create", "BOOK.fic", "--record-length", "64"}).status, 0);
   Outcome first = Fich({"import", "--json", "in.jsonl", "BOOK.fic"});
@@ -345,9 +364,13 @@ TEST_F(SubcommandTest, ExportedJsonImportsBackByteForByte) {
   ASSERT_EQ(Fich({"create", "copy/BOOK.fic", "--record-length", "64"}).status, 0);
   Outcome imported = Fich({"import", "--json", "book.jsonl", "copy/BOOK.fic"});
   EXPECT_EQ(imported.status, 0) << imported.errors;
-  EXPECT_EQ(imported.errors, "fich: copy/BOOK.fic: 41 records added, 1 to 41\n");
+  EXPECT_EQ(imported.errors, "fich: copy/BOOK.fic: 42 records added, 1 to 42\n");
   EXPECT_EQ(ReadFile("copy/BOOK.fic"), ReadFile("BOOK.fic"));
   EXPECT_EQ(ReadFile("copy/BOOK.map"), ReadFile("BOOK.map"));
+  MakeFolder("glyphs");
+  ASSERT_EQ(Fich({"create", "glyphs/BOOK.fic", "--record-length", "64"}).status, 0);
+  ASSERT_EQ(Fich({"import", "--json", "glyphs.jsonl", "glyphs/BOOK.fic"}).status, 0);
+  EXPECT_EQ(ReadFile("glyphs/BOOK.fic"), ReadFile("BOOK.fic"));
 }
 
 TEST_F(SubcommandTest, ImportedLinesAreFoundAsGrepCountsThem) {
