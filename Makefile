@@ -1,7 +1,7 @@
 # The two everyday commands; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test release bench fuzz crash clean
+.PHONY: run test release install bench fuzz crash clean
 
 release:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=OFF
@@ -11,17 +11,32 @@ release:
 # sample card file SAMPLE.fic when it has none.
 RUN_DIR ?= run
 
-run: release
+# `make run` and `make test` first install what a fresh Debian machine
+# lacks for them (tools/setup.sh).
+run:
+	sh tools/setup.sh run
+	$(MAKE) release
 	mkdir -p $(RUN_DIR)
 	test -e $(RUN_DIR)/SAMPLE.fic || ./build/fich_sample sample/cards.txt $(RUN_DIR)
 	cd $(RUN_DIR) && $(CURDIR)/build/fich
 
 test:
+	sh tools/setup.sh test
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DFICH_SANITIZE=ON
 	cmake --build build-check -j $(JOBS)
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
 	cmake --build build -j $(JOBS)
 	cd build-check && ctest --output-on-failure -j $(JOBS)
+
+# Installs the Release fich in $(PREFIX)/bin and its manual page in
+# $(PREFIX)/share/man/man1, under DESTDIR when given (a staging folder).
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+install: release
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
+	install -m 755 build/fich $(DESTDIR)$(PREFIX)/bin/fich
+	install -m 644 doc/fich.1 $(DESTDIR)$(PREFIX)/share/man/man1/fich.1
 
 # The comparison run (see bench/README.md), by hand only: BIG=1 adds the
 # searches at 2,000,000 cards; the data stays in BENCH_DIR for the next run.
