@@ -88,7 +88,11 @@ int AddRecords(Session& s, char mode, int slot) {
     ClearWindow(s, w);
     ClearBuffer(f.recordLength, s.storage.recordBuffer);
     const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
-    if (!Stores(result)) return result;
+    if (!Stores(result)) {
+      // The text dropped must not stay in view as if it were stored.
+      ClearWindow(s, w);
+      return result;
+    }
     // Ctrl-PgUp and Ctrl-PgDn end the command, but the record typed is kept.
     ClearAfterText(s, slot);
     // Each record stored is on disk before the next is edited.

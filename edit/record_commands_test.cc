@@ -148,6 +148,18 @@ TEST_F(RecordCommandsTest, AddOnAnEmptyFileStoresRecordOne) {
   EXPECT_EQ(word[0] | word[1] << 8, mapBitMask[1]);
 }
 
+TEST_F(RecordCommandsTest, AbortInAddLeavesNoTextInTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
+  const std::string source = Source();
+  int result = 0;
+  Run("dropped text" + kAbort, [&](Session& x) { result = AddRecords(x, 'M', 0); });
+  EXPECT_EQ(result, kEditAbort);
+  EXPECT_EQ(Source(), source);
+  // While the editor menu was up the text was in view; now it is gone.
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 4).substr(3, 12), "dropped text");
+  for (int row = 4; row <= 20; ++row) EXPECT_EQ(t.Row(row, 1, 78), std::string(78, ' ')) << row;
+}
+
 TEST_F(RecordCommandsTest, AddAfterTheLastRecord) {
   ASSERT_NO_FATAL_FAILURE(Open({"one", "two"}));
   Run("three\r" + kEnd + "four\r" + kEnd + kAbort, [](Session& x) { AddRecords(x, 'M', 0); });
