@@ -396,6 +396,8 @@ class EditorRun {
           DrawWindowFrame(s_, 1, w_);
           return kEditAbort;
         case kKeyEsc:
+          // The menu and its help text go; the status row comes back.
+          ClearBottomRows(s_);
           ShowStatusRow();
           return kGoOn;
         case 'D':

@@ -303,6 +303,21 @@ TEST_F(RecordEditorTest, TheWayOutSaysWhetherTheTextIsPacked) {
   }
 }
 
+TEST_F(RecordEditorTest, EscAtTheMenuGoesBackToEditingWithoutTheMenusRows) {
+  // Esc brings up the menu (its help text on row 23), Esc goes back.
+  EXPECT_EQ(Edit("abc\r",
+                 "\x1b"
+                 "\x1b"
+                 "X" +
+                     kEnd),
+            kEditStore);
+  EXPECT_EQ(Text(), "Xbc\r");
+  EXPECT_EQ(t.ScreenRow(1, 23), testing::Padded("End editing and save changes  "));
+  EXPECT_EQ(t.ScreenRow(2, 23), testing::Padded(""));
+  EXPECT_EQ(t.ScreenRow(2, 22).substr(33, 21), "Character count:    4");
+  EXPECT_EQ(CursorAt(2), "4 1");
+}
+
 TEST_F(RecordEditorTest, ALongerTextThanTheRecordsIsNotLeftWith) {
   s.storage.slots[0].recordLength = 5;
   const struct {
