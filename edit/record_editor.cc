@@ -93,13 +93,17 @@ bool PushBelow(LineBuffer& b, int m, int k, char* carry, int n, bool fresh) {
 // insert the character goes in at the cursor and the line is broken into a
 // new line of its own; in overtype it goes after the line's text and the
 // moved word and the character go in before the next line's text of the
-// paragraph. Returns the cursor column on the line below, just after the
-// character, or -1 when the wrap needs a 61st line; the buffer is then half
-// changed and must be dropped.
+// paragraph; a blank typed on column `m` ends the line there. Returns the
+// cursor column on the line below, just after the character, or -1 when
+// the wrap needs a 61st line; the buffer is then half changed and must be
+// dropped.
 int WrapTyped(LineBuffer& b, int m, int line, int col, char ch, bool insert) {
   if (line >= kEditorLines - 1) return -1;
   EditorLine& cur = b.lines[line];
-  const int len = LineLength(cur);
+  int len = LineLength(cur);
+  // A blank typed on column m takes the place of the blank a wrap left
+  // there: the line ends after it and nothing is carried down.
+  if (ch == ' ' && col >= m && len > m && cur.text[m] == ' ') len = m;
   const int at = insert && col < len ? col : len;
   char work[kLineColumns + 2];
   std::memcpy(work, cur.text, at);

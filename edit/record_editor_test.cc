@@ -225,6 +225,32 @@ TEST_F(RecordEditorTest, TheOvertypeWrapGoesInBeforeTheNextLinesText) {
   }
 }
 
+TEST_F(RecordEditorTest, ABlankTypedOverTheWrapsBlankEndsTheLine) {
+  // The first line is 20 characters and the wrap's blank in column 20;
+  // End puts the cursor on that blank.
+  const char* text = "aaaa bbbb cccc ddddd Xc\r";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* packed;
+    const char* cursor;  // at the key read after the blank
+  } cases[] = {
+      {"overtype", " ", "aaaa bbbb cccc ddddd \nXc\r", "5 1"},
+      {"insert", kIns + " ", "aaaa bbbb cccc ddddd \nXc\r", "5 1"},
+      {"insert, typing on", kIns + " Y" + kLeft, "aaaa bbbb cccc ddddd \nYXc\r", "5 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t reads = t.keys.screens().size();
+    const std::string keys = kEndKey + c.keys;
+    EXPECT_EQ(Edit(text, keys + kEnd), kEditStore);
+    EXPECT_EQ(Text(), c.packed);
+    if (c.keys.back() == ' ') {
+      EXPECT_EQ(CursorAt(reads + keys.size()), c.cursor);
+    }
+  }
+}
+
 TEST_F(RecordEditorTest, TheInsertWrapBreaksTheLineUntilAKeyEndsInsert) {
   EXPECT_EQ(Edit("aaaa bbbb cccc ddddd\neeee\r", kEndKey + kIns + "x" + kEnd), kEditStore);
   EXPECT_EQ(Text(), "aaaa bbbb cccc \ndddddx\neeee\r");
