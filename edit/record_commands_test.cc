@@ -255,6 +255,41 @@ TEST_F(RecordCommandsTest, CtrlPageWalksAndTheEndsReopenThemselves) {
   }
 }
 
+TEST_F(RecordCommandsTest, RecordsPassedThroughUnchangedAreNotWrittenAgain) {
+  // Each would come back otherwise from the editor: a line end added, the
+  // tab dropped, the long line wrapped.
+  ASSERT_NO_FATAL_FAILURE(Open({"no line end", "a\ttab\r",
+                                "one two three four five six seven eight nine ten eleven twelve "
+                                "thirteen\r"}));
+  const std::string source = Source();
+  const std::string map = t.files.FileContents("CARDS.map");
+  const struct {
+    const char* name;
+    std::string keys;
+    char mode;
+  } cases[] = {
+      {"Ctrl-PgDn to the last record and past it, End",
+       "1\r" + kCtrlPgDn + kCtrlPgDn + kCtrlPgDn + kEnd, 'M'},
+      {"Ctrl-PgUp to the first record, End", "3\r" + kCtrlPgUp + kCtrlPgUp + kEnd, 'M'},
+      {"from the browse menu, End", kEnd, 'S'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.storage.slots[0].currentRecord = 2;
+    const int writes = t.files.Calls(FileOp::kWrite);
+    int result = 0;
+    Run(c.keys, [&](Session& x) { result = EditRecordCommand(x, c.mode, 0); });
+    EXPECT_EQ(result, kEditStore);
+    EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes);
+    EXPECT_EQ(Source(), source);
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), map);
+  }
+  // A change is stored as before.
+  Run("2\rX" + kCtrlPgDn + kEnd, [](Session& x) { EditRecordCommand(x, 'M', 0); });
+  EXPECT_EQ(Stored(2), Slot("Xtab\r"));
+  EXPECT_EQ(Stored(3), source.substr(256 + 2 * kLength, kLength));
+}
+
 TEST_F(RecordCommandsTest, AbortStoresNothing) {
   ASSERT_NO_FATAL_FAILURE(Open({"one\r", "two\r"}));
   const std::string source = Source();

@@ -159,6 +159,14 @@ class EditorRun {
       return kEditTooLong;
     }
     Start();
+    // The record is open until the editor returns, however it returns.
+    struct Open {
+      EditState& edit;
+      ~Open() {
+        edit.editedSlot = -1;
+        edit.lastLineCopy = nullptr;
+      }
+    } open{s_.edit};
     for (;;) {
       const int result = Step();
       if (result != kGoOn) return result;
@@ -193,6 +201,11 @@ class EditorRun {
     }
     win_.currentLine = win_.currentRow = 0;
     ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    // The record as it opened: what leaving and a rescue compare with.
+    s_.edit.editedSlot = slot_;
+    s_.edit.editedWindow = w_;
+    s_.edit.openedLines = lines_;
+    s_.edit.openedMargin = Margin();
     // Counted as filled: the reflow may have joined lines.
     CountCharacters(s_, slot_);
     DrawLines(s_, w_, 0, 0);
@@ -246,7 +259,9 @@ class EditorRun {
       return InputField(s_, Margin(), desc_, &Current());
     }
     EditorLine last[2] = {Current(), EditorLine{}};
+    s_.edit.lastLineCopy = &last[0];
     const int code = InputField(s_, Margin(), desc_, &last[0]);
+    s_.edit.lastLineCopy = nullptr;
     Current() = last[0];
     return code;
   }
@@ -433,6 +448,8 @@ class EditorRun {
     }
     DrawWindowFrame(s_, 1, w_);
     PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
+    s_.edit.textChanged = !PackAlike(lines_, f_.workMargin, s_.edit.openedLines,
+                                     s_.edit.openedMargin, f_.rightMargin);
     return letter;
   }
 
