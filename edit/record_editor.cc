@@ -165,6 +165,7 @@ class EditorRun {
       ~Open() {
         edit.editedSlot = -1;
         edit.lastLineCopy = nullptr;
+        edit.blockInTransit = false;
       }
     } open{s_.edit};
     for (;;) {
