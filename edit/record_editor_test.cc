@@ -505,7 +505,11 @@ TEST_F(RecordEditorTest, AnEndFromOutsideSavesTheTextBeingEdited) {
               "CARDS-rescue-1.txt");
     std::string saved = c.saved != nullptr ? c.saved : "";
     if (c.saved == nullptr) {
-      for (int i = 1; i <= 59; ++i) saved += "p" + std::to_string(i) + "\n";
+      for (int i = 1; i <= 59; ++i) {
+        saved += 'p';
+        saved += std::to_string(i);
+        saved += '\n';
+      }
       saved += "abcX\n";
     }
     EXPECT_EQ(t.files.FileContents("CARDS-rescue-1.txt"), saved);
