@@ -64,9 +64,9 @@ namespace {
     case KeyEvent::kInputEnded:
       EndWith(s, 2, "fich: keyboard input ended");
     case KeyEvent::kTerminalLost:
-      EndWith(s, 129, nullptr);
+      EndWith(s, kTerminalLostStatus, nullptr);
     default:
-      EndWith(s, 128 + read.signal, nullptr);
+      EndWith(s, kSignalStatusBase + read.signal, nullptr);
   }
 }
 

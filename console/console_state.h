@@ -37,7 +37,13 @@ struct AutoInput {
 
 // Ends the program with `status` and `message` (may be null) the careful
 // way; it never returns. Set once at start-up; unset, the host is ended
-// at once.
+// at once. A status above kSignalStatusBase is an end from outside.
 using ProgramEndHook = void (*)(Session& s, int status, const char* message);
+
+// An end from outside, by a termination signal or a terminal that went
+// away, has this status plus the signal's number; a lost terminal counts
+// as a hang-up (SIGHUP, 1).
+constexpr int kSignalStatusBase = 128;
+constexpr int kTerminalLostStatus = kSignalStatusBase + 1;
 
 }  // namespace fich

@@ -370,7 +370,11 @@ void DefineBlock(Session& s, int slot, int w) {
   if (command == 'E') return;
   ShowPrompt(s, kPlacePrompt);
   ShowStatusLabels(s);
-  if (!PlaceChoice(s, slot, w).Run()) RedrawWindow(s, w);
+  // A moved block is in no line while its place is chosen.
+  s.edit.blockInTransit = command == 'M';
+  const bool placed = PlaceChoice(s, slot, w).Run();
+  s.edit.blockInTransit = false;
+  if (!placed) RedrawWindow(s, w);
 }
 
 }  // namespace

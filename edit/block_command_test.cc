@@ -369,15 +369,30 @@ TEST_F(BlockCommandTest, AnInsertionBelowTheWindowScrollsItsEndIntoView) {
 }
 
 TEST_F(BlockCommandTest, InsertWithAnEmptyBlockBufferChangesNothing) {
-  Edit(kCard, 0, 0);
-  Command('I', "");
-  EXPECT_EQ(Lines(), kCardRows);
-  ExpectCursor(0, 0);
-  char packed[kPackedTextSize];
-  const int n = PackRecord(s.edit.lineBuffer, kMargin, kMargin, packed);
-  EXPECT_EQ(std::string(packed, n).find('\xff'), std::string::npos);
-  EXPECT_EQ(std::string(packed, n),
-            "The cat sat on the \nmat and the dog sat \non the log.\rNext one.\r");
+  // The cursor goes to the end of the last line up to the place that
+  // holds text.
+  const struct {
+    const char* name;
+    int line, column;
+    int cursorLine, cursorColumn;
+  } cases[] = {
+      {"at the start of the text", 0, 0, 0, 0},
+      {"within a line", 1, 4, 1, 4},
+      {"at the start of a line", 2, 0, 1, 20},
+      {"after the text", 4, 0, 3, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edit(kCard, c.line, c.column);
+    Command('I', "");
+    EXPECT_EQ(Lines(), kCardRows);
+    ExpectCursor(c.cursorLine, c.cursorColumn);
+    char packed[kPackedTextSize];
+    const int n = PackRecord(s.edit.lineBuffer, kMargin, kMargin, packed);
+    EXPECT_EQ(std::string(packed, n).find('\xff'), std::string::npos);
+    EXPECT_EQ(std::string(packed, n),
+              "The cat sat on the \nmat and the dog sat \non the log.\rNext one.\r");
+  }
 }
 
 // Fifty-seven one-word paragraphs: a line's block and its three lines do

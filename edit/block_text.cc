@@ -153,14 +153,15 @@ InsertedEnd InsertBlock(LineBuffer& lines, const LineBuffer& block, int margin, 
   for (int i = firstStop; i < tail; ++i) out.lines[i].text[0] = static_cast<char>(kReflowToEnd);
   ReflowFrom(out, margin, 0, kReflowToEnd);
   for (int i = firstStop; i < tail; ++i) RemoveStopByte(out.lines[i]);
+  // The end of the inserted text: the last line before the stop lines that
+  // is occupied (a block may end in an empty paragraph), or for an empty
+  // block the last one that holds text.
   InsertedEnd end{true, line, column};
-  if (j > 0) {
-    for (int i = firstStop - 1; i >= 0; --i) {
-      if (IsOccupied(out.lines[i])) {
-        end.line = i;
-        end.column = LineLength(out.lines[i]);
-        break;
-      }
+  for (int i = firstStop - 1; i >= 0; --i) {
+    if (j > 0 ? IsOccupied(out.lines[i]) : HoldsText(out.lines[i])) {
+      end.line = i;
+      end.column = LineLength(out.lines[i]);
+      break;
     }
   }
   // The gap closes and the tail joins the text.

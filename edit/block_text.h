@@ -55,10 +55,10 @@ int LayOutBlock(const LineBuffer& block, int margin, LineBuffer& laid);
 // lines and two stop lines go into the gap, a reflow up to the stop lines
 // joins the block to the head of the line, and a second reflow closes the
 // gap. Returns the end of the inserted text: the last occupied line before
-// the stop lines, at the end of its text; an empty block, or no such line,
-// leaves (line, column). Refused, changing nothing, when anything these
-// steps place (the block lines, the stop lines, the tail, or an occupied
-// line moved down) would lie past line 60.
+// the stop lines, at the end of its text; for an empty block the last line
+// before them that holds text; no such line leaves (line, column). Refused, changing nothing, when
+// anything these steps place (the block lines, the stop lines, the tail, or an occupied line moved
+// down) would lie past line 60.
 InsertedEnd InsertBlock(LineBuffer& lines, const LineBuffer& block, int margin, int line,
                         int column);
 

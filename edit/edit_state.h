@@ -47,7 +47,27 @@ struct EditState {
   // While a block is being marked: where it started.
   int anchorLine = 0;
   int anchorColumn = 0;
+  // While a moved block waits for its place: it is in no line then, only
+  // in the block buffer.
+  bool blockInTransit = false;
   char descriptor[sizeof kEditorDescriptor] = {};
+
+  // The record the editor has open, while it runs: its slot (-1 when no
+  // record is open) and window, and its lines as they opened at their
+  // margin, so that leaving can tell whether the text changed and an end
+  // of the program from outside can rescue it.
+  int editedSlot = -1;
+  int editedWindow = 0;
+  LineBuffer openedLines;
+  int openedMargin = 0;
+  // The record's number, set by the caller before the editor runs (Add:
+  // the new record's); 0 when not known.
+  int32_t editedRecord = 0;
+  // While line 60 is edited in a copy: that copy, the line's text then.
+  const EditorLine* lastLineCopy = nullptr;
+  // Whether the text the editor last left with (packed) differs from the
+  // record as it opened.
+  bool textChanged = false;
 };
 
 // The status row state of field input.

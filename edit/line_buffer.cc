@@ -204,6 +204,14 @@ int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* 
   return n;
 }
 
+bool PackAlike(const LineBuffer& a, int marginA, const LineBuffer& b, int marginB,
+               int rightMargin) {
+  char textA[kPackedTextSize];
+  char textB[kPackedTextSize];
+  const int n = PackRecord(a, marginA, rightMargin, textA);
+  return PackRecord(b, marginB, rightMargin, textB) == n && std::memcmp(textA, textB, n) == 0;
+}
+
 void ReflowFrom(LineBuffer& buffer, int margin, int line, uint8_t stopByte) {
   margin = WithinMargins(margin);
   int cur = line;

@@ -68,6 +68,10 @@ int UnpackRecord(const char* text, int recordLength, int margin, LineBuffer& buf
 // characters.
 int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* text);
 
+// Whether `a` at the margin `marginA` and `b` at `marginB` pack into the
+// same record text (PackRecord, with the file's margin `rightMargin`).
+bool PackAlike(const LineBuffer& a, int marginA, const LineBuffer& b, int marginB, int rightMargin);
+
 // Fills the paragraphs from line `line` on with whole words up to
 // `margin`, closing up emptied lines; stops at the end of the text (stop
 // byte 0: two free lines) or at two stop lines, lines without paragraph

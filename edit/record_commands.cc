@@ -87,8 +87,13 @@ int AddRecords(Session& s, char mode, int slot) {
     ShowAddTitle(s, slot);
     ClearWindow(s, w);
     ClearBuffer(f.recordLength, s.storage.recordBuffer);
+    s.edit.editedRecord = RecordCount(s, slot) + 1;
     const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
-    if (!Stores(result)) return result;
+    if (!Stores(result)) {
+      // The text dropped must not stay in view as if it were stored.
+      ClearWindow(s, w);
+      return result;
+    }
     // Ctrl-PgUp and Ctrl-PgDn end the command, but the record typed is kept.
     ClearAfterText(s, slot);
     // Each record stored is on disk before the next is edited.
@@ -110,6 +115,7 @@ int EditRecordCommand(Session& s, char mode, int slot) {
   for (;;) {
     ShowEditTitle(s, slot, n);
     f.currentRecord = n;
+    s.edit.editedRecord = n;
     if (ReadRecord(s, slot) == 0) return 0;
     // The record as it was, put back should its write fall short.
     char old[kMaxRecordLength];
@@ -125,10 +131,13 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     if (!Stores(result)) return result;
     // A search run from the editor moves currentRecord.
     f.currentRecord = n;
-    ClearAfterText(s, slot);
-    if (WriteRecord(s, slot, old) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
-        CommitSlotWrites(s, slot) == 0) {
-      return 0;
+    // A record passed through unchanged is not written again.
+    if (s.edit.textChanged) {
+      ClearAfterText(s, slot);
+      if (WriteRecord(s, slot, old) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
+          CommitSlotWrites(s, slot) == 0) {
+        return 0;
+      }
     }
     if (result == kEditStore) return result;
     s.storage.storageError = kStorageOk;

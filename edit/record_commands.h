@@ -22,11 +22,10 @@ int AddRecords(Session& s, char mode, int slot);
 // Modify, Edit ('M': asks the number first) or the browse menu's Edit
 // ('S': the slot's currentRecord): edits and stores records, walking on
 // with Ctrl-PgDn and Ctrl-PgUp (the last and the first record reopen
-// themselves). A record too long to edit goes back to the number prompt
-// (mode 'S': ends the command). 27 when the prompt was cancelled, 0 when
-// nothing was edited or a read or store failed, else the editor's last
-// letter. A record count that cannot be learnt for the walk ends it, with
-// "Error reading source file: " and the reason.
+// themselves); a record whose text was not changed is not written again. A record too long to edit
+// goes back to the number prompt (mode 'S': ends the command). 27 when the prompt was cancelled, 0
+// when nothing was edited or a read or store failed, else the editor's last letter. A record count
+// that cannot be learnt for the walk ends it, with "Error reading source file: " and the reason.
 int EditRecordCommand(Session& s, char mode, int slot);
 
 // The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on

@@ -148,6 +148,18 @@ TEST_F(RecordCommandsTest, AddOnAnEmptyFileStoresRecordOne) {
   EXPECT_EQ(word[0] | word[1] << 8, mapBitMask[1]);
 }
 
+TEST_F(RecordCommandsTest, AbortInAddLeavesNoTextInTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
+  const std::string source = Source();
+  int result = 0;
+  Run("dropped text" + kAbort, [&](Session& x) { result = AddRecords(x, 'M', 0); });
+  EXPECT_EQ(result, kEditAbort);
+  EXPECT_EQ(Source(), source);
+  // While the editor menu was up the text was in view; now it is gone.
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 4).substr(3, 12), "dropped text");
+  for (int row = 4; row <= 20; ++row) EXPECT_EQ(t.Row(row, 1, 78), std::string(78, ' ')) << row;
+}
+
 TEST_F(RecordCommandsTest, AddAfterTheLastRecord) {
   ASSERT_NO_FATAL_FAILURE(Open({"one", "two"}));
   Run("three\r" + kEnd + "four\r" + kEnd + kAbort, [](Session& x) { AddRecords(x, 'M', 0); });
@@ -241,6 +253,41 @@ TEST_F(RecordCommandsTest, CtrlPageWalksAndTheEndsReopenThemselves) {
       EXPECT_EQ(source.substr(256 + (n - 1) * kLength, kLength), Slot(c.records[n - 1])) << n;
     }
   }
+}
+
+TEST_F(RecordCommandsTest, RecordsPassedThroughUnchangedAreNotWrittenAgain) {
+  // Each would come back otherwise from the editor: a line end added, the
+  // tab dropped, the long line wrapped.
+  ASSERT_NO_FATAL_FAILURE(Open({"no line end", "a\ttab\r",
+                                "one two three four five six seven eight nine ten eleven twelve "
+                                "thirteen\r"}));
+  const std::string source = Source();
+  const std::string map = t.files.FileContents("CARDS.map");
+  const struct {
+    const char* name;
+    std::string keys;
+    char mode;
+  } cases[] = {
+      {"Ctrl-PgDn to the last record and past it, End",
+       "1\r" + kCtrlPgDn + kCtrlPgDn + kCtrlPgDn + kEnd, 'M'},
+      {"Ctrl-PgUp to the first record, End", "3\r" + kCtrlPgUp + kCtrlPgUp + kEnd, 'M'},
+      {"from the browse menu, End", kEnd, 'S'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.storage.slots[0].currentRecord = 2;
+    const int writes = t.files.Calls(FileOp::kWrite);
+    int result = 0;
+    Run(c.keys, [&](Session& x) { result = EditRecordCommand(x, c.mode, 0); });
+    EXPECT_EQ(result, kEditStore);
+    EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes);
+    EXPECT_EQ(Source(), source);
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), map);
+  }
+  // A change is stored as before.
+  Run("2\rX" + kCtrlPgDn + kEnd, [](Session& x) { EditRecordCommand(x, 'M', 0); });
+  EXPECT_EQ(Stored(2), Slot("Xtab\r"));
+  EXPECT_EQ(Stored(3), source.substr(256 + 2 * kLength, kLength));
 }
 
 TEST_F(RecordCommandsTest, AbortStoresNothing) {

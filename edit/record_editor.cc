@@ -93,13 +93,17 @@ bool PushBelow(LineBuffer& b, int m, int k, char* carry, int n, bool fresh) {
 // insert the character goes in at the cursor and the line is broken into a
 // new line of its own; in overtype it goes after the line's text and the
 // moved word and the character go in before the next line's text of the
-// paragraph. Returns the cursor column on the line below, just after the
-// character, or -1 when the wrap needs a 61st line; the buffer is then half
-// changed and must be dropped.
+// paragraph; a blank typed on column `m` ends the line there. Returns the
+// cursor column on the line below, just after the character, or -1 when
+// the wrap needs a 61st line; the buffer is then half changed and must be
+// dropped.
 int WrapTyped(LineBuffer& b, int m, int line, int col, char ch, bool insert) {
   if (line >= kEditorLines - 1) return -1;
   EditorLine& cur = b.lines[line];
-  const int len = LineLength(cur);
+  int len = LineLength(cur);
+  // A blank typed on column m takes the place of the blank a wrap left
+  // there: the line ends after it and nothing is carried down.
+  if (ch == ' ' && col >= m && len > m && cur.text[m] == ' ') len = m;
   const int at = insert && col < len ? col : len;
   char work[kLineColumns + 2];
   std::memcpy(work, cur.text, at);
@@ -155,6 +159,15 @@ class EditorRun {
       return kEditTooLong;
     }
     Start();
+    // The record is open until the editor returns, however it returns.
+    struct Open {
+      EditState& edit;
+      ~Open() {
+        edit.editedSlot = -1;
+        edit.lastLineCopy = nullptr;
+        edit.blockInTransit = false;
+      }
+    } open{s_.edit};
     for (;;) {
       const int result = Step();
       if (result != kGoOn) return result;
@@ -189,6 +202,11 @@ class EditorRun {
     }
     win_.currentLine = win_.currentRow = 0;
     ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    // The record as it opened: what leaving and a rescue compare with.
+    s_.edit.editedSlot = slot_;
+    s_.edit.editedWindow = w_;
+    s_.edit.openedLines = lines_;
+    s_.edit.openedMargin = Margin();
     // Counted as filled: the reflow may have joined lines.
     CountCharacters(s_, slot_);
     DrawLines(s_, w_, 0, 0);
@@ -242,7 +260,9 @@ class EditorRun {
       return InputField(s_, Margin(), desc_, &Current());
     }
     EditorLine last[2] = {Current(), EditorLine{}};
+    s_.edit.lastLineCopy = &last[0];
     const int code = InputField(s_, Margin(), desc_, &last[0]);
+    s_.edit.lastLineCopy = nullptr;
     Current() = last[0];
     return code;
   }
@@ -396,6 +416,8 @@ class EditorRun {
           DrawWindowFrame(s_, 1, w_);
           return kEditAbort;
         case kKeyEsc:
+          // The menu and its help text go; the status row comes back.
+          ClearBottomRows(s_);
           ShowStatusRow();
           return kGoOn;
         case 'D':
@@ -427,6 +449,8 @@ class EditorRun {
     }
     DrawWindowFrame(s_, 1, w_);
     PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
+    s_.edit.textChanged = !PackAlike(lines_, f_.workMargin, s_.edit.openedLines,
+                                     s_.edit.openedMargin, f_.rightMargin);
     return letter;
   }
 

@@ -21,7 +21,10 @@ constexpr int kEditTooLong = 'L';
 // the window cleared and row 2 written) of `slot` in window `w`, and
 // returns one of the letters above. The window's frame is single again
 // afterwards. `text` must hold kPackedTextSize bytes; the editor's Search
-// reads other records into it while the lines keep the edited text.
+// reads other records into it while the lines keep the edited text. With
+// the letters that pack, the edit state's textChanged tells whether the
+// text differs from the record as it opened (laid out at its margin).
+// While it runs, the edit state names the record open (RescueEditedText).
 int EditRecord(Session& s, int slot, int w, char* text);
 
 // The editor's Print: every line of the line buffer on the chosen printer.

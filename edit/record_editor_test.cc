@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/screen_primitives.h"
 #include "edit/line_buffer.h"
 #include "shell/start_up.h"
@@ -225,6 +226,32 @@ TEST_F(RecordEditorTest, TheOvertypeWrapGoesInBeforeTheNextLinesText) {
   }
 }
 
+TEST_F(RecordEditorTest, ABlankTypedOverTheWrapsBlankEndsTheLine) {
+  // The first line is 20 characters and the wrap's blank in column 20;
+  // End puts the cursor on that blank.
+  const char* text = "aaaa bbbb cccc ddddd Xc\r";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* packed;
+    const char* cursor;  // at the key read after the blank
+  } cases[] = {
+      {"overtype", " ", "aaaa bbbb cccc ddddd \nXc\r", "5 1"},
+      {"insert", kIns + " ", "aaaa bbbb cccc ddddd \nXc\r", "5 1"},
+      {"insert, typing on", kIns + " Y" + kLeft, "aaaa bbbb cccc ddddd \nYXc\r", "5 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t reads = t.keys.screens().size();
+    const std::string keys = kEndKey + c.keys;
+    EXPECT_EQ(Edit(text, keys + kEnd), kEditStore);
+    EXPECT_EQ(Text(), c.packed);
+    if (c.keys.back() == ' ') {
+      EXPECT_EQ(CursorAt(reads + keys.size()), c.cursor);
+    }
+  }
+}
+
 TEST_F(RecordEditorTest, TheInsertWrapBreaksTheLineUntilAKeyEndsInsert) {
   EXPECT_EQ(Edit("aaaa bbbb cccc ddddd\neeee\r", kEndKey + kIns + "x" + kEnd), kEditStore);
   EXPECT_EQ(Text(), "aaaa bbbb cccc \ndddddx\neeee\r");
@@ -301,6 +328,21 @@ TEST_F(RecordEditorTest, TheWayOutSaysWhetherTheTextIsPacked) {
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(s.screen.cell(3, 0).ch, 0xDA);
   }
+}
+
+TEST_F(RecordEditorTest, EscAtTheMenuGoesBackToEditingWithoutTheMenusRows) {
+  // Esc brings up the menu (its help text on row 23), Esc goes back.
+  EXPECT_EQ(Edit("abc\r",
+                 "\x1b"
+                 "\x1b"
+                 "X" +
+                     kEnd),
+            kEditStore);
+  EXPECT_EQ(Text(), "Xbc\r");
+  EXPECT_EQ(t.ScreenRow(1, 23), testing::Padded("End editing and save changes  "));
+  EXPECT_EQ(t.ScreenRow(2, 23), testing::Padded(""));
+  EXPECT_EQ(t.ScreenRow(2, 22).substr(33, 21), "Character count:    4");
+  EXPECT_EQ(CursorAt(2), "4 1");
 }
 
 TEST_F(RecordEditorTest, ALongerTextThanTheRecordsIsNotLeftWith) {
@@ -416,6 +458,156 @@ TEST_F(RecordEditorTest, PrintSendsTheSixtyLinesBetweenFormFeeds) {
               kEditAbort);
     EXPECT_EQ(t.printer.printed(0).substr(before), (format == 'P' ? "\f" : "") + body);
   }
+}
+
+TEST_F(RecordEditorTest, AnEndFromOutsideSavesTheTextBeingEdited) {
+  const std::string kDefine =
+      "\x1b"
+      "D";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string keys;  // read before the end comes
+    KeyEvent event;
+    int signal;
+    int status;
+    const char* saved;  // the rescue file, CARDS-rescue-1.txt
+  } cases[] = {
+      {"a hang-up while typing", "", "new text\rsecond", KeyEvent::kSignal, 1, 129,
+       "new text\nsecond\n"},
+      {"a termination signal at the editor menu", "abc\r", "X\x1b", KeyEvent::kSignal, 15, 143,
+       "Xbc\n"},
+      {"the terminal gone", "abc\r", "X", KeyEvent::kTerminalLost, 0, 129, "Xbc\n"},
+      {"a wrapped text and a changed margin, as shown", "", kFormat + "11\r\x1b" + "one two three",
+       KeyEvent::kSignal, 1, 129, "one two \nthree\n"},
+      {"code page bytes as UTF-8", "caf\x82\r", kEndKey + "s", KeyEvent::kSignal, 1, 129,
+       "caf\xc3\xa9s\n"},
+      {"line 60 while it is edited", Paragraphs(59) + "abc", kPgDn + "X", KeyEvent::kSignal, 1, 129,
+       nullptr},
+      {"a moved block while its place is chosen", "abc def\r",
+       "X" + kDefine + kRight + kRight + kRight + "m" + kDown, KeyEvent::kSignal, 1, 129,
+       "Xbc def\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.storage.slots[0].recordLength = 2000;
+    t.files.Remove("CARDS-rescue-1.txt");
+    std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
+    std::memcpy(s.storage.recordBuffer, c.text.data(), c.text.size());
+    t.keys.Add(c.keys);
+    t.keys.AddEnd(c.event, c.signal);
+    const testing::ProgramEnded end =
+        t.RunUntilEnd([](Session& x) { EditRecord(x, 0, 1, x.storage.recordBuffer); });
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(end.status, c.status);
+    EXPECT_EQ(end.message,
+              "fich: the text being edited (a record of CARDS.FIC) was not stored; it is saved in "
+              "CARDS-rescue-1.txt");
+    std::string saved = c.saved != nullptr ? c.saved : "";
+    if (c.saved == nullptr) {
+      for (int i = 1; i <= 59; ++i) {
+        saved += 'p';
+        saved += std::to_string(i);
+        saved += '\n';
+      }
+      saved += "abcX\n";
+    }
+    EXPECT_EQ(t.files.FileContents("CARDS-rescue-1.txt"), saved);
+    t.keys = testing::ScriptedKeys();
+  }
+}
+
+TEST_F(RecordEditorTest, TheRescueTakesANewNameAndTellsWhatWentWrong) {
+  s.storage.slots[0].recordLength = 2000;
+  const struct {
+    const char* name;
+    const char* fileName;
+    std::vector<std::string> existing;
+    bool fails;
+    int32_t record;  // as the caller set it
+    const char* message;
+    const char* file;  // where the text went, or null
+  } cases[] = {
+      {"the first free number, in any case",
+       "CARDS.FIC",
+       {"CARDS-rescue-1.txt", "cards-RESCUE-2.TXT"},
+       false,
+       7,
+       "fich: the text being edited (record 7 of CARDS.FIC) was not stored; it is saved in "
+       "CARDS-rescue-3.txt",
+       "CARDS-rescue-3.txt"},
+      {"in the card file's folder",
+       "b:NOTES.FIC",
+       {},
+       false,
+       2,
+       "fich: the text being edited (record 2 of b:NOTES.FIC) was not stored; it is saved in "
+       "b:NOTES-rescue-1.txt",
+       "b:NOTES-rescue-1.txt"},
+      {"a file that cannot be made",
+       "CARDS.FIC",
+       {},
+       true,
+       0,
+       "fich: the text being edited (a record of CARDS.FIC) was not stored, and could not be saved "
+       "in CARDS-rescue-1.txt: disk full",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    ResetWindows(x);
+    x.storage.slots[0] = s.storage.slots[0];
+    std::strcpy(x.storage.slots[0].fileName, c.fileName);
+    for (const std::string& name : c.existing) fresh.files.PutFile(name, "kept");
+    if (c.fails) fresh.files.FailAfter(testing::FileOp::kCreate, 0, FileError::kNoSpace);
+    x.edit.editedRecord = c.record;
+    std::strcpy(x.storage.recordBuffer, "abc\r");
+    fresh.keys.Add("X");
+    fresh.keys.AddEnd(KeyEvent::kSignal, 1);
+    const testing::ProgramEnded end =
+        fresh.RunUntilEnd([](Session& y) { EditRecord(y, 0, 1, y.storage.recordBuffer); });
+    EXPECT_EQ(end.message, c.message);
+    for (const std::string& name : c.existing) EXPECT_EQ(fresh.files.FileContents(name), "kept");
+    if (c.file != nullptr) {
+      EXPECT_EQ(fresh.files.FileContents(c.file), "Xbc\n");
+    }
+    EXPECT_EQ(fresh.files.FileNames().size(), c.existing.size() + (c.file != nullptr ? 1 : 0));
+  }
+}
+
+TEST_F(RecordEditorTest, NothingIsSavedWhenNothingChangedOrTheEndIsNotFromOutside) {
+  const struct {
+    const char* name;
+    std::string keys;
+    KeyEvent event;
+    int signal;
+  } cases[] = {
+      {"a hang-up before any change", kDown + kRight, KeyEvent::kSignal, 1},
+      {"a change taken back", "X\b" + kIns + "a", KeyEvent::kSignal, 1},
+      {"the keys run out", "X", KeyEvent::kInputEnded, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(s.storage.recordBuffer, 0, sizeof s.storage.recordBuffer);
+    std::strcpy(s.storage.recordBuffer, "abc\rdef\r");
+    t.keys.Add(c.keys);
+    if (c.event != KeyEvent::kInputEnded) t.keys.AddEnd(c.event, c.signal);
+    const testing::ProgramEnded end =
+        t.RunUntilEnd([](Session& x) { EditRecord(x, 0, 1, x.storage.recordBuffer); });
+    EXPECT_NE(end.status, -1);
+    EXPECT_EQ(end.message.find("rescue"), std::string::npos) << end.message;
+    EXPECT_TRUE(t.files.FileNames().empty());
+    t.keys = testing::ScriptedKeys();
+  }
+  // After the editor has returned, an end from outside saves nothing.
+  EXPECT_EQ(Edit("abc\r", "X" + kEnd), kEditStore);
+  t.keys.AddEnd(KeyEvent::kSignal, 1);
+  const testing::ProgramEnded end = t.RunUntilEnd([](Session& x) { GetKey(x); });
+  EXPECT_EQ(end.status, 129);
+  EXPECT_TRUE(t.files.FileNames().empty());
 }
 
 TEST(RecordEditorSearchTest, TheEditorsSearchRefusesToEditAnother) {

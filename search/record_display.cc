@@ -67,7 +67,8 @@ int ShowCurrentRecord(Session& s, int slot) {
 
 // Edit from the browse menu: the record shown is edited and stored, and
 // the menu comes back over an empty window; refused while the editor's
-// own search runs. Only card files of text are edited.
+// own search runs. Only card files of text are edited: for any other file
+// the editing ends at once and the menu's own steps follow all the same.
 void BrowseEdit(Session& s, int slot) {
   ClearBottomRows(s);
   if (s.shell.searchOrigin == 'E') {
@@ -78,7 +79,6 @@ void BrowseEdit(Session& s, int slot) {
     ClearBottomRows(s);
     return;
   }
-  if (s.storage.slots[slot].fileType != 'T') return;
   // A search run from the editor replaces the key: this search goes on
   // with its own key, and F3 brings it back.
   const SearchState search = s.search;

@@ -287,6 +287,60 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
   }
 }
 
+TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
+  // A card file's record is edited (Abort here); a text file's hit has no
+  // editor. Either way the menu's own steps follow.
+  const struct {
+    const char* name;
+    bool textFile;
+    const char* keys;
+    const char* row2;
+  } cases[] = {
+      {"a card file", false, "E\033AQ", "Searching P[CARDS.fic]"},
+      {"a text file", true, "EQ", "Searching P[NOTES.TXT]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    ResetWindows(x);
+    fresh.keys.RecordScreens(true);
+    if (c.textFile) {
+      fresh.files.PutFile("NOTES.TXT", "a note on salt~");
+      FileSlot& f = x.storage.slots[0];
+      std::strcpy(f.fileName, "NOTES.TXT");
+      f.fileType = 'F';
+      f.textKind = 1;
+      f.blockEnd = '~';
+      f.recordLength = 256;
+      f.status = 'O';
+      f.notIndexed = 'N';
+      f.sourceHandle = fresh.files.Open("NOTES.TXT");
+    } else {
+      ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"salt\r"}));
+    }
+    std::strcpy(x.search.priorKey, "salt");
+    x.shell.searchOrigin = 'M';
+    std::strcpy(x.storage.recordBuffer, "salt\r");
+    x.storage.slots[0].currentRecord = 1;
+    x.search.blockFrom = 0;
+    x.search.blockTo = 4;
+    DisplayRecord(x, 0, x.storage.recordBuffer);
+    fresh.keys.Add(c.keys);
+    EXPECT_EQ(BrowseMenu(x, 0), 27);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    // At Quit's key read: the key on row 1, the search on row 2, the
+    // window empty.
+    const std::string& atQuit = fresh.keys.screens().back();
+    EXPECT_EQ(DumpRow(atQuit, 1), Padded("Enter key salt"));
+    EXPECT_EQ(DumpRow(atQuit, 2), Padded(c.row2));
+    for (int row = 4; row <= 20; ++row) {
+      EXPECT_EQ(DumpRow(atQuit, row).substr(3, 78), std::string(78, ' ')) << row;
+    }
+  }
+}
+
 TEST_F(RecordDisplayTest, EndOfSearchNoticeWaitsForEnterOrEsc) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
   // An extended key whose scan code is 13 or 27 does not end the wait.

@@ -12,7 +12,9 @@ void CloseOpenSlots(Session& s);
 
 // Closes what Exit closes, writes out the output file, hands the last printing to the host and ends
 // the process with `status`; `message` (may be null) goes to standard error, after a line such as
-// "fich: printer 1: <reason>" when the last print job failed. The screen is left as it stands.
+// "fich: printer 1: <reason>" when the last print job failed. Ended from outside (a status above
+// kSignalStatusBase) while a record is edited, its text is rescued first (RescueEditedText) and
+// the line telling of it comes first. The screen is left as it stands.
 [[noreturn]] void EndProgram(Session& s, int status, const char* message);
 
 }  // namespace fich

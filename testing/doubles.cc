@@ -8,8 +8,13 @@ namespace fich::testing {
 
 KeyRead ScriptedKeys::ReadKey(const ScreenModel& screen) {
   if (record_) screens_.push_back(DumpScreen(screen));
+  if (end_.event != KeyEvent::kByte && next_ >= endAt_) return end_;
   if (next_ >= bytes_.size()) return KeyRead{KeyEvent::kInputEnded, 0, 0};
   return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(bytes_[next_++] & 0x7F), 0};
+}
+
+KeyRead ScriptedKeys::PollTermination() {
+  return end_.event != KeyEvent::kByte && next_ >= endAt_ ? end_ : KeyRead{};
 }
 
 uint8_t RecordingPrinter::Init(int port) {

@@ -17,8 +17,15 @@ class ScriptedKeys : public KeySource {
   explicit ScriptedKeys(std::string bytes = "") : bytes_(std::move(bytes)) {}
   // Appends more key bytes to the script.
   void Add(const std::string& bytes) { bytes_ += bytes; }
+  // Ends the script here with `event` (a termination signal `signal`, or
+  // the terminal lost): every read from here on brings it, and so does a
+  // poll once the keys before it are read.
+  void AddEnd(KeyEvent event, int signal = 0) {
+    endAt_ = bytes_.size();
+    end_ = KeyRead{event, 0, signal};
+  }
   KeyRead ReadKey(const ScreenModel& screen) override;
-  KeyRead PollTermination() override { return KeyRead{}; }
+  KeyRead PollTermination() override;
   // Bytes not yet read.
   size_t remaining() const { return bytes_.size() - next_; }
   // Screens as they stood at each key read, when recording is on.
@@ -28,6 +35,9 @@ class ScriptedKeys : public KeySource {
  private:
   std::string bytes_;
   size_t next_ = 0;
+  // Where the script ends with end_ (kByte: it does not).
+  size_t endAt_ = 0;
+  KeyRead end_;
   bool record_ = false;
   std::vector<std::string> screens_;
 };

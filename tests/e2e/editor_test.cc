@@ -2,6 +2,8 @@
 // the user adds and edits records from the Modify menu and from the browse
 // menu, and finds them with a search at once.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -139,6 +141,62 @@ TEST_F(HeadlessEditorTest, TheSearchGoesOnWithItsOwnKeyAfterTheEditorsSearch) {
   EXPECT_EQ(WindowRow(o, 15), Padded("cat three").substr(0, 78));
   EXPECT_EQ(DumpRow(o.screen, 22),
             Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
+}
+
+TEST_F(HeadlessEditorTest, AbortInAddLeavesTheWindowEmpty) {
+  Cards({"one\r"});
+  Outcome o = Run(kOpen + "MAdropped text" + kAbort);
+  EXPECT_EQ(Records(), 1u);
+  EXPECT_EQ(WindowRow(o, 0), std::string(78, ' '));
+}
+
+TEST_F(HeadlessEditorTest, RecordsPassedThroughAreLeftAsStored) {
+  // Neither has a line end the editor would write; the third is changed.
+  Cards({"no line end", "a\ttab", "three\r"});
+  const std::string before = ReadFile("CARDS.fic");
+  Run(kOpen + "ME1\r" + kCtrlPgDn + kCtrlPgDn + "T" + kEnd);
+  const std::string after = ReadFile("CARDS.fic");
+  EXPECT_EQ(after.substr(0, 256 + 2 * kLength), before.substr(0, 256 + 2 * kLength));
+  EXPECT_EQ(Stored(3), "Three\r");
+}
+
+TEST_F(HeadlessEditorTest, AHangUpWhileEditingSavesTheTextBesideTheCardFile) {
+  const struct {
+    const char* name;
+    std::string keys;
+    int signo;
+    const char* message;
+    const char* saved;
+  } cases[] = {
+      {"Add, a hang-up", "MArescued words\rand more", SIGHUP,
+       "fich: the text being edited (record 3 of CARDS.fic) was not stored; it is saved in "
+       "CARDS-rescue-1.txt\n",
+       "rescued words\nand more\n"},
+      {"Edit, a termination signal", "ME2\rT", SIGTERM,
+       "fich: the text being edited (record 2 of CARDS.fic) was not stored; it is saved in "
+       "CARDS-rescue-1.txt\n",
+       "Two\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cards({"one\r", "two\r"});
+    // Each run opens the pair afresh and builds its index.
+    unlink((dir_ + "/CARDS.map").c_str());
+    unlink((dir_ + "/CARDS-rescue-1.txt").c_str());
+    const std::string before = ReadFile("CARDS.fic");
+    int input;
+    const pid_t pid = Start({}, {}, &input);
+    const std::string keys = kOpen + c.keys;
+    ASSERT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_TRUE(WaitUntilWaitingForKey(pid));
+    kill(pid, c.signo);
+    Outcome o = Finish(pid);
+    close(input);
+    EXPECT_EQ(o.status, 128 + c.signo);
+    EXPECT_EQ(o.errors, c.message);
+    EXPECT_EQ(ReadFile("CARDS-rescue-1.txt"), c.saved);
+    EXPECT_EQ(ReadFile("CARDS.fic"), before);
+  }
 }
 
 }  // namespace

@@ -336,6 +336,37 @@ TEST_F(TmuxTest, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
+// Closing the terminal while a record is edited hangs the program up: the
+// text typed is saved beside the card file and standard error says where.
+TEST_F(TmuxTest, ClosingTheTerminalWhileEditingSavesTheText) {
+  WriteCards();
+  Start("xterm-256color");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  Keys({"F", "O", "CARDS", "Enter"});
+  ExpectText(2, 0, "Unable to open index file!");
+  Keys({"Enter"});
+  ExpectText(2, 0, "Index file? (Y/N)");
+  Keys({"Y"});
+  ExpectText(0, 8, "P[CARDS.fic]");
+  Keys({"M", "A"});
+  ExpectText(2, 0, "Adding Record # 3 in P[CARDS.fic]");
+  Keys({"typed before the window closed"});
+  ExpectText(4, 1, "typed before the window closed");
+  const std::string cards = ReadFile(dir_ + "/CARDS.fic");
+  StopServer();
+  const std::string message =
+      "fich: the text being edited (record 3 of CARDS.fic) was not stored; it is saved in "
+      "CARDS-rescue-1.txt\n";
+  Clock::time_point deadline = Clock::now() + kDeadline;
+  while (ReadFile(dir_ + "/stderr.txt") != message && Clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  EXPECT_EQ(ReadFile(dir_ + "/stderr.txt"), message);
+  EXPECT_EQ(ReadFile(dir_ + "/CARDS-rescue-1.txt"), "typed before the window closed\n");
+  EXPECT_EQ(ReadFile(dir_ + "/CARDS.fic"), cards);
+}
+
 // A pane too small for the screen shows a note that names its size; grown
 // to size, it shows the screen as it stands.
 TEST_F(TmuxTest, WaitsForTheTerminalToBeLargeEnough) {
