@@ -547,6 +547,16 @@ TEST_F(SubcommandTest, FilesOfOneStemDoNotShareAnIndex) {
   }
   EXPECT_FALSE(Exists("NOTES.fic"));
 
+  // The file an index names is looked for beside it: in sub/, where
+  // NOTES.TXT was renamed NOTES.DOC, not in the current folder.
+  MakeFolder("sub");
+  WriteFile("sub/NOTES.DOC", "alpha one!\n");
+  WriteFile("sub/NOTES.map", index);
+  Outcome beside = Fich({"find", "alpha", "sub/NOTES.DOC"});
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(beside.output, "sub/NOTES.DOC:1:alpha one!\n");
+  EXPECT_EQ(beside.errors, "");
+
   // Reached through a link, and renamed with its index, it is still its.
   ASSERT_EQ(symlink("NOTES.TXT", (dir_ + "/NOTES.LNK").c_str()), 0);
   Outcome link = Fich({"find", "alpha", "NOTES.LNK"});
