@@ -78,15 +78,24 @@ bool SameStemFolded(const char* a, const char* b) {
 }
 
 // Whether the open files a and b look like one file reached under two
-// names: the same size and time of the last change, which one file always
-// has. What cannot be learnt counts as one file, keeping the index.
+// names: the same size, time of the last change and first bytes, which one
+// file always has (and two copies of one text, which one index serves
+// alike). What cannot be learnt counts as one file, keeping the index.
 bool LookLikeOneFile(FileServices& files, FileHandle a, FileHandle b) {
   const int64_t timeA = files.ModifiedTime(a);
   const int64_t timeB = files.ModifiedTime(b);
   const int64_t sizeA = files.Seek(a, 0, SeekOrigin::kEnd);
   const int64_t sizeB = files.Seek(b, 0, SeekOrigin::kEnd);
   if (timeA < 0 || timeB < 0 || sizeA < 0 || sizeB < 0) return true;
-  return timeA == timeB && sizeA == sizeB;
+  if (timeA != timeB || sizeA != sizeB) return false;
+  // Times may be as coarse as the host's clock tick.
+  uint8_t bytesA[kTextReadSize] = {};
+  uint8_t bytesB[kTextReadSize] = {};
+  if (files.Seek(a, 0, SeekOrigin::kStart) != 0 || files.Seek(b, 0, SeekOrigin::kStart) != 0 ||
+      files.Read(a, bytesA, sizeof bytesA) < 0 || files.Read(b, bytesB, sizeof bytesB) < 0) {
+    return true;
+  }
+  return std::memcmp(bytesA, bytesB, sizeof bytesA) == 0;
 }
 
 }  // namespace

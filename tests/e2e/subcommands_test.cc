@@ -3,6 +3,7 @@
 // output and standard error, and the files they leave, compared with what
 // the interactive commands show and write.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -546,6 +547,17 @@ TEST_F(SubcommandTest, FilesOfOneStemDoNotShareAnIndex) {
     EXPECT_EQ(ReadFile("NOTES.map"), index);
   }
   EXPECT_FALSE(Exists("NOTES.fic"));
+
+  // Another text of the same size and time of the last change is still
+  // another file.
+  WriteFile("NOTES.RTF", "gamma key\n");
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* name : {"NOTES.TXT", "NOTES.RTF"}) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ + "/" + name).c_str(), past, 0), 0);
+  }
+  Outcome twin = Fich({"find", "key", "NOTES.RTF"});
+  EXPECT_EQ(twin.output, "NOTES.RTF:1:gamma key\n");
+  EXPECT_EQ(twin.errors, "fich: NOTES.RTF" + another);
 
   // The file an index names is looked for beside it: in sub/, where
   // NOTES.TXT was renamed NOTES.DOC, not in the current folder.
