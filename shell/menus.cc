@@ -214,7 +214,9 @@ void ShowFilesLine(Session& s) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (s.storage.slots[slot].status != 'O') continue;
       SetCursor(s, 0, 8 + 18 * slot);
-      PrintSlotTag(s, slot);
+      // Each file has 18 columns: a longer name shows its first 15
+      // characters, as the file-choice menus show it.
+      PrintText(s, "%c[%.15s]", SlotLetter(slot), s.storage.slots[slot].fileName);
     }
     if (s.storage.outputName[0] != 0) {
       SetCursor(s, 0, 62);

@@ -18,13 +18,16 @@ std::string Folded(const std::string& name) {
 }
 
 std::string IndexNameOf(const std::string& name) {
-  char index[kFileNameSize + 1];
+  char index[kIndexNameSize];
   MakeIndexFileName(name.c_str(), index);
   return index;
 }
 
+// A name's stem: up to its first '.'.
+std::string StemOf(const std::string& name) { return name.substr(0, name.find('.')); }
+
 // The longest name a slot holds.
-constexpr size_t kSlotNameLength = kFileNameSize - 1;
+constexpr size_t kSlotNameLength = kSlotNameSize - 1;
 // A drive letter and its colon, as the folder services know their folder.
 const char kFolderDrive[] = "a:";
 
@@ -62,9 +65,19 @@ bool PathFileServices::Map(const std::string& path, std::string* name, std::stri
     map.name = std::string(kFolderDrive).append(index);
   }
   // The file's own name serves when a slot holds it and it is not taken;
-  // in the current folder a name that fits needs no stand-in at all.
+  // in the current folder a name that fits needs no stand-in at all, and a
+  // drive letter in front of it goes through that drive's folder.
   std::string slotName = base;
-  const bool fits = base.size() <= kSlotNameLength && base.find(':') == std::string::npos;
+  const bool fits = base.size() <= kSlotNameLength &&
+                    (slash == std::string::npos || base.find(':') == std::string::npos);
+  // The files of its stem, which share its index, are looked for beside
+  // it, unless files of that stem are mapped in two places.
+  Beside& beside = stems_[Folded(StemOf(base))];
+  if (beside.uses > 0 && beside.files != source.files) beside.files = nullptr;
+  if (beside.uses++ == 0) {
+    beside.files = source.files;
+    beside.folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  }
   if (!fits || names_.count(Folded(base)) != 0 || names_.count(Folded(index)) != 0) {
     slotName = "~" + std::to_string(++standIns_) + "~";
     source.standIn = map.standIn = true;
@@ -84,6 +97,11 @@ bool PathFileServices::IsOwnName(const std::string& name) const {
 }
 
 void PathFileServices::Unmap(const std::string& name) {
+  // The stem Map kept: of the path a mapped name leads to, else of the name.
+  auto it = names_.find(Folded(name));
+  const std::string path = it != names_.end() ? it->second.shown : name;
+  auto stem = stems_.find(Folded(StemOf(path.substr(path.rfind('/') + 1))));
+  if (stem != stems_.end() && --stem->second.uses == 0) stems_.erase(stem);
   names_.erase(Folded(IndexNameOf(name)));
   names_.erase(Folded(name));
 }
@@ -109,6 +127,16 @@ std::string PathFileServices::Explain(const std::string& text) const {
 PathFileServices::Target PathFileServices::Find(const char* name) {
   auto it = names_.find(Folded(name));
   if (it != names_.end()) return it->second;
+  const std::string plain = name;
+  if (plain.find_first_of(":/") == std::string::npos) {
+    // A file that shares the stem of a file in a folder lies beside it.
+    auto beside = stems_.find(Folded(StemOf(plain)));
+    if (beside != stems_.end() && beside->second.files != nullptr &&
+        beside->second.files != &plain_) {
+      return Target{beside->second.files, std::string(kFolderDrive).append(plain),
+                    beside->second.folder + plain, false};
+    }
+  }
   return Target{&plain_, name, name, false};
 }
 

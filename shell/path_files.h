@@ -68,8 +68,17 @@ class PathFileServices : public FileServices {
   FileServices& Owner(FileHandle h);
   FileHandle Opened(const Target& t, FileHandle h);
 
+  // Where the files of one stem lie: beside the file of that stem mapped
+  // in a folder.
+  struct Beside {
+    FileServices* files = nullptr;
+    std::string folder;  // as the user gave it, with its slash
+    int uses = 0;        // the mapped files of the stem there
+  };
+
   FileServices& plain_;
   FolderFiles folderFiles_;
+  std::map<std::string, Beside> stems_;  // by the stem, folded to lower case
   std::map<std::string, std::unique_ptr<FileServices>> folders_;
   std::map<std::string, Target> names_;          // by the slot's name, folded to lower case
   std::map<FileHandle, FileServices*> handles_;  // guarded by handlesLock_

@@ -121,14 +121,31 @@ bool NamePath(CommandContext& c, int slot, const std::string& path, std::string*
   return true;
 }
 
-// Opens `path` in `slot` without asking anything. False after telling why.
-bool OpenPath(CommandContext& c, int slot, const std::string& path, std::string* name) {
+// Opens `path` in `slot` without asking anything; a card file without its
+// index unless `indexNeeded`. False after telling why.
+bool OpenPath(CommandContext& c, int slot, const std::string& path, std::string* name,
+              bool indexNeeded = true) {
   if (!NamePath(c, slot, path, name)) return false;
   const int before = c.keys.messages();
-  if (OpenWithoutAsking(c.s, slot) == 1) return true;
+  const int open = indexNeeded ? OpenWithoutAsking(c.s, slot) : OpenForReadingRecords(c.s, slot);
+  if (open == 1) return true;
   if (c.keys.messages() == before) c.tell(path + ": no such file");
   c.paths.Unmap(*name);
   return false;
+}
+
+// Whether `path` names a file of no bytes, in which a search finds nothing
+// (as grep finds nothing in it).
+bool IsEmptyFile(CommandContext& c, const std::string& path) {
+  std::string name;
+  std::string error;
+  if (!c.paths.Map(path, &name, &error)) return false;
+  FileServices& files = *c.s.dev.files;
+  const FileHandle h = files.OpenForReading(name.c_str());
+  const bool empty = h != kNoHandle && files.Seek(h, 0, SeekOrigin::kEnd) == 0;
+  if (h != kNoHandle) files.Close(h);
+  c.paths.Unmap(name);
+  return empty;
 }
 
 void ClosePath(CommandContext& c, int slot, const std::string& name) {
@@ -144,10 +161,12 @@ bool MapForHeader(CommandContext& c, const std::string& path, std::string* name)
   if (!MapPath(c, path, name)) return false;
   if (!c.paths.IsOwnName(*name)) {
     c.paths.Unmap(*name);
-    c.tell(path + ": a card file's name has at most 14 characters");
+    c.tell(path +
+           ": a name with a colon after a folder cannot be written into a card file's headers");
     return false;
   }
-  std::snprintf(c.s.storage.slots[kCardSlot].fileName, kFileNameSize, "%s", name->c_str());
+  FileSlot& f = c.s.storage.slots[kCardSlot];
+  std::snprintf(f.fileName, sizeof f.fileName, "%s", name->c_str());
   return true;
 }
 
@@ -371,8 +390,9 @@ int RunFind(CommandContext& c, const FindOptions& o) {
   bool first = true;
   int64_t total = 0;
   for (const std::string& path : o.files) {
-    if (o.maxHits > 0 && total >= o.maxHits) {
-      // The files after the limit are not searched; a count still names them.
+    // The files after the limit are not searched, nor an empty file; a
+    // count still names them.
+    if ((o.maxHits > 0 && total >= o.maxHits) || IsEmptyFile(c, path)) {
       if (o.count) WriteOut(path + ":0\n");
       continue;
     }
@@ -407,7 +427,8 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
             const RecordFormat& format) {
   Session& s = c.s;
   std::string name;
-  if (!OpenPath(c, kCardSlot, file, &name)) return kExitError;
+  // Records are read one after the other: a card file's index is not used.
+  if (!OpenPath(c, kCardSlot, file, &name, false)) return kExitError;
   const int32_t count = RecordCount(s, kCardSlot);
   if (all) {
     first = 1;
@@ -516,11 +537,17 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     c.tell(file + ": --kind and --end are for text files; this is a card file");
     return kExitError;
   }
+  // Another file's index of the same stem is left alone, as Open leaves it.
+  if (IndexOnDiskIsAnotherFiles(s, kCardSlot)) {
+    ShowAnotherFilesIndex(s, kCardSlot);
+    ClosePath(c, kCardSlot, name);
+    return kExitError;
+  }
   if (f.fileType == 'F') {
     // A rebuild keeps what the old index tells of the text.
     int oldKind = 0;
     int oldEnd = -1;
-    char indexName[16];
+    char indexName[kIndexNameSize];
     MakeIndexFileName(f.fileName, indexName);
     FileServices& files = *s.dev.files;
     const FileHandle h = files.OpenForReading(indexName);

@@ -116,8 +116,16 @@ void UndoCreatedFile(FileServices& files, FileHandle* h, const char* name, bool 
 int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  char indexName[16];
+  char indexName[kIndexNameSize];
   MakeIndexFileName(f.fileName, indexName);
+  // The index file may be another file's of the same stem (NOTES.map of
+  // NOTES.TXT beside a new NOTES.fic): it is left alone.
+  if (IndexOnDiskIsAnotherFiles(s, slot)) {
+    ShowAnotherFilesIndex(s, slot);
+    s.storage.storageError = kIndexUnusable;
+    f.status = 0;
+    return 0;
+  }
   // The Open flow builds over a missing or empty source file, and the
   // index file may be one left behind: a failed create takes away only
   // what it made of them.

@@ -13,8 +13,9 @@ struct Session;
 // on disk and closes them. 1 when built; 27 when the user declined or gave
 // up (status 'C', fileName empty); 0 when a file or header could not be
 // made (status 0): a file this create made is removed again, and one that
-// was there before is left empty. `image` (kHeaderImageSize bytes) is the
-// work area.
+// was there before is left empty. An index file that is another file's
+// (IndexOnDiskIsAnotherFiles) is left alone: 0 after the message, nothing
+// made. `image` (kHeaderImageSize bytes) is the work area.
 int CreateCardFile(Session& s, int slot, uint8_t* image);
 
 // Builds the pair CreateCardFile builds, with the record length (32 to

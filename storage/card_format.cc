@@ -1,9 +1,11 @@
 #include "storage/card_format.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -57,6 +59,45 @@ constexpr std::array<uint8_t, 256> kTrigramByte = [] {
   return table;
 }();
 
+// Whether names a and b are equal with their letters folded to lower case.
+bool SameNameFolded(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// Whether names a and b have one stem (up to the first '.'), folded.
+bool SameStemFolded(const char* a, const char* b) {
+  const std::string stemA(a, std::strcspn(a, "."));
+  const std::string stemB(b, std::strcspn(b, "."));
+  return SameNameFolded(stemA.c_str(), stemB.c_str());
+}
+
+// Whether the open files a and b look like one file reached under two
+// names: the same size, time of the last change and first bytes, which one
+// file always has (and two copies of one text, which one index serves
+// alike). What cannot be learnt counts as one file, keeping the index.
+bool LookLikeOneFile(FileServices& files, FileHandle a, FileHandle b) {
+  const int64_t timeA = files.ModifiedTime(a);
+  const int64_t timeB = files.ModifiedTime(b);
+  const int64_t sizeA = files.Seek(a, 0, SeekOrigin::kEnd);
+  const int64_t sizeB = files.Seek(b, 0, SeekOrigin::kEnd);
+  if (timeA < 0 || timeB < 0 || sizeA < 0 || sizeB < 0) return true;
+  if (timeA != timeB || sizeA != sizeB) return false;
+  // Times may be as coarse as the host's clock tick.
+  uint8_t bytesA[kTextReadSize] = {};
+  uint8_t bytesB[kTextReadSize] = {};
+  if (files.Seek(a, 0, SeekOrigin::kStart) != 0 || files.Seek(b, 0, SeekOrigin::kStart) != 0 ||
+      files.Read(a, bytesA, sizeof bytesA) < 0 || files.Read(b, bytesB, sizeof bytesB) < 0) {
+    return true;
+  }
+  return std::memcmp(bytesA, bytesB, sizeof bytesA) == 0;
+}
+
 }  // namespace
 
 uint8_t FoldLetter(uint8_t c) {
@@ -68,16 +109,68 @@ uint8_t MapTrigramByte(uint8_t c) { return kTrigramByte[c]; }
 
 void MakeIndexFileName(const char* sourceName, char* indexName) {
   int i = 0;
-  for (; i < 11 && sourceName[i] != 0 && sourceName[i] != '.'; ++i) {
+  for (; i < kSlotNameSize - 1 && sourceName[i] != 0 && sourceName[i] != '.'; ++i) {
     indexName[i] = sourceName[i];
   }
   std::memcpy(indexName + i, ".map", 5);
+}
+
+const char* NameWithoutDrive(const char* name) {
+  return name[0] != 0 && name[1] == ':' ? name + 2 : name;
+}
+
+const char* StoredSourceName(const uint8_t* header) {
+  const char* name = reinterpret_cast<const char*>(header + kIndexSourceNameAt);
+  // Bytes without their NUL are no name this program wrote.
+  return strnlen(name, kIndexSourceNameSize) < static_cast<size_t>(kIndexSourceNameSize) ? name
+                                                                                         : "";
+}
+
+bool IsAnotherFilesIndex(Session& s, int slot, const uint8_t* header) {
+  const FileSlot& f = s.storage.slots[slot];
+  const char* stored = StoredSourceName(header);
+  const char* own = NameWithoutDrive(f.fileName);
+  if (stored[0] == 0 || SameNameFolded(stored, own) || !SameStemFolded(stored, own)) return false;
+  // The stored file is looked for where this one is: on its drive.
+  std::string beside(f.fileName, own - f.fileName);
+  beside.append(stored);
+  FileServices& files = *s.dev.files;
+  const FileHandle h = files.OpenForReading(beside.c_str());
+  if (h == kNoHandle) return false;
+  const bool other = f.sourceHandle == kNoHandle || !LookLikeOneFile(files, h, f.sourceHandle);
+  files.Close(h);
+  return other;
+}
+
+bool IndexOnDiskIsAnotherFiles(Session& s, int slot) {
+  char indexName[kIndexNameSize];
+  MakeIndexFileName(s.storage.slots[slot].fileName, indexName);
+  FileServices& files = *s.dev.files;
+  const FileHandle h = files.OpenForReading(indexName);
+  if (h == kNoHandle) return false;
+  uint8_t header[kIndexHeaderSize] = {};
+  const bool read = files.Read(h, header, kIndexHeaderSize) >= 0;
+  files.Close(h);
+  return read && IsAnotherFilesIndex(s, slot, header);
+}
+
+void ShowAnotherFilesIndex(Session& s, int slot) {
+  char indexName[kIndexNameSize];
+  MakeIndexFileName(s.storage.slots[slot].fileName, indexName);
+  ClearRow(s, 2);
+  PrintText(s, "%s is the index of another file!  ", indexName);
+  WaitForEnter(s);
 }
 
 int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
   const FileSlot& f = s.storage.slots[slot];
   std::memset(image, 0, kHeaderImageSize);
   std::memcpy(image + 80, f.fileName, strnlen(f.fileName, 15));
+  // The index keeps the whole name of the file it is built for, so that
+  // another file of its stem (NOTES.TXT beside NOTES.DOC) can tell it is
+  // not theirs.
+  const char* own = NameWithoutDrive(f.fileName);
+  std::memcpy(image + kIndexSourceNameAt, own, strnlen(own, kIndexSourceNameSize - 1));
   char length[12];
   std::snprintf(length, sizeof length, "%5d", f.recordLength);
   std::memcpy(image + 30, length, 5);
@@ -113,7 +206,8 @@ int ReadHeaders(Session& s, int slot, char which) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
   s.storage.storageError = kStorageOk;
   if (which != 'S') {
-    if (!ReadHeaderBytes(s, f.indexHandle, kSourceHeaderSize)) {
+    // The whole index header, the name it keeps in its second half too.
+    if (!ReadHeaderBytes(s, f.indexHandle, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "Error reading index header.  ");
       s.storage.storageError = kTransferFailed;
       return 0;

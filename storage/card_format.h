@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "storage/storage_state.h"
+
 namespace fich {
 
 struct Session;
@@ -30,6 +32,13 @@ constexpr int kIndexMajorAt = 13;
 constexpr int kIndexMinorAt = 15;
 constexpr int kIndexKindAt = 25;
 constexpr int kIndexEndAt = 26;
+// Where an index header holds the name of the file it was built for (its
+// name without drive or folder, NUL-terminated): in its second half, which
+// indexes built before it was kept there hold as zero bytes.
+constexpr int kIndexSourceNameAt = 256;
+constexpr int kIndexSourceNameSize = kIndexHeaderSize - kIndexSourceNameAt;
+// Room for an index file name: a slot's name, ".map" and the NUL.
+constexpr int kIndexNameSize = kSlotNameSize + 4;
 
 // Whether the index header `header` says version 1.0.
 inline bool IsVersionOneIndex(const uint8_t* header) {
@@ -48,17 +57,46 @@ uint8_t FoldLetter(uint8_t c);
 // (32 or less), upper-case letters (also with the high bit) folded.
 uint8_t MapTrigramByte(uint8_t c);
 
-// The index file name of source file `sourceName`: its characters up to the
-// first '.', at most 11, then ".map". `indexName` holds 16 bytes.
+// The index file name of source file `sourceName` (at most kSlotNameSize - 1
+// characters): its characters up to the first '.', then ".map", so that an
+// 8.3 name and a longer one each keep their whole stem. `indexName` holds
+// kIndexNameSize bytes.
 void MakeIndexFileName(const char* sourceName, char* indexName);
+
+// `name` after its drive letter and colon, if it has them ("b:CARDS.fic"
+// gives "CARDS.fic").
+const char* NameWithoutDrive(const char* name);
+
+// The name of the file the index header `header` was built for, or "" for
+// an index that keeps none (built before the name was kept, or damaged).
+const char* StoredSourceName(const uint8_t* header);
+
+// Whether the index header `header` found for the slot's file belongs to
+// another file: it names a file other than this one (its name folded) of
+// the same stem, which exists beside this one and is not this file reached
+// under another name. A stored name of another stem (a pair renamed
+// together) or of no file there (a file renamed) leaves the index this
+// file's.
+bool IsAnotherFilesIndex(Session& s, int slot, const uint8_t* header);
+
+// Whether the index file of the slot's file, as it lies on disk, belongs to
+// another file (IsAnotherFilesIndex); while the slot's source file is not
+// open, any other file of the stored name is another. An index that cannot
+// be read belongs to no other file.
+bool IndexOnDiskIsAnotherFiles(Session& s, int slot);
+
+// Shows "NAME.map is the index of another file!  " for the slot's index on
+// row 2 and waits for Enter.
+void ShowAnotherFilesIndex(Session& s, int slot);
 
 // Writes the source header ('S'), the index header ('M') or both ('B',
 // source first) of `slot` using `image` (kHeaderImageSize bytes) as work
 // area. 1 on success; 0 after the message, with storageError 5.
 int WriteHeaders(Session& s, char which, int slot, uint8_t* image);
 
-// Reads the source header ('S'), the index header ('I') or both (any other
-// letter: index, then source) of `slot` into the record buffer and sets the
+// Reads the source header ('S'), the index header ('I', all 512 bytes) or
+// both (any other letter: index, then source) of `slot` into the record
+// buffer and sets the
 // slot's fileType, recordBase, recordLength, margins and, for a text file,
 // textKind and blockEnd. 1 on success; 0 after the message, with
 // storageError 3 (a read failed), 4 (not a version 1.0 index) or

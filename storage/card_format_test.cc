@@ -65,12 +65,19 @@ TEST_F(CardFormatTest, IndexFileNames) {
   const struct {
     const char* source;
     const char* index;
-  } cases[] = {{"b:LETTERS", "b:LETTERS.map"},
+  } cases[] = {// 8.3 names, with and without a drive or an extension.
+               {"b:LETTERS", "b:LETTERS.map"},
                {"a:NOTES.TXT", "a:NOTES.map"},
-               {"a:ABCDEFGHIJKL", "a:ABCDEFGHI.map"},
-               {"CARDS.fic", "CARDS.map"}};
+               {"CARDS.fic", "CARDS.map"},
+               {"NOTES.", "NOTES.map"},
+               {"ABCDEFGH.TXT", "ABCDEFGH.map"},
+               // A longer stem is kept whole; the stem ends at the first dot.
+               {"a:ABCDEFGHIJKL", "a:ABCDEFGHIJKL.map"},
+               {"kitchen-herbs.fic", "kitchen-herbs.map"},
+               {"b:kitchen-herbs.fic", "b:kitchen-herbs.map"},
+               {"my.notes.txt", "my.map"}};
   for (const auto& c : cases) {
-    char name[16];
+    char name[kIndexNameSize];
     MakeIndexFileName(c.source, name);
     EXPECT_STREQ(name, c.index);
   }
@@ -175,6 +182,8 @@ TEST_F(CardFormatTest, HeadersOfANewCardFile) {
   EXPECT_EQ(t.files.FileContents("CARDS.fic"), expected);
   std::string index = expected + std::string(256, '\0');
   index.replace(0, 16, "Fich Index  V1.0");
+  // The index keeps its file's whole name in its second half.
+  index.replace(256, 9, "CARDS.fic");
   EXPECT_EQ(t.files.FileContents("CARDS.map"), index);
 
   // The index header alone has no "Text"; a text file's has its kind and

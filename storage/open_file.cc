@@ -1,7 +1,9 @@
 #include "storage/open_file.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/menu_engine.h"
@@ -20,39 +22,30 @@ namespace {
 
 // The typed name's field: 14 characters.
 constexpr int kNameField = kFileNameSize - 1;
-// The part of a name in which its end or its dot must lie.
-constexpr int kNameStem = 11;
 
-// Completes the typed name into `name` (kFileNameSize bytes): the default
+// Completes the typed name into `name` (kSlotNameSize bytes): the default
 // drive in front when it has none, ".fic" when it has no extension, a
-// final dot dropped. False when its end or dot does not lie within its
-// first 11 characters, or the result would not fit.
-bool CompleteName(const Session& s, const char* typed, char* name) {
-  char full[kFileNameSize + 2 + 4] = {};
-  int n = 0;
+// final dot dropped. A stem of any length is kept whole.
+void CompleteName(const Session& s, const char* typed, char* name) {
+  std::string full;
   if (std::strchr(typed, ':') == nullptr && s.storage.drivePrefix != 0) {
-    full[n++] = s.storage.drivePrefix;
-    full[n++] = ':';
+    full.push_back(s.storage.drivePrefix);
+    full.push_back(':');
   }
-  for (const char* p = typed; *p != 0 && n < kNameField + 2; ++p) full[n++] = *p;
-  full[n] = 0;
-  int i = 0;
-  while (i < kNameStem && full[i] != 0 && full[i] != '.') ++i;
-  if (i == kNameStem) return false;
-  if (full[i] == 0) {
-    std::memcpy(full + i, ".fic", 5);
-  } else if (full[i + 1] == 0) {
-    full[i] = 0;  // a final dot: the name has no extension
+  full.append(typed);
+  const size_t dot = full.find('.');
+  if (dot == std::string::npos) {
+    full.append(".fic");
+  } else if (dot + 1 == full.size()) {
+    full.pop_back();  // a final dot: the name has no extension
   }
-  if (std::strlen(full) > static_cast<size_t>(kNameField)) return false;
-  std::memcpy(name, full, std::strlen(full) + 1);
-  return true;
+  std::snprintf(name, kSlotNameSize, "%s", full.c_str());
 }
 
 // Whether the index file of `name` would be the file itself (an extension
 // "map" in any case): building that index would destroy the file.
 bool NamesItsOwnIndex(const char* name) {
-  char index[16];
+  char index[kIndexNameSize];
   MakeIndexFileName(name, index);
   for (int i = 0;; ++i) {
     if (std::tolower(static_cast<unsigned char>(index[i])) !=
@@ -107,14 +100,11 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
   // Both headers again; a second failure asks for the name.
   if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
   // The index header is in the record buffer until the source header's read.
-  const uint8_t kindDigit = static_cast<uint8_t>(s.storage.recordBuffer[kIndexKindAt]);
+  uint8_t header[kIndexHeaderSize];
+  std::memcpy(header, s.storage.recordBuffer, sizeof header);
   if (ReadHeaders(s, slot, 'S') == 0) return IndexFinding::kFailed;
-  if (!KindFits(f, kindDigit)) {
-    char indexName[16];
-    MakeIndexFileName(f.fileName, indexName);
-    ClearRow(s, 2);
-    PrintText(s, "%s is the index of another file!  ", indexName);
-    WaitForEnter(s);
+  if (!KindFits(f, header[kIndexKindAt]) || IsAnotherFilesIndex(s, slot, header)) {
+    ShowAnotherFilesIndex(s, slot);
     return IndexFinding::kOtherFile;
   }
   if (!justBuilt && IsOutOfDate(s, slot)) {
@@ -190,16 +180,14 @@ int PromptFileName(Session& s, int slot) {
   ClearLine(s, 0, 0);
   SetCursor(s, 2, 0);
   PrintText(s, "FILE NAME: ");
-  for (;;) {
-    char descriptor[] = "CNMBT     MYYYY                      ";
-    char typed[kFileNameSize] = {};
-    SetCursor(s, 2, 11);
-    ClearLine(s, 0, 0);
-    f.fileName[0] = 0;
-    int key = InputField(s, kNameField - 1, descriptor, typed);
-    if (key == kKeyEsc || typed[0] == 0) return kKeyEsc;
-    if (CompleteName(s, typed, f.fileName)) break;
-  }
+  char descriptor[] = "CNMBT     MYYYY                      ";
+  char typed[kFileNameSize] = {};
+  SetCursor(s, 2, 11);
+  ClearLine(s, 0, 0);
+  f.fileName[0] = 0;
+  int key = InputField(s, kNameField - 1, descriptor, typed);
+  if (key == kKeyEsc || typed[0] == 0) return kKeyEsc;
+  CompleteName(s, typed, f.fileName);
   SetCursor(s, 1, 26);
   PrintText(s, "%s", f.fileName);
   ClearRow(s, 2);
@@ -301,7 +289,10 @@ int OpenSlotFile(Session& s, int slot) {
   return result;
 }
 
-int OpenWithoutAsking(Session& s, int slot) {
+namespace {
+
+// OpenWithoutAsking, a card file's index checked only when `cardIndexNeeded`.
+int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   FileSlot& f = s.storage.slots[slot];
   if (f.status == 'O') CloseSlotFiles(s, slot);
   f.status = 'C';
@@ -316,10 +307,15 @@ int OpenWithoutAsking(Session& s, int slot) {
     CloseSlotFiles(s, slot);
     return 0;
   }
+  if (f.fileType != 'F' && !cardIndexNeeded) {
+    f.notIndexed = 'N';
+    f.status = 'O';
+    return 1;
+  }
   IndexFinding found = IndexFinding::kUnusable;
   if (f.fileType == 'F') {
     // A text file without an index is no failure: it is read through.
-    char indexName[16];
+    char indexName[kIndexNameSize];
     MakeIndexFileName(f.fileName, indexName);
     const FileHandle h = s.dev.files->OpenForReading(indexName);
     if (h != kNoHandle) {
@@ -345,5 +341,11 @@ int OpenWithoutAsking(Session& s, int slot) {
   if (f.fileType == 'F') f.recordLength = kTextBlockSize;
   return 1;
 }
+
+}  // namespace
+
+int OpenWithoutAsking(Session& s, int slot) { return OpenQuietly(s, slot, true); }
+
+int OpenForReadingRecords(Session& s, int slot) { return OpenQuietly(s, slot, false); }
 
 }  // namespace fich

@@ -31,4 +31,9 @@ int OpenSourceFile(Session& s, int slot);
 // used (reported).
 int OpenWithoutAsking(Session& s, int slot);
 
+// As OpenWithoutAsking, for a command that reads records one after the
+// other and searches no map: a card file is opened without its index,
+// which need not exist nor be up to date.
+int OpenForReadingRecords(Session& s, int slot);
+
 }  // namespace fich

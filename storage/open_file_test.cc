@@ -103,12 +103,13 @@ TEST_F(OpenFileTest, NamesAreCompleted) {
       {0, "ABCDEFGHIJ\r", "ABCDEFGHIJ.fic", "ABCDEFGHIJ.map"},
       // Any other key that ends the field counts as Enter.
       {0, "NOTES\0="s, "NOTES.fic", "NOTES.map"},
-      // No end or dot within the first 11 characters, or too long with
-      // the drive: asked again.
-      {0, "ABCDEFGHIJK\rNOTES\r", "NOTES.fic", "NOTES.map"},
-      {'b', "ABCDEFGHI\rNOTES\r", "b:NOTES.fic", "b:NOTES.map"},
-      {'b', "NOTES.TEXTFILE\rNOTES\r", "b:NOTES.fic", "b:NOTES.map"},
-      {'b', "NOTES.TEXTFIL\rNOTES.TEXTFI\r", "b:NOTES.TEXTFI", "b:NOTES.map"},
+      // A longer stem, also with the drive, is kept whole, and so is its
+      // index's.
+      {0, "ABCDEFGHIJK\r", "ABCDEFGHIJK.fic", "ABCDEFGHIJK.map"},
+      {'b', "ABCDEFGHI\r", "b:ABCDEFGHI.fic", "b:ABCDEFGHI.map"},
+      {'b', "NOTES.TEXTFILE\r", "b:NOTES.TEXTFILE", "b:NOTES.map"},
+      {0, "kitchen-herbs\r", "kitchen-herbs.fic", "kitchen-herbs.map"},
+      {'b', "kitchen-herbs\r", "b:kitchen-herbs.fic", "b:kitchen-herbs.map"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -584,6 +585,128 @@ TEST_F(OpenFileTest, AnIndexOfAnotherKindIsNotThisFilesIndex) {
       EXPECT_TRUE(fresh.files.OpenHandles().empty());
     }
   }
+}
+
+TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
+  const std::string first = "first text\n" + std::string(600, 'a');
+  const std::string second = "second text\n" + std::string(600, 'b');
+  const std::string cards = CardFileBytes("NOTES.fic", 64, {"The cat"}, kMargin);
+  // NOTES.TXT's index, and the same as an index built before the name was
+  // kept.
+  const std::string ofNotes = TextIndexBytes("NOTES.TXT", '1', 10);
+  std::string nameless = ofNotes;
+  nameless.replace(256, 256, std::string(256, '\0'));
+  const std::string ofCards = IndexHeaderBytes("NOTES.CRD", 64, kMargin) + std::string(512, '\0');
+  struct Case {
+    const char* what;
+    std::string name;  // as typed
+    // The files, put in this order: a later one was changed later.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string keys;  // after the name
+    bool another;      // "... is the index of another file!  "
+    bool indexed;      // the slot opened with the index
+    int result;
+  };
+  const std::vector<Case> cases = {
+      // Another text of the stem owns it: read without it, kind asked.
+      {"a text of its stem beside it",
+       "NOTES.DOC",
+       {{"NOTES.TXT", first}, {"NOTES.DOC", second}, {"NOTES.map", ofNotes}},
+       "\r1\r",
+       true,
+       false,
+       1},
+      {"with a drive",
+       "b:NOTES.DOC",
+       {{"b:NOTES.TXT", first}, {"b:NOTES.DOC", second}, {"b:NOTES.map", ofNotes}},
+       "\r1\r",
+       true,
+       false,
+       1},
+      // A card file offers to index itself.
+      {"a card file of its stem beside it",
+       "NOTES",
+       {{"NOTES.CRD", cards}, {"NOTES.fic", cards}, {"NOTES.map", ofCards}},
+       "\rn\r\x1b",
+       true,
+       false,
+       27},
+      // Its own: typed in another case, renamed alone or as a pair, the
+      // stored file on another drive, or an index that names no file.
+      {"typed in another case",
+       "notes.txt",
+       {{"NOTES.TXT", first}, {"NOTES.map", ofNotes}},
+       "",
+       false,
+       true,
+       1},
+      {"renamed alone",
+       "NOTES.DOC",
+       {{"NOTES.DOC", second}, {"NOTES.map", ofNotes}},
+       "",
+       false,
+       true,
+       1},
+      {"renamed with its index",
+       "MEMO.TXT",
+       {{"NOTES.TXT", first}, {"MEMO.TXT", second}, {"MEMO.map", ofNotes}},
+       "",
+       false,
+       true,
+       1},
+      {"the stored file on another drive",
+       "b:NOTES.DOC",
+       {{"NOTES.TXT", first}, {"b:NOTES.DOC", second}, {"b:NOTES.map", ofNotes}},
+       "",
+       false,
+       true,
+       1},
+      {"built before names were kept",
+       "NOTES.DOC",
+       {{"NOTES.TXT", first}, {"NOTES.DOC", second}, {"NOTES.map", nameless}},
+       "",
+       false,
+       true,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    FillControlTranslation(fresh.session);
+    for (const auto& [name, bytes] : c.files) fresh.files.PutFile(name, bytes);
+    fresh.keys.Add(c.name + "\r" + c.keys);
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(OpenSlotFile(fresh.session, 0), c.result);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    const auto& screens = fresh.keys.screens();
+    const std::string indexName = c.files.back().first;
+    const std::string message = indexName + " is the index of another file!  ";
+    const size_t after = c.name.size() + 1;
+    ASSERT_GE(screens.size(), after);
+    EXPECT_EQ(screens.size() > after && DumpRow(screens[after], 2).rfind(message, 0) == 0,
+              c.another);
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(fresh.files.FileContents(name), bytes);
+    const FileSlot& f = fresh.session.storage.slots[0];
+    if (c.result == 1) {
+      EXPECT_EQ(f.indexHandle != kNoHandle, c.indexed);
+      EXPECT_EQ(f.notIndexed == 'N', !c.indexed);
+    }
+  }
+}
+
+TEST_F(OpenFileTest, ANewCardFileLeavesAnotherFilesIndexAlone) {
+  const std::string text = "some text\n" + std::string(600, 'a');
+  const std::string ofNotes = TextIndexBytes("NOTES.TXT", '1', 10);
+  t.files.PutFile("NOTES.TXT", text);
+  t.files.PutFile("NOTES.map", ofNotes);
+  EXPECT_EQ(Open("NOTES\ry64\r\r\r"), 0);
+  EXPECT_TRUE(std::any_of(t.keys.screens().begin(), t.keys.screens().end(), [](const auto& sc) {
+    return DumpRow(sc, 2).rfind("NOTES.map is the index of another file!  ", 0) == 0;
+  }));
+  EXPECT_EQ(t.files.FileContents("NOTES.map"), ofNotes);
+  EXPECT_FALSE(t.files.Exists("NOTES.fic"));
+  EXPECT_TRUE(t.files.OpenHandles().empty());
 }
 
 TEST_F(OpenFileTest, AnOutOfDateIndexIsOfferedToBeBuiltAgain) {

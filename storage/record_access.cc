@@ -74,7 +74,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   if (f.indexHandle != kNoHandle) files.Close(f.indexHandle);
-  char name[16];
+  char name[kIndexNameSize];
   MakeIndexFileName(f.fileName, name);
   f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
   if (f.indexHandle == kNoHandle && mode != 'B' && files.LastError() == FileError::kNoPermission) {

@@ -15,9 +15,12 @@ constexpr int kSlotCount = 3;
 constexpr int kSlotTableSize = 5;
 constexpr int kMaxRecordLength = 4800;
 constexpr int kFileNameSize = 15;  // 14 characters and the NUL
+// A slot's file name: one typed on the screen with its drive and extension,
+// or one as long as the host's file names, which the shell may give.
+constexpr int kSlotNameSize = 256;
 
 struct FileSlot {
-  char fileName[kFileNameSize] = {};
+  char fileName[kSlotNameSize] = {};
   char status = 'C';     // 'O' open, 'C' closed, 0 after a failed build
   char fileType = 0;     // 'T' text card file, 'D' data, 'F' foreign text
   int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect

@@ -52,7 +52,7 @@ void CloseIndex(Session& s, FileSlot& f) {
 // Puts the folder entry of the slot's new index file on disk. False after
 // the message.
 bool FlushIndexEntry(Session& s, const FileSlot& f) {
-  char indexName[16];
+  char indexName[kIndexNameSize];
   MakeIndexFileName(f.fileName, indexName);
   if (s.dev.files->FlushFolderOf(indexName)) return true;
   ReportFileFailure(s, "Error saving to disk");

@@ -423,7 +423,7 @@ std::string RecordByRecordIndex(TestSession& t, int32_t last = 0) {
   }
   t.files.Close(f.indexHandle);
   f.indexHandle = kNoHandle;
-  char name[16];
+  char name[kIndexNameSize];
   MakeIndexFileName(f.fileName, name);
   return t.files.FileContents(name);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,13 +21,16 @@ std::string SourceHeaderBytes(const std::string& name, int recordLength, int mar
   h.replace(30, 5, length);
   h[50] = 'M';
   h[52] = static_cast<char>(margin);
-  h.replace(80, name.size(), name);
+  h.replace(80, std::min<size_t>(name.size(), 15), name.substr(0, 15));
   return h;
 }
 
 std::string IndexHeaderBytes(const std::string& name, int recordLength, int margin) {
   std::string h = SourceHeaderBytes(name, recordLength, margin) + std::string(256, '\0');
   h.replace(0, 16, "Fich Index  V1.0");
+  // The name of its file, without the drive, in the second half.
+  const std::string own = name.size() > 1 && name[1] == ':' ? name.substr(2) : name;
+  h.replace(256, own.size(), own);
   return h;
 }
 

@@ -22,7 +22,8 @@ std::string SourceHeaderBytes(const std::string& name, int recordLength,
                               int margin = kNewCardMargin);
 
 // Its index header (512 bytes) as written with the source header: the
-// source header's fields, kind word "Text" included, under the index magic.
+// source header's fields, kind word "Text" included, under the index magic,
+// and the name without its drive at 256.
 std::string IndexHeaderBytes(const std::string& name, int recordLength,
                              int margin = kNewCardMargin);
 

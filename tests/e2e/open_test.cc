@@ -157,8 +157,6 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
        " FOCARDS\r",
        "Unable to open file: permission denied  " + wait,
        prompt},
-      // No end or dot within the first 11 characters: asked again at once.
-      {"too long", {}, nullptr, " FOABCDEFGHIJK\r", prompt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

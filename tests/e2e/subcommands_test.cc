@@ -3,11 +3,14 @@
 // output and standard error, and the files they leave, compared with what
 // the interactive commands show and write.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -495,21 +498,179 @@ TEST_F(SubcommandTest, NamesAreTakenAsTheShellGivesThem) {
     EXPECT_EQ(o.errors, c.errors);
   }
 
-  // A card file whose name a file slot cannot hold can be searched, but
-  // not given a header that would carry another name; messages name its
-  // files as given.
+  // A long name, and one the long name's old index cut to 11 characters
+  // would have collided with: each has its own index, named by its whole
+  // stem.
   WriteFile("averylongname1.fic", CardFileBytes("averylongname1.fic", 64, {"key\r"}));
-  Outcome index = Fich({"index", "averylongname1.fic"});
-  EXPECT_EQ(index.status, 2);
-  EXPECT_EQ(index.errors,
-            "fich: averylongname1.fic: a card file's name has at most 14 characters\n");
-  EXPECT_FALSE(Exists("averylongna.map"));
   WriteFile("averylongna.tx", "some text\n");
+  ASSERT_EQ(Fich({"index", "averylongname1.fic"}).status, 0);
   ASSERT_EQ(Fich({"index", "averylongna.tx"}).status, 0);
-  Outcome other = Fich({"find", "key", "averylongname1.fic"});
-  EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(other.errors,
-            "fich: averylongname1.fic: averylongna.map is the index of another file!\n");
+  EXPECT_TRUE(Exists("averylongname1.map"));
+  Outcome found = Fich({"find", "key", "averylongname1.fic"});
+  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(found.output, "averylongname1.fic:1:key\n");
+}
+
+TEST_F(SubcommandTest, LongNamesAndDrivesKeepTheirWholeStem) {
+  MakeFolder("sub");
+  const std::string driveB = "FICH_DRIVE_B=" + dir_ + "/sub";
+  WriteFile("sub/long-notes.txt", "a key in a text\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<std::string> made;
+  };
+  const Case cases[] = {
+      {{"create", "b:NEW.fic", "--record-length", "64"}, {driveB}, {"sub/NEW.fic", "sub/NEW.map"}},
+      {{"create", "kitchen-herbs.fic", "--record-length", "64"},
+       {},
+       {"kitchen-herbs.fic", "kitchen-herbs.map"}},
+      {{"create", "sub/a-rather-long-name.fic", "--record-length", "64"},
+       {},
+       {"sub/a-rather-long-name.fic", "sub/a-rather-long-name.map"}},
+      {{"index", "b:long-notes.txt"}, {driveB}, {"sub/long-notes.map"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Outcome o = Run("", c.env, c.args);
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    for (const std::string& name : c.made) EXPECT_TRUE(Exists(name)) << name;
+  }
+  // The headers hold what they can of the name: 15 characters of it in
+  // the source header, all of it in the index's second half.
+  const std::string header = ReadFile("kitchen-herbs.fic");
+  EXPECT_EQ(header.substr(80, 16), std::string("kitchen-herbs.f\0", 16));
+  EXPECT_EQ(ReadFile("kitchen-herbs.map").substr(256, 18), std::string("kitchen-herbs.fic\0", 18));
+  Outcome text = Run("", {driveB}, {"find", "key", "b:long-notes.txt"});
+  EXPECT_EQ(text.status, 0) << text.errors;
+  EXPECT_EQ(text.output, "b:long-notes.txt:1:a key in a text\n");
+
+  // A pair renamed to a long name is searched with its index.
+  ASSERT_NO_FATAL_FAILURE(MakeIndexedCards("CARDS", {"a key\r"}));
+  ASSERT_EQ(std::rename((dir_ + "/CARDS.fic").c_str(), (dir_ + "/kitchen-spice.fic").c_str()), 0);
+  ASSERT_EQ(std::rename((dir_ + "/CARDS.map").c_str(), (dir_ + "/kitchen-spice.map").c_str()), 0);
+  Outcome renamed = Fich({"find", "key", "kitchen-spice.fic"});
+  EXPECT_EQ(renamed.status, 0) << renamed.errors;
+  EXPECT_EQ(renamed.output, "kitchen-spice.fic:1:a key\n");
+  EXPECT_EQ(renamed.errors, "");
+}
+
+TEST_F(SubcommandTest, FilesOfOneStemDoNotShareAnIndex) {
+  // NOTES.TXT is indexed; NOTES.DOC, of another size, would find nothing
+  // through NOTES.TXT's map.
+  WriteFile("NOTES.TXT", "alpha one\n");
+  WriteFile("NOTES.DOC", "beta key two\n");
+  ASSERT_EQ(Fich({"index", "NOTES.TXT"}).status, 0);
+  const std::string index = ReadFile("NOTES.map");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+    std::string errors;
+  };
+  const std::string another = ": NOTES.map is the index of another file!\n";
+  const Case cases[] = {
+      // Read through without it; left alone by a build.
+      {{"find", "key", "NOTES.DOC"}, 0, "NOTES.DOC:1:beta key two\n", "fich: NOTES.DOC" + another},
+      {{"index", "NOTES.DOC"}, 2, "", "fich: NOTES.DOC" + another},
+      {{"create", "NOTES.fic", "--record-length", "64"}, 2, "", "fich: NOTES.fic" + another},
+      // Its own file typed in another case uses it.
+      {{"find", "alpha", "notes.txt"}, 0, "notes.txt:1:alpha one\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    Outcome o = Fich(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(o.errors, c.errors);
+    EXPECT_EQ(ReadFile("NOTES.map"), index);
+  }
+  EXPECT_FALSE(Exists("NOTES.fic"));
+
+  // Another text of the same size and time of the last change is still
+  // another file.
+  WriteFile("NOTES.RTF", "gamma key\n");
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* name : {"NOTES.TXT", "NOTES.RTF"}) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ + "/" + name).c_str(), past, 0), 0);
+  }
+  Outcome twin = Fich({"find", "key", "NOTES.RTF"});
+  EXPECT_EQ(twin.output, "NOTES.RTF:1:gamma key\n");
+  EXPECT_EQ(twin.errors, "fich: NOTES.RTF" + another);
+
+  // The file an index names is looked for beside it: in sub/, where
+  // NOTES.TXT was renamed NOTES.DOC, not in the current folder.
+  MakeFolder("sub");
+  WriteFile("sub/NOTES.DOC", "alpha one!\n");
+  WriteFile("sub/NOTES.map", index);
+  Outcome beside = Fich({"find", "alpha", "sub/NOTES.DOC"});
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(beside.output, "sub/NOTES.DOC:1:alpha one!\n");
+  EXPECT_EQ(beside.errors, "");
+
+  // Reached through a link, and renamed with its index, it is still its.
+  ASSERT_EQ(symlink("NOTES.TXT", (dir_ + "/NOTES.LNK").c_str()), 0);
+  Outcome link = Fich({"find", "alpha", "NOTES.LNK"});
+  EXPECT_EQ(link.status, 0);
+  EXPECT_EQ(link.output, "NOTES.LNK:1:alpha one\n");
+  EXPECT_EQ(link.errors, "");
+  ASSERT_EQ(std::rename((dir_ + "/NOTES.TXT").c_str(), (dir_ + "/MEMO.TXT").c_str()), 0);
+  ASSERT_EQ(std::rename((dir_ + "/NOTES.map").c_str(), (dir_ + "/MEMO.map").c_str()), 0);
+  Outcome renamed = Fich({"find", "alpha", "MEMO.TXT"});
+  EXPECT_EQ(renamed.status, 0);
+  EXPECT_EQ(renamed.output, "MEMO.TXT:1:alpha one\n");
+  EXPECT_EQ(renamed.errors, "");
+}
+
+TEST_F(SubcommandTest, ShowAndExportNeedNoIndex) {
+  // No index, and one that misses the records past 15.
+  WriteFile("R.fic", CardFileBytes("R.fic", 64, {"one\r", "two\r"}));
+  ASSERT_NO_FATAL_FAILURE(MakeIndexedCards("S", {"first\r"}));
+  std::vector<std::string> many(20, "");
+  many[19] = "last\r";
+  WriteFile("S.fic", CardFileBytes("S.fic", 64, many));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"show", "R.fic", "2"}, "R.fic:2:two\n"},
+      {{"export", "R.fic"}, "R.fic:1:one\n\nR.fic:2:two\n"},
+      {{"show", "S.fic", "20"}, "S.fic:20:last\n"},
+      {{"export", "--json", "S.fic"}, "{\"file\":\"S.fic\",\"record\":20,\"text\":\"last\\r\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Outcome o = Fich(c.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(o.errors, "");
+  }
+  EXPECT_FALSE(Exists("R.map"));
+}
+
+TEST_F(SubcommandTest, AnEmptyFileHoldsNoHit) {
+  WriteFile("EMPTY.txt", "");
+  WriteFile("T.txt", "a key\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"find", "key", "EMPTY.txt"}, 1, ""},
+      {{"find", "-c", "key", "EMPTY.txt", "T.txt"}, 0, "EMPTY.txt:0\nT.txt:1\n"},
+      {{"find", "key", "EMPTY.txt", "T.txt"}, 0, "T.txt:1:a key\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    Outcome o = Fich(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(o.errors, "");
+  }
+  EXPECT_EQ(ReadFile("EMPTY.txt"), "");
 }
 
 }  // namespace
