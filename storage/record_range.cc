@@ -800,9 +800,6 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
 // new records, cut every record length.
 int ImportTextFile(Session& s, int source, int destination) {
   const FileSlot& from = s.storage.slots[source];
-  int end = from.blockEnd;
-  // The translation turns WordPerfect's line feeds into carriage returns.
-  if (from.textKind == 3 && end == 10) end = 13;
   uint8_t translated[256];
   for (int byte = 0; byte < 256; ++byte) {
     translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
@@ -825,7 +822,7 @@ int ImportTextFile(Session& s, int source, int destination) {
     byteNext = false;
     return 1;
   };
-  return ImportTextBlocks(s, destination, end, translated, next);
+  return ImportTextBlocks(s, destination, from.blockEnd, translated, next);
 }
 
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
@@ -857,7 +854,10 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       st.recordBuffer[n++] = static_cast<char>(c);
       ++piece;
     }
-    if (c == end) {
+    // The end is the byte as the search cuts pieces at it: a tab ends a
+    // piece though it is dropped, and WordPerfect's line feed though it is
+    // stored as a carriage return.
+    if (byte == end) {
       if (piece > 1 && GatherPiece(s, run, n) == 0) return false;
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;

@@ -40,9 +40,9 @@ int ImportTextFile(Session& s, int source, int destination);
 using TextBlocks = std::function<int64_t(const uint8_t** bytes)>;
 
 // The import's pieces rule over text given by `next` into the card file of
-// `destination`: each byte taken through `translated` (1: dropped), `end`
-// ending a piece; the records stored, the messages and the result as
-// ImportTextFile.
+// `destination`: each byte taken through `translated` (1: dropped), the
+// byte `end` as read (before the translation) ending a piece; the records
+// stored, the messages and the result as ImportTextFile.
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
                      const TextBlocks& next);
 
