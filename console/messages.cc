@@ -58,6 +58,8 @@ int ReadYesNo(Session& s) {
   for (;;) {
     const int key = UpperCaseKey(ReadWholeKey(s));
     if (key == 'Y' || key == 'N') return key;
+    // Esc goes back a step, as everywhere: the question is answered No.
+    if (key == kKeyEsc) return 'N';
   }
 }
 

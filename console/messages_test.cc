@@ -52,6 +52,30 @@ TEST_F(MessagesTest, WaitForEnterDoesNotEndWithoutEnter) {
   EXPECT_EQ(t_.keys.remaining(), 0u);
 }
 
+TEST_F(MessagesTest, ReadYesNoTakesYNAndEscForNo) {
+  struct Case {
+    std::string keys;
+    int answer;
+    size_t left;  // keys not read
+  };
+  const Case cases[] = {
+      {"y!", 'Y', 1},
+      {"N!", 'N', 1},
+      {"\x1b!", 'N', 1},
+      // Other keys are passed over; an extended key is read whole, so its
+      // scan code is no answer.
+      {" a\r\0N\0yY!"s, 'Y', 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t_.keys.Add(c.keys);
+    EXPECT_EQ(ReadYesNo(session_), c.answer);
+    EXPECT_EQ(t_.keys.remaining(), c.left);
+    t_.keys.Add("\r");
+    WaitForEnter(session_);
+  }
+}
+
 TEST_F(MessagesTest, WaitForEnterHidesTheCursorBeforeReading) {
   t_.keys.Add("\r");
   t_.keys.RecordScreens(true);

@@ -79,10 +79,15 @@ TEST_F(OpenEndToEndTest, ANewCardFileIsBuiltAndOpenedAgain) {
 }
 
 TEST_F(OpenEndToEndTest, DecliningTheBuildLeavesNothingOnDisk) {
-  Outcome o = Run(" FOCARDS\rnEY");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_FALSE(Exists("CARDS.fic"));
-  EXPECT_FALSE(Exists("CARDS.map"));
+  // N, or Esc, at the build question; Esc at the name prompt that comes
+  // back, then Exit.
+  for (const char* no : {"n", "\x1b"}) {
+    SCOPED_TRACE(no[0] == 'n' ? "n" : "Esc");
+    Outcome o = Run(std::string(" FOCARDS\r") + no + "\x1b" + "EY");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_FALSE(Exists("CARDS.fic"));
+    EXPECT_FALSE(Exists("CARDS.map"));
+  }
 }
 
 TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
@@ -131,6 +136,12 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
        {{"CARDS.fic", cards}},
        nullptr,
        " FOCARDS\r\rn",
+       "Fich files must be indexed!  " + wait,
+       prompt},
+      {"Esc at the index question",
+       {{"CARDS.fic", cards}},
+       nullptr,
+       " FOCARDS\r\r\x1b",
        "Fich files must be indexed!  " + wait,
        prompt},
       {"record length",
