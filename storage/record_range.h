@@ -14,8 +14,9 @@ struct Session;
 // rangeTo; "Record not present in file!  " for a first record past the
 // end, a last one past the end means the last record), any other letter
 // one target record (rangeAt; past the end means the append position).
-// Returns the code that ended the last field, 27 for Esc. A number with
-// more digits than the field takes is asked again.
+// Returns the code that ended the last field, 27 for Esc. The fields take
+// as many digits as the number after the last record has, six at the
+// least; a number with more digits than that is asked again.
 int PromptRecordRange(Session& s, char which, int slot);
 
 // Files, Copy ('C') or Move ('M'): a range of records from one open card
