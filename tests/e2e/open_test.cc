@@ -185,6 +185,8 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
     Outcome o = Run(c.keys);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(DumpRow(o.screen, 2), Padded(c.shown));
+    // The open's WAIT is down while its message waits.
+    EXPECT_EQ(DumpRow(o.screen, 1).find("WAIT"), std::string::npos);
     if (!c.next.empty()) {
       Outcome after = Run(c.keys + "\r");
       EXPECT_EQ(DumpRow(after.screen, 2), Padded(c.next));
