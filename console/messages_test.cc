@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
@@ -73,6 +74,40 @@ TEST_F(MessagesTest, ReadYesNoTakesYNAndEscForNo) {
     EXPECT_EQ(t_.keys.remaining(), c.left);
     t_.keys.Add("\r");
     WaitForEnter(session_);
+  }
+}
+
+TEST_F(MessagesTest, AMessageAndItsPromptNeverWrap) {
+  const std::string prompt = "Press <enter> to continue ";
+  const std::string fits(80 - prompt.size(), 'f');
+  const std::string longer = "Record is longer than the file's records! Shorten it or Abort  ";
+  struct Case {
+    const char* what;
+    void (*show)(Session&, const char*);
+    int row;
+    std::string text;
+    std::vector<std::string> rows;  // from `row` on, at the wait
+  };
+  const Case cases[] = {
+      {"status, short", ShowStatusMessage, 22, "Short!  ", {"Short!  " + prompt, "", ""}},
+      {"status, just fits", ShowStatusMessage, 22, fits, {fits + prompt, "", ""}},
+      {"status, prompt below", ShowStatusMessage, 22, longer, {longer, prompt, ""}},
+      {"menu rows, short", ShowMenuRowsMessage, 1, "Short!  ", {"Short!  " + prompt, ""}},
+      {"menu rows, prompt below", ShowMenuRowsMessage, 1, longer, {longer, prompt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_.keys.Add("\r");
+    t_.keys.RecordScreens(true);
+    c.show(session_, c.text.c_str());
+    const std::string& screen = t_.keys.screens().back();
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(testing::DumpRow(screen, c.row + static_cast<int>(i)), Padded(c.rows[i])) << i;
+    }
+    // The rows are cleared after the wait.
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t_.Row(c.row + static_cast<int>(i)), Padded("")) << i;
+    }
   }
 }
 
