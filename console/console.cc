@@ -96,10 +96,6 @@ void ReportFailedPrintJob(Session& s) {
   SetCursor(s, cursorRow, cursorCol);
 }
 
-}  // namespace
-
-namespace {
-
 // Blanks the WAIT marker where ShowWait put it, unless its cells were
 // written over since; the cursor stays where it is.
 void TakeDownWaitMarker(Session& s) {
@@ -113,7 +109,8 @@ void TakeDownWaitMarker(Session& s) {
   for (int i = 0; i < kWaitMarkerLength && standing; ++i) {
     SetCursor(s, at.row, at.col + i);
     const uint16_t cell = ReadCell(s);
-    standing = (cell & 0xFF) == static_cast<uint8_t>(kWaitMarker[i]) && (cell >> 8 & kBlinkAttr);
+    standing =
+        (cell & 0xFF) == static_cast<uint8_t>(kWaitMarker[i]) && ((cell >> 8) & kBlinkAttr) != 0;
   }
   if (standing) {
     SetCursor(s, at.row, at.col);

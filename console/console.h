@@ -41,6 +41,7 @@ int GetKey(Session& s);
 inline constexpr char kWaitMarker[] = "WAIT";
 constexpr int kWaitMarkerLength = 4;
 constexpr uint8_t kBlinkAttr = 0x80;
+
 // Status of the initialised port (not used by the program).
 uint8_t PrinterInit(Session& s, int port);
 // The printer status byte in the high half, the byte sent in the low half.
