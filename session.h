@@ -27,6 +27,7 @@ struct Session {
   uint8_t normalAttr = 0x02;
   uint8_t highlightAttr = 0x20;
   WindowTable windows;
+  WaitMarker waitMarker;
   StorageState storage;
   MenuTable menus;
   AutoInput autoInput;

@@ -96,9 +96,33 @@ void ReportFailedPrintJob(Session& s) {
   SetCursor(s, cursorRow, cursorCol);
 }
 
+// Blanks the WAIT marker where ShowWait put it, unless its cells were
+// written over since; the cursor stays where it is.
+void TakeDownWaitMarker(Session& s) {
+  const WaitMarker at = s.waitMarker;
+  if (at.row < 0) return;
+  s.waitMarker = WaitMarker{};
+  int row = 0;
+  int col = 0;
+  GetCursor(s, &row, &col);
+  bool standing = true;
+  for (int i = 0; i < kWaitMarkerLength && standing; ++i) {
+    SetCursor(s, at.row, at.col + i);
+    const uint16_t cell = ReadCell(s);
+    standing =
+        (cell & 0xFF) == static_cast<uint8_t>(kWaitMarker[i]) && ((cell >> 8) & kBlinkAttr) != 0;
+  }
+  if (standing) {
+    SetCursor(s, at.row, at.col);
+    WriteCells(s, kWaitMarkerLength, ' ', s.normalAttr);
+  }
+  SetCursor(s, row, col);
+}
+
 }  // namespace
 
 int GetKey(Session& s) {
+  TakeDownWaitMarker(s);
   ReportFailedPrintJob(s);
   s.dev.display->Refresh(s.screen);
   KeyRead read = s.dev.keys->ReadKey(s.screen);

@@ -32,8 +32,16 @@ void PrintText(Session& s, const char* format, ...) __attribute__((format(printf
 // waits for the next key byte. When a print job failed, that is shown
 // first as ShowPrinterNotReady shows it, and rows 22-24 and the cursor are
 // put back as they stood. When no key can come any more (input ended, a
-// termination signal, the terminal gone) the program ends from here.
+// termination signal, the terminal gone) the program ends from here. A
+// WAIT marker still up (ShowWait) is taken down first: whatever asks for a
+// key has taken over from the work it stood for.
 int GetKey(Session& s);
+
+// The WAIT marker's text and the blink bit of its cells' attribute.
+inline constexpr char kWaitMarker[] = "WAIT";
+constexpr int kWaitMarkerLength = 4;
+constexpr uint8_t kBlinkAttr = 0x80;
+
 // Status of the initialised port (not used by the program).
 uint8_t PrinterInit(Session& s, int port);
 // The printer status byte in the high half, the byte sent in the low half.

@@ -35,6 +35,12 @@ struct AutoInput {
   int lastFieldPosition = -1;
 };
 
+// Where the blinking WAIT marker stands; row -1 while none is up.
+struct WaitMarker {
+  int row = -1;
+  int col = 0;
+};
+
 // Ends the program with `status` and `message` (may be null) the careful
 // way; it never returns. Set once at start-up; unset, the host is ended
 // at once. A status above kSignalStatusBase is an end from outside.

@@ -1,13 +1,29 @@
 #include "console/messages.h"
 
+#include <cstring>
+
 #include "console/console.h"
 #include "console/screen_primitives.h"
 #include "session.h"
 
 namespace fich {
+namespace {
+
+const char kEnterPrompt[] = "Press <enter> to continue ";
+
+// Writes `text` from column 0 of `row`, and puts the cursor where the Enter
+// prompt then goes: after the text, or at the start of the row below when
+// the prompt would not fit on the row with it.
+void PrintMessage(Session& s, int row, const char* text) {
+  SetCursor(s, row, 0);
+  PrintText(s, "%s", text);
+  if (std::strlen(text) + std::strlen(kEnterPrompt) > kScreenCols) SetCursor(s, row + 1, 0);
+}
+
+}  // namespace
 
 void WaitForEnter(Session& s) {
-  PrintText(s, "Press <enter> to continue \n");
+  PrintText(s, "%s\n", kEnterPrompt);
   HideCursor(s);
   while (GetKey(s) != kKeyEnter) {
   }
@@ -26,16 +42,14 @@ void ShowOnRow(Session& s, int row, const char* text) {
 
 void ShowStatusMessage(Session& s, const char* text) {
   ClearBottomRows(s);
-  SetCursor(s, 22, 0);
-  PrintText(s, "%s", text);
+  PrintMessage(s, 22, text);
   WaitForEnter(s);
   ClearBottomRows(s);
 }
 
 void ShowMenuRowsMessage(Session& s, const char* text) {
   ClearMenuRows(s);
-  SetCursor(s, 1, 0);
-  PrintText(s, "%s", text);
+  PrintMessage(s, 1, text);
   WaitForEnter(s);
   ClearMenuRows(s);
 }
@@ -58,6 +72,8 @@ int ReadYesNo(Session& s) {
   for (;;) {
     const int key = UpperCaseKey(ReadWholeKey(s));
     if (key == 'Y' || key == 'N') return key;
+    // Esc goes back a step, as everywhere: the question is answered No.
+    if (key == kKeyEsc) return 'N';
   }
 }
 

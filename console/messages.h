@@ -18,11 +18,14 @@ void ClearRow(Session& s, int row);
 // Clears `row` and writes `text` from its first column (no wait).
 void ShowOnRow(Session& s, int row, const char* text);
 // `text` on row 22 with the Enter wait; rows 22-24 cleared before and after.
+// The prompt goes on row 23 when it does not fit after the text.
 void ShowStatusMessage(Session& s, const char* text);
 // `text` on row 1 with the Enter wait; rows 1-2 cleared before and after.
+// The prompt goes on row 2 when it does not fit after the text.
 void ShowMenuRowsMessage(Session& s, const char* text);
-// Reads keys without echo until Y or N (either case) and returns 'Y' or
-// 'N'; other keys, extended keys whole, are ignored.
+// Reads keys without echo until Y or N (either case) or Esc and returns
+// 'Y' or 'N' (Esc answers No); other keys, extended keys whole, are
+// ignored.
 int ReadYesNo(Session& s);
 // Writes the slot tag at the cursor, such as P[CARDS.FIC].
 void PrintSlotTag(Session& s, int slot);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
@@ -50,6 +51,64 @@ TEST_F(MessagesTest, WaitForEnterDoesNotEndWithoutEnter) {
   t_.keys.Add(kNotEnter);
   EXPECT_THROW(WaitForEnter(session_), testing::ProgramEnded);
   EXPECT_EQ(t_.keys.remaining(), 0u);
+}
+
+TEST_F(MessagesTest, ReadYesNoTakesYNAndEscForNo) {
+  struct Case {
+    std::string keys;
+    int answer;
+    size_t left;  // keys not read
+  };
+  const Case cases[] = {
+      {"y!", 'Y', 1},
+      {"N!", 'N', 1},
+      {"\x1b!", 'N', 1},
+      // Other keys are passed over; an extended key is read whole, so its
+      // scan code is no answer.
+      {" a\r\0N\0yY!"s, 'Y', 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t_.keys.Add(c.keys);
+    EXPECT_EQ(ReadYesNo(session_), c.answer);
+    EXPECT_EQ(t_.keys.remaining(), c.left);
+    t_.keys.Add("\r");
+    WaitForEnter(session_);
+  }
+}
+
+TEST_F(MessagesTest, AMessageAndItsPromptNeverWrap) {
+  const std::string prompt = "Press <enter> to continue ";
+  const std::string fits(80 - prompt.size(), 'f');
+  const std::string longer = "Record is longer than the file's records! Shorten it or Abort  ";
+  struct Case {
+    const char* what;
+    void (*show)(Session&, const char*);
+    int row;
+    std::string text;
+    std::vector<std::string> rows;  // from `row` on, at the wait
+  };
+  const Case cases[] = {
+      {"status, short", ShowStatusMessage, 22, "Short!  ", {"Short!  " + prompt, "", ""}},
+      {"status, just fits", ShowStatusMessage, 22, fits, {fits + prompt, "", ""}},
+      {"status, prompt below", ShowStatusMessage, 22, longer, {longer, prompt, ""}},
+      {"menu rows, short", ShowMenuRowsMessage, 1, "Short!  ", {"Short!  " + prompt, ""}},
+      {"menu rows, prompt below", ShowMenuRowsMessage, 1, longer, {longer, prompt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_.keys.Add("\r");
+    t_.keys.RecordScreens(true);
+    c.show(session_, c.text.c_str());
+    const std::string& screen = t_.keys.screens().back();
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(testing::DumpRow(screen, c.row + static_cast<int>(i)), Padded(c.rows[i])) << i;
+    }
+    // The rows are cleared after the wait.
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t_.Row(c.row + static_cast<int>(i)), Padded("")) << i;
+    }
+  }
 }
 
 TEST_F(MessagesTest, WaitForEnterHidesTheCursorBeforeReading) {

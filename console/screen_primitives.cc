@@ -115,9 +115,10 @@ void HideCursor(Session& s) { SetCursor(s, kHiddenRow, 0); }
 
 void ShowWait(Session& s, int row, int col) {
   SetCursor(s, row, col);
-  WriteCells(s, 4, ' ', s.highlightAttr | 0x80);
-  PrintText(s, "WAIT");
+  WriteCells(s, kWaitMarkerLength, ' ', s.highlightAttr | kBlinkAttr);
+  PrintText(s, "%s", kWaitMarker);
   HideCursor(s);
+  s.waitMarker = WaitMarker{row, col};
 }
 
 }  // namespace fich

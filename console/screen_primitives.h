@@ -34,6 +34,7 @@ void CursorToStatusRow(Session& s);
 // Parks the cursor below the screen.
 void HideCursor(Session& s);
 // Paints the blinking "WAIT" marker at (row, col) and hides the cursor.
+// The next key read takes it down (GetKey).
 void ShowWait(Session& s, int row, int col);
 
 }  // namespace fich

@@ -234,6 +234,35 @@ TEST_F(PrimitivesTest, ShowWaitPaintsTheBlinkingMarker) {
   ExpectCursor(kHiddenRow, 0);
 }
 
+TEST_F(PrimitivesTest, TheNextKeyReadTakesTheMarkerDown) {
+  struct Case {
+    const char* what;
+    const char* over;  // written over the marker's first cells, or null
+  };
+  const Case cases[] = {{"the marker blanked", nullptr}, {"a text over it kept", "ab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWait(session_, 1, 65);
+    if (c.over != nullptr) {
+      SetCursor(session_, 1, 65);
+      PrintText(session_, "%s", c.over);
+    }
+    SetCursor(session_, 5, 7);
+    t_.keys.Add("\r");
+    EXPECT_EQ(GetKey(session_), '\r');
+    for (int i = 0; i < 4; ++i) {
+      if (c.over != nullptr) {
+        EXPECT_EQ(At(1, 65 + i).ch, (std::string(c.over) + "IT")[i]);
+      } else {
+        EXPECT_TRUE(IsCleared(1, 65 + i)) << i;
+      }
+    }
+    EXPECT_TRUE(IsFill(1, 64));
+    EXPECT_TRUE(IsFill(1, 69));
+    ExpectCursor(5, 7);
+  }
+}
+
 struct AttributeCase {
   uint16_t equipment;
   uint8_t highlight;

@@ -1,5 +1,6 @@
 #include "edit/field_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -439,6 +440,13 @@ bool ReadFieldNumber(const char* answer, int64_t* number) {
   for (; *p >= '0' && *p <= '9'; ++p) *number = *number * 10 + (*p - '0');
   while (*p == ' ') ++p;
   return *p == 0;
+}
+
+int RecordNumberDigits(int64_t largest) {
+  constexpr int kFewestDigits = 6;
+  int digits = 1;
+  for (int64_t rest = largest; rest >= 10; rest /= 10) ++digits;
+  return std::max(digits, kFewestDigits);
 }
 
 }  // namespace fich

@@ -82,4 +82,8 @@ void CursorRight(Session& s);
 // empty answer. The fields that take numbers are too short to overflow it.
 bool ReadFieldNumber(const char* answer, int64_t* number);
 
+// The digits a field takes for record numbers up to `largest`: as many as
+// `largest` has, six at the least. The field holds one place more.
+int RecordNumberDigits(int64_t largest);
+
 }  // namespace fich

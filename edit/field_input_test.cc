@@ -591,5 +591,19 @@ TEST(ReadFieldNumberTest, OnlyOneWholeNumber) {
   }
 }
 
+TEST(RecordNumberDigitsTest, SixAtTheLeastThenAsManyAsTheNumberHas) {
+  const struct {
+    int64_t largest;
+    int digits;
+  } cases[] = {
+      {0, 6},       {5, 6},        {999999, 6},      {1000000, 7},
+      {9999999, 7}, {10000000, 8}, {2147483647, 10}, {2147483648, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.largest);
+    EXPECT_EQ(RecordNumberDigits(c.largest), c.digits);
+  }
+}
+
 }  // namespace
 }  // namespace fich

@@ -1,5 +1,6 @@
 #include "edit/record_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -13,7 +14,8 @@
 namespace fich {
 namespace {
 
-constexpr int kNumberLastPos = 6;
+// The most digits of a record number (a 32-bit signed number).
+constexpr int kMostNumberDigits = 10;
 constexpr int kNumberColumn = 16;
 
 // The letters after which the editor has packed the record to be stored.
@@ -56,13 +58,15 @@ int32_t AskRecordNumber(Session& s, int slot) {
   PrintText(s, "Edit Record: \n");
   ShowRecordCount(s, 2, 0, slot);
   char descriptor[] = "S                     ";
-  char answer[kNumberLastPos + 2] = {};
+  // Every record number of the file fits, and a place more.
+  const int lastPos = std::min(RecordNumberDigits(count), kMostNumberDigits);
+  char answer[kMostNumberDigits + 2] = {};
   int64_t number = 0;
   for (;;) {
     // The field starts empty, so nothing of an earlier answer may show.
     SetCursor(s, 1, kNumberColumn);
     ClearLine(s, 0, 0);
-    if (InputField(s, kNumberLastPos, descriptor, answer) == kKeyEsc) {
+    if (InputField(s, lastPos, descriptor, answer) == kKeyEsc) {
       ClearMenuRows(s);
       return 0;
     }

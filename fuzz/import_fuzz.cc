@@ -22,7 +22,6 @@ namespace {
 // The records the import of `text` should make.
 std::vector<std::string> ExpectedRecords(const fich::Session& s, const std::string& text, int kind,
                                          int blockEnd, int length) {
-  const int end = kind == 3 && blockEnd == 10 ? 13 : blockEnd;
   std::vector<std::string> records;
   std::string piece;
   auto keep = [&] {
@@ -33,7 +32,7 @@ std::vector<std::string> ExpectedRecords(const fich::Session& s, const std::stri
   for (char byte : text) {
     const uint8_t c = fich::TranslateTextByte(s, kind, static_cast<uint8_t>(byte));
     if (c != 1) piece += static_cast<char>(c);
-    if (c == end) {
+    if (static_cast<uint8_t>(byte) == blockEnd) {
       keep();
       piece.clear();
     }

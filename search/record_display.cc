@@ -1,5 +1,6 @@
 #include "search/record_display.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr int kLineLength = 78;
 constexpr uint8_t kMarginPrefix = 5;
 constexpr int kMarginPrefixSize = 3;
-constexpr int kGotoLastPos = 6;
+// The most digits of a record number (a 32-bit signed number).
+constexpr int kMostGotoDigits = 10;
 
 // Writes a record's lines on the bottom row of window w, one advance each.
 class WindowWriter {
@@ -204,13 +206,15 @@ int GotoRecord(Session& s, int slot) {
   PrintText(s, "Goto Record: \n");
   ShowRecordCount(s, 23, 0, slot);
   char descriptor[] = "S                     ";
-  char answer[kGotoLastPos + 2] = {};
+  // Every record number of the file fits, and a place more.
+  const int lastPos = std::min(RecordNumberDigits(count), kMostGotoDigits);
+  char answer[kMostGotoDigits + 2] = {};
   int64_t number = 0;
   for (;;) {
     // The field starts empty, so nothing of an earlier answer may show.
     SetCursor(s, 22, 15);
     ClearLine(s, 0, 0);
-    if (InputField(s, kGotoLastPos, descriptor, answer) == kKeyEsc) {
+    if (InputField(s, lastPos, descriptor, answer) == kKeyEsc) {
       ClearBottomRows(s);
       return kKeyEsc;
     }

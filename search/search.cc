@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kKeyRow = 1;
 constexpr int kKeyColumn = 12;
+// The row of the browse menu, where the search tells what it found.
+constexpr int kNoticeRow = 22;
 constexpr int kKeyLastPos = kKeySize - 2;
 constexpr int kMinKeyLength = 3;
 constexpr int kMinTermLength = 3;
@@ -150,6 +152,7 @@ void KeepProgressShown(Session& s, int slot) {
 // Shows the current record on a hit and runs the browse menu, or hands
 // the hit to the hit sink when one is set.
 void ShowHit(Session& s, int slot) {
+  ++s.search.hitsFound;
   ShowRecordNumber(s, slot);
   if (s.search.hitSink) {
     s.search.searchAbort = s.search.hitSink(s, slot);
@@ -194,7 +197,10 @@ void TrySectorCandidates(Session& s, int slot, int32_t k, uint16_t candidates, u
 // NextSearchSector; false when it could not be read (reported).
 bool ScanSector(Session& s, int slot, const CandidatePlan& plan, int32_t k, int32_t count) {
   const uint8_t* sector = NextSearchSector(s, slot, k);
-  if (sector == nullptr) return false;
+  if (sector == nullptr) {
+    s.search.searchFailed = true;
+    return false;
+  }
   // The clock is looked at every kProgressSectors sectors of a run, and
   // after each sector read alone (which may have taken long).
   if (k % kProgressSectors == 0 || s.search.runSectors == 0 || s.search.runFailed) {
@@ -248,6 +254,7 @@ void ScanMapSectors(Session& s, int slot, int32_t count) {
   const int64_t size = s.dev.files->Seek(f.indexHandle, 0, SeekOrigin::kEnd);
   if (size < 0) {
     ReportFileFailure(s, "Error reading index file");
+    s.search.searchFailed = true;
     return;
   }
   const int64_t sectors = size / kMapSectorSize - 1;
@@ -329,14 +336,21 @@ void SearchCommand(Session& s, int slot, int mode) {
       // Any other answer (a start-up script byte) asks again.
     }
   }
+  bool nothingTold = false;
   for (;;) {
     ClearMenuRows(s);
     SetCursor(s, kKeyRow, 0);
     PrintText(s, "Enter Key:  ");
     s.search.browseMode = 'N';
-    if (EnterSearchKey(s) == kKeyEsc) return;
+    const int entered = EnterSearchKey(s);
+    // What the last key found is told until the next key is given.
+    if (nothingTold) ClearRow(s, kNoticeRow);
+    nothingTold = false;
+    if (entered == kKeyEsc) return;
     FillRowTwo(s, s.normalAttr);
-    SetCursor(s, 22, 0);
+    SetCursor(s, kNoticeRow, 0);
+    s.search.hitsFound = 0;
+    s.search.searchFailed = false;
     for (int k = first; k <= last; ++k) {
       if (s.storage.slots[k].status != 'O') continue;
       const int w = s.windowSettings.slotWindow[k];
@@ -349,6 +363,11 @@ void SearchCommand(Session& s, int slot, int mode) {
       for (int n = k + 1; n <= last; ++n) more = more || s.storage.slots[n].status == 'O';
       // Its answer is not used: Esc does not skip the next file.
       if (more) EndOfSearchNotice(s, k);
+    }
+    // Told without a wait, so that a start-up script's next key goes on.
+    if (s.search.hitsFound == 0 && !s.search.searchFailed) {
+      ShowOnRow(s, kNoticeRow, kNothingFound);
+      nothingTold = true;
     }
   }
 }
@@ -401,6 +420,7 @@ int EnterSearchKey(Session& s) {
 }
 
 const char kWildcardRefusal[] = "* + ? cannot be used in a search:  ";
+const char kNothingFound[] = "No record found  ";
 
 int CheckSearchKey(const char* key) {
   if (std::strlen(key) < kMinKeyLength) return kKeyTooShort;
@@ -578,6 +598,7 @@ void TryRecord(Session& s, int slot) {
   if (ReadRecord(s, slot) == 0) {
     // The failure was reported; the rest of this file is not searched.
     q.searchAbort = kKeyEsc;
+    q.searchFailed = true;
     return;
   }
   if (f.fileType != 'F') {

@@ -28,6 +28,9 @@ int CheckSearchKey(const char* key);
 
 // The refusal shown for a key holding * + or ?.
 extern const char kWildcardRefusal[];
+// Shown on row 22, without a wait, when no chosen file held a hit; it
+// stays until the next key is given.
+extern const char kNothingFound[];
 
 // Takes searchKey as the key to search for: it becomes the prior key,
 // and is folded, parsed and hashed.

@@ -47,6 +47,10 @@ struct SearchState {
   uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
   char browseMode = 'N';
   int searchAbort = 0;
+  // The hits the files of the key searched last gave, and whether a read
+  // failure (reported) cut one of them short.
+  int64_t hitsFound = 0;
+  bool searchFailed = false;
   int blockFrom = 0;
   int blockTo = 0;
   char matchBuffer[kMatchBufferSize] = {};

@@ -590,6 +590,53 @@ TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
   EXPECT_EQ(static_cast<uint8_t>(t.Row(3)[0]), 0xDA);
 }
 
+TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> files;  // of slots 0 and 2; none: not open
+    std::string keys;                             // Esc at the key prompt last
+    bool failingReads;
+    const char* told;  // row 22 as the last key is read
+  };
+  const Case cases[] = {
+      {"nothing found", {{"xyz in P"}}, "qqq\r\x1b", false, "No record found"},
+      {"a hit", {{"xyz in P"}}, "xyz\rS\x1b", false, ""},
+      // The notice stays while the next key is typed, till it is given.
+      {"told till the next key", {{"xyz in P"}}, "qqq\rxy\x1b", false, "No record found"},
+      {"taken away by a key with a hit", {{"xyz in P"}}, "qqq\rxyz\rS\x1b", false, ""},
+      {"nothing in either file of All",
+       {{"xyz in P"}, {"abc in T"}},
+       "Aqqq\r\r\x1b",
+       false,
+       "No record found"},
+      {"a hit in the second file of All", {{"xyz in P"}, {"abc in T"}}, "Aabc\r\rS\x1b", false, ""},
+      {"browsing a file without records", {{}}, kF4 + "\x1b", false, "No record found"},
+      // The failure was told; nothing found would mislead.
+      {"a failed read", {{"xyz in P"}}, "xyz\r\r\x1b", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSession t;
+    Session& s = t.session;
+    InitialiseState(s);
+    ResetWindows(s);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "P.fic", 100, c.files[0]));
+    if (c.files.size() > 1) {
+      ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 2, "T.fic", 100, c.files[1]));
+    }
+    RefreshFileFields(s);
+    if (c.failingReads) {
+      t.files.FailAfter(FileOp::kRead, 0, FileError::kIo, testing::MemoryFileServices::kEveryCall);
+    }
+    t.keys.RecordScreens(true);
+    t.RunReadingEveryKey(c.keys, [](Session& x) { SearchCommand(x, 0, 'G'); });
+    ASSERT_FALSE(t.keys.screens().empty());
+    EXPECT_EQ(Trimmed(DumpRow(t.keys.screens().back(), 22)), c.told);
+    // Leaving the search takes it away.
+    EXPECT_EQ(Trimmed(t.Row(22)), "");
+  }
+}
+
 // The card file BIG.fic of `count` 32-byte records "filler n", but "key n"
 // for each n of `keys`, open in slot 0.
 void OpenBigCardFile(Session& s, int count, const std::vector<int>& keys) {

@@ -21,36 +21,39 @@
 namespace fich {
 namespace {
 
-// A range field holds seven characters; its number has at most six digits.
-constexpr int kRangeLastPos = 6;
-constexpr int64_t kLargestRangeNumber = 999999;
-// What a range field and the " to " in front of the last one take on row 1.
-constexpr int kRangeFieldWidth = kRangeLastPos + 1;
+// The most digits a range number takes: those of the largest record
+// number and of the append position after it.
+constexpr int kMostRangeDigits = 10;
+// What the " to " in front of the last field takes on row 1.
 constexpr int kToWidth = 4;
 
 // Reads `answer` as one range number: digits with blanks at most around
-// them, leading zeros allowed, the value at most six digits long. False
-// for anything else, an empty answer included.
-bool ReadRangeNumber(const char* answer, int64_t* number) {
+// them, leading zeros allowed, the value at most `digits` digits long.
+// False for anything else, an empty answer included.
+bool ReadRangeNumber(const char* answer, int digits, int64_t* number) {
   int64_t value = 0;
-  if (!ReadFieldNumber(answer, &value) || value > kLargestRangeNumber) return false;
+  if (!ReadFieldNumber(answer, &value)) return false;
+  int64_t largest = 1;
+  for (int i = 0; i < digits; ++i) largest *= 10;
+  if (value >= largest) return false;
   *number = value;
   return true;
 }
 
-// Reads one range field after `label` at (row, col), the rest of the row
-// cleared first, until it holds a number of at least 1 or is ended with
-// Esc. The ending code; the number in `number`.
-int ReadRangeField(Session& s, int row, int col, const char* label, int64_t* number) {
+// Reads one range field of `digits` digits (and a place more) after
+// `label` at (row, col), the rest of the row cleared first, until it holds
+// a number of at least 1 or is ended with Esc. The ending code; the number
+// in `number`.
+int ReadRangeField(Session& s, int row, int col, const char* label, int digits, int64_t* number) {
   char descriptor[] = "S                     ";
-  char answer[kRangeLastPos + 2] = {};
+  char answer[kMostRangeDigits + 2] = {};
   for (;;) {
     SetCursor(s, row, col);
     ClearLine(s, 0, 0);
     PrintText(s, "%s", label);
-    const int code = InputField(s, kRangeLastPos, descriptor, answer);
+    const int code = InputField(s, digits, descriptor, answer);
     if (code == kKeyEsc) return code;
-    if (ReadRangeNumber(answer, number) && *number >= 1) return code;
+    if (ReadRangeNumber(answer, digits, number) && *number >= 1) return code;
   }
 }
 
@@ -65,21 +68,24 @@ int PromptRecordRange(Session& s, char which, int slot) {
     ReportFileFailure(s, "Error reading record");
     return kKeyEsc;
   }
+  // Enough for every record and the append position after the last.
+  const int digits = std::min(RecordNumberDigits(int64_t{count} + 1), kMostRangeDigits);
+  const int fieldWidth = digits + 1;
   int row = 0;
   int col = 0;
   GetCursor(s, &row, &col);
   int64_t number = 0;
   if (which != 'S') {
-    const int code = ReadRangeField(s, row, col, "", &number);
+    const int code = ReadRangeField(s, row, col, "", digits, &number);
     if (code == kKeyEsc) return code;
     st.rangeAt = number > count ? count + 1 : static_cast<int32_t>(number);
     SetCursor(s, row, col);
-    ClearLine(s, 0, kRangeFieldWidth);
+    ClearLine(s, 0, fieldWidth);
     PrintText(s, "%ld", static_cast<long>(st.rangeAt));
     return code;
   }
   for (;;) {
-    if (ReadRangeField(s, row, col, "", &number) == kKeyEsc) return kKeyEsc;
+    if (ReadRangeField(s, row, col, "", digits, &number) == kKeyEsc) return kKeyEsc;
     if (number > count) {
       ClearRow(s, 2);
       PrintText(s, "Record not present in file!  ");
@@ -90,17 +96,17 @@ int PromptRecordRange(Session& s, char which, int slot) {
     }
     st.rangeFrom = static_cast<int32_t>(number);
     SetCursor(s, row, col);
-    ClearLine(s, 0, kRangeFieldWidth);
+    ClearLine(s, 0, fieldWidth);
     PrintText(s, "%ld", static_cast<long>(st.rangeFrom));
     int toRow = 0;
     int toCol = 0;
     GetCursor(s, &toRow, &toCol);
-    const int code = ReadRangeField(s, toRow, toCol, " to ", &number);
+    const int code = ReadRangeField(s, toRow, toCol, " to ", digits, &number);
     if (code == kKeyEsc) continue;
     st.rangeTo = number > count ? count : static_cast<int32_t>(number);
     // The whole of " to " and the field goes, so no typed digit stays.
     SetCursor(s, toRow, toCol);
-    ClearLine(s, 0, kToWidth + kRangeFieldWidth);
+    ClearLine(s, 0, kToWidth + fieldWidth);
     PrintText(s, " to %ld", static_cast<long>(st.rangeTo));
     return code;
   }
@@ -800,9 +806,6 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
 // new records, cut every record length.
 int ImportTextFile(Session& s, int source, int destination) {
   const FileSlot& from = s.storage.slots[source];
-  int end = from.blockEnd;
-  // The translation turns WordPerfect's line feeds into carriage returns.
-  if (from.textKind == 3 && end == 10) end = 13;
   uint8_t translated[256];
   for (int byte = 0; byte < 256; ++byte) {
     translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
@@ -825,7 +828,7 @@ int ImportTextFile(Session& s, int source, int destination) {
     byteNext = false;
     return 1;
   };
-  return ImportTextBlocks(s, destination, end, translated, next);
+  return ImportTextBlocks(s, destination, from.blockEnd, translated, next);
 }
 
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
@@ -857,7 +860,10 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       st.recordBuffer[n++] = static_cast<char>(c);
       ++piece;
     }
-    if (c == end) {
+    // The end is the byte as the search cuts pieces at it: a tab ends a
+    // piece though it is dropped, and WordPerfect's line feed though it is
+    // stored as a carriage return.
+    if (byte == end) {
       if (piece > 1 && GatherPiece(s, run, n) == 0) return false;
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;

@@ -14,8 +14,9 @@ struct Session;
 // rangeTo; "Record not present in file!  " for a first record past the
 // end, a last one past the end means the last record), any other letter
 // one target record (rangeAt; past the end means the append position).
-// Returns the code that ended the last field, 27 for Esc. A number with
-// more digits than the field takes is asked again.
+// Returns the code that ended the last field, 27 for Esc. The fields take
+// as many digits as the number after the last record has, six at the
+// least; a number with more digits than that is asked again.
 int PromptRecordRange(Session& s, char which, int slot);
 
 // Files, Copy ('C') or Move ('M'): a range of records from one open card
@@ -40,9 +41,9 @@ int ImportTextFile(Session& s, int source, int destination);
 using TextBlocks = std::function<int64_t(const uint8_t** bytes)>;
 
 // The import's pieces rule over text given by `next` into the card file of
-// `destination`: each byte taken through `translated` (1: dropped), `end`
-// ending a piece; the records stored, the messages and the result as
-// ImportTextFile.
+// `destination`: each byte taken through `translated` (1: dropped), the
+// byte `end` as read (before the translation) ending a piece; the records
+// stored, the messages and the result as ImportTextFile.
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
                      const TextBlocks& next);
 

@@ -170,6 +170,45 @@ TEST(RecordRangeTest, RangeFieldsReadWholeNumbers) {
   }
 }
 
+TEST(RecordRangeTest, RangeFieldsTakeTheDigitsOfTheFilesCount) {
+  // A million (empty) records of 32 bytes: the last one and the append
+  // position after it have seven digits; eight are asked again.
+  constexpr int32_t kCount = 1000000;
+  struct Case {
+    const char* name;
+    char which;
+    const char* keys;
+    int32_t first;  // rangeFrom or rangeAt
+    int32_t last;   // rangeTo
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"the last records", 'S', "999999\r1000000\r", 999999, kCount, "999999 to 1000000"},
+      {"a to past the end is the last", 'S', "1000000\r9999999\r", kCount, kCount,
+       "1000000 to 1000000"},
+      {"eight digits asked again", 'S', "10000000\r1\r12345678\r2\r", 1, 2, "1 to 2"},
+      {"the append position", 'D', "1000001\r", kCount + 1, 0, "1000001"},
+      {"a target past the end appends", 'D', "9999999\r", kCount + 1, 0, "1000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open({}, {}, 32));
+    b.files->PutFile("P.fic", b.files->FileContents("P.fic") + std::string(kCount * 32, '\0'));
+    SetCursor(b.s, 1, 10);
+    int code = 0;
+    b.Run(c.keys, [&](Session& x) { code = PromptRecordRange(x, c.which, 0); });
+    EXPECT_EQ(code, 13);
+    if (c.which == 'S') {
+      EXPECT_EQ(b.s.storage.rangeFrom, c.first);
+      EXPECT_EQ(b.s.storage.rangeTo, c.last);
+    } else {
+      EXPECT_EQ(b.s.storage.rangeAt, c.first);
+    }
+    EXPECT_EQ(b.t.Row(1), Padded(std::string(10, ' ') + c.shown));
+  }
+}
+
 TEST(RecordRangeTest, AFirstRecordPastTheEndIsNotPresent) {
   Bench b;
   ASSERT_NO_FATAL_FAILURE(b.Open(kP));
@@ -706,12 +745,20 @@ TEST(RecordRangeTest, ImportingATextFile) {
        10,
        100,
        {"one\r", "two\nmore\r"}},
-      {"WordStar soft returns end pieces",
-       "soft\x8d\nhard\r\n",
-       2,
+      // The end is the byte as read, as the search cuts the pieces.
+      {"WordPerfect with CR as the end ends at its carriage returns",
+       "one\ntwo\rmore\n",
+       3,
        13,
        100,
-       {"soft\r", "\nhard\r"}},
+       {"one\rtwo\n", "more\r"}},
+      {"WordStar soft returns are no ends", "soft\x8d\nhard\r\n", 2, 13, 100, {"soft\r\nhard\r"}},
+      {"a tab as the end ends pieces and is dropped",
+       "one\ttwo\tx\tend",
+       1,
+       9,
+       100,
+       {"one", "two", "end"}},
       {"the end of the file ends the last piece", "abc\rdef", 1, 13, 100, {"abc\r", "def"}},
       {"a piece of one character is not added", "x\r\ra\rb", 1, 13, 100, {"x\r", "a\r"}},
       {"control characters dropped", "a\tb\x01\r", 1, 13, 100, {"ab\r"}},

@@ -161,8 +161,7 @@ TEST_F(BigFileTest, ASearchFindsTheFarRecordsAndWritesNothing) {
 }
 
 TEST_F(BigFileTest, EditCopyAndDeleteTouchOnlyWhatTheyAddress) {
-  // The range prompts take six digits, so they reach the records past 2 and
-  // 4 GiB; the Edit prompt's seven reach the last one, past 5 GiB.
+  // The prompts take the seven digits of the records past 4.5 GiB.
   const int32_t edited = RecordAt(kFiveGiB) + 1;
   const int32_t copied = RecordAt(kSigned32) + 1;
   const int32_t target = RecordAt(kUnsigned32) + 1;
@@ -182,7 +181,12 @@ TEST_F(BigFileTest, EditCopyAndDeleteTouchOnlyWhatTheyAddress) {
   const std::string record = std::to_string(deleted) + "\r";
   OnKeys(record + record, [](Session& x) { DeleteRecordRange(x, 0); });
   EXPECT_EQ(Stored(deleted), "");
-  EXPECT_EQ(RecordCount(s, 0), edited);
+  // Copy: the last record, past 5 GiB, to the append position after it.
+  const std::string last = std::to_string(edited) + "\r";
+  OnKeys(last + last + std::to_string(edited + 1) + "\r",
+         [](Session& x) { TransferWithinFile(x, 'C', 0); });
+  EXPECT_EQ(Stored(edited + 1), Stored(edited));
+  EXPECT_EQ(RecordCount(s, 0), edited + 1);
   ExpectOthersAsStored({edited, target, deleted});
 }
 

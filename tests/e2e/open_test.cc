@@ -79,10 +79,15 @@ TEST_F(OpenEndToEndTest, ANewCardFileIsBuiltAndOpenedAgain) {
 }
 
 TEST_F(OpenEndToEndTest, DecliningTheBuildLeavesNothingOnDisk) {
-  Outcome o = Run(" FOCARDS\rnEY");
-  EXPECT_EQ(o.status, 0);
-  EXPECT_FALSE(Exists("CARDS.fic"));
-  EXPECT_FALSE(Exists("CARDS.map"));
+  // N, or Esc, at the build question; Esc at the name prompt that comes
+  // back, then Exit.
+  for (const char* no : {"n", "\x1b"}) {
+    SCOPED_TRACE(no[0] == 'n' ? "n" : "Esc");
+    Outcome o = Run(std::string(" FOCARDS\r") + no + "\x1b" + "EY");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_FALSE(Exists("CARDS.fic"));
+    EXPECT_FALSE(Exists("CARDS.map"));
+  }
 }
 
 TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
@@ -133,6 +138,12 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
        " FOCARDS\r\rn",
        "Fich files must be indexed!  " + wait,
        prompt},
+      {"Esc at the index question",
+       {{"CARDS.fic", cards}},
+       nullptr,
+       " FOCARDS\r\r\x1b",
+       "Fich files must be indexed!  " + wait,
+       prompt},
       {"record length",
        {{"CARDS.fic", badLength}, {"CARDS.map", oldIndex}},
        nullptr,
@@ -172,6 +183,8 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
     Outcome o = Run(c.keys);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(DumpRow(o.screen, 2), Padded(c.shown));
+    // The open's WAIT is down while its message waits.
+    EXPECT_EQ(DumpRow(o.screen, 1).find("WAIT"), std::string::npos);
     if (!c.next.empty()) {
       Outcome after = Run(c.keys + "\r");
       EXPECT_EQ(DumpRow(after.screen, 2), Padded(c.next));

@@ -423,6 +423,26 @@ TEST_F(SubcommandTest, ImportFromUtf8KeepsAccentedLetters) {
   EXPECT_EQ(found.output, "N.fic:1:Müller,café\n");
 }
 
+TEST_F(SubcommandTest, ATabAsTheEndCutsThePiecesFindShows) {
+  // The tab itself is dropped, yet ends each piece, as find cuts the text.
+  WriteFile("T.txt", "alpha one\tbeta two\tgamma three\n");
+  ASSERT_EQ(Fich({"index", "--end", "\\t", "T.txt"}).status, 0);
+  EXPECT_EQ(Fich({"find", "beta", "T.txt"}).output, "T.txt:1:beta two\n");
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "--from-utf8" : "as code page 437");
+    std::remove((dir_ + "/C.fic").c_str());
+    std::remove((dir_ + "/C.map").c_str());
+    ASSERT_EQ(Fich({"create", "C.fic", "--record-length", "32"}).status, 0);
+    std::vector<std::string> args = {"import", "--end", "\\t", "T.txt", "C.fic"};
+    if (utf8) args.insert(args.begin() + 1, "--from-utf8");
+    Outcome o = Fich(args);
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.errors, "fich: C.fic: 3 records added, 1 to 3\n");
+    EXPECT_EQ(Fich({"export", "C.fic"}).output,
+              "C.fic:1:alpha one\n\nC.fic:2:beta two\n\nC.fic:3:gamma three\n");
+  }
+}
+
 TEST_F(SubcommandTest, CreateAndIndexWriteWhatTheScreenCommandsWrite) {
   // The screen: Files, Open of a new file, Y to build it, its record
   // length, the default margin.

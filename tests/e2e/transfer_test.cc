@@ -88,15 +88,20 @@ TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
   struct Case {
     const char* name;
     std::string text;
-    const char* kind;  // the answer to the kind question, then Enter
+    const char* kind;  // the answers to the kind and end of block questions
     std::vector<std::string> records;
   };
   const Case cases[] = {
       {"ASCII",
        "alpha line\r\nbeta line\r\ngamma line\r\n",
-       "1",
+       "1\r",
        {"alpha line\r", "\nbeta line\r", "\ngamma line\r"}},
-      {"WordPerfect", "alpha\nbeta\rmore\ngamma", "3", {"alpha\r", "beta\nmore\r", "gamma"}},
+      {"WordPerfect", "alpha\nbeta\rmore\ngamma", "3\r", {"alpha\r", "beta\nmore\r", "gamma"}},
+      // The tab ends each piece and is left out, as everywhere in a text.
+      {"a tab as the end",
+       "alpha one\tbeta two\tgamma\n",
+       "1\t",
+       {"alpha one", "beta two", "gamma\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,10 +109,10 @@ TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
     WriteFile("NOTES.TXT", c.text);
     std::remove((dir_ + "/CARDS.map").c_str());
     std::remove((dir_ + "/NOTES.map").c_str());
-    // NOTES.TXT in S: indexed, its kind, the default end of block; then
+    // NOTES.TXT in S: indexed, its kind and end of block; then
     // Files, Copy from S to P; then Exit.
     Outcome o =
-        Run(std::string(" ") + OpenFirst("CARDS") + OpenIn('S', "NOTES.TXT") + c.kind + "\rFCSPEY");
+        Run(std::string(" ") + OpenFirst("CARDS") + OpenIn('S', "NOTES.TXT") + c.kind + "FCSPEY");
     ASSERT_EQ(o.status, 0) << o.errors;
     EXPECT_EQ(RecordsOf(ReadFile("CARDS.fic"), 100), c.records);
     EXPECT_EQ(ReadFile("NOTES.TXT"), c.text);
