@@ -128,5 +128,63 @@ TEST_F(CommandLineTest, AFailedWriteDuringIndexLeavesTheRecordsAndCanBeRepeated)
   }
 }
 
+TEST_F(CommandLineTest, CreateNeverEmptiesAFileThatHoldsBytes) {
+  const std::string cards = testing::CardFileBytes("CARDS.fic", kLength, {"first\r", "second\r"});
+  struct Case {
+    const char* what;
+    FileOp op;  // the call that fails, from the `calls`th on
+    int calls;
+    FileError error;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"the first open", FileOp::kOpen, 0, FileError::kIo, "fich: CARDS.fic: input/output error\n"},
+      {"the first open refused", FileOp::kOpen, 0, FileError::kNoPermission,
+       "fich: CARDS.fic: permission denied\n"},
+      {"its size", FileOp::kSeek, 0, FileError::kIo, "fich: CARDS.fic: input/output error\n"},
+      // Each later open finds the bytes again, or fails and says why.
+      {"the second open", FileOp::kOpen, 1, FileError::kIo,
+       "fich: CARDS.fic: the file exists and is not empty\n"},
+  };
+  for (const Case& c : cases) {
+    for (int times : {1, MemoryFileServices::kEveryCall}) {
+      SCOPED_TRACE(std::string(c.what) + (times == 1 ? ", once" : ", from then on"));
+      files_.PutFile("CARDS.fic", cards);
+      files_.FailAfter(c.op, c.calls, c.error, times);
+      std::string errors;
+      EXPECT_EQ(Fich({"create", "CARDS.fic", "--record-length", "64"}, &errors), 2);
+      files_.ClearFaults();
+      EXPECT_EQ(errors, c.errors);
+      EXPECT_EQ(files_.FileContents("CARDS.fic"), cards);
+      EXPECT_FALSE(files_.Exists("CARDS.map"));
+    }
+  }
+}
+
+TEST_F(CommandLineTest, CreateTakesAMissingOrEmptyFileOnly) {
+  struct Case {
+    const char* name;
+    void (*arrange)(MemoryFileServices&);
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"MISSING.fic", [](MemoryFileServices&) {}, 0, ""},
+      {"EMPTY.fic", [](MemoryFileServices& m) { m.PutFile("EMPTY.fic", ""); }, 0, ""},
+      {"FOLDER.fic", [](MemoryFileServices& m) { m.PutFolder("FOLDER.fic"); }, 2,
+       "fich: FOLDER.fic: a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(files_);
+    std::string errors;
+    EXPECT_EQ(Fich({"create", c.name, "--record-length", "64"}, &errors), c.status);
+    EXPECT_EQ(errors, c.errors);
+    std::string index = c.name;
+    index.replace(index.find('.'), std::string::npos, ".map");
+    EXPECT_EQ(files_.Exists(index), c.status == 0);
+  }
+}
+
 }  // namespace
 }  // namespace fich

@@ -461,15 +461,20 @@ int RunCreate(CommandContext& c, const std::string& file, int recordLength, int 
   std::string name;
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileServices& files = *s.dev.files;
+  // Only a missing or empty file is built over; a file that cannot be
+  // opened or measured may hold records.
   const FileHandle h = files.OpenForReading(name.c_str());
+  int64_t size = 0;
+  FileError why = files.LastError();
   if (h != kNoHandle) {
-    const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
+    size = files.Seek(h, 0, SeekOrigin::kEnd);
+    why = files.LastError();
     files.Close(h);
-    if (size != 0) {
-      c.paths.Unmap(name);
-      c.tell(file + ": the file exists and is not empty");
-      return kExitError;
-    }
+  }
+  if ((h == kNoHandle && why != FileError::kNotFound) || size != 0) {
+    c.paths.Unmap(name);
+    c.tell(file + ": " + (size > 0 ? "the file exists and is not empty" : FileErrorText(why)));
+    return kExitError;
   }
   const int built = BuildCardFile(s, kCardSlot, recordLength, rightMargin,
                                   reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
