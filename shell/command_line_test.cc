@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,78 @@ TEST_F(CommandLineTest, CreateTakesAMissingOrEmptyFileOnly) {
     std::string index = c.name;
     index.replace(index.find('.'), std::string::npos, ".map");
     EXPECT_EQ(files_.Exists(index), c.status == 0);
+  }
+}
+
+TEST_F(CommandLineTest, ASizeOrStartThatCannotBeLearntIsAnError) {
+  // A card file with its index, a text file without one and one with one,
+  // and the JSON lines of two records.
+  std::vector<std::string> records;
+  for (int i = 1; i <= 20; ++i) records.push_back("lemon card " + std::to_string(i) + "\r");
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "lemon line " + std::to_string(i) + "\n";
+  files_.PutFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", kLength, records));
+  files_.PutFile("NOTES.txt", text);
+  files_.PutFile("MAPPED.txt", text);
+  files_.PutFile("in.jsonl", "{\"text\":\"one\"}\n{\"text\":\"two\"}\n");
+  ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+  ASSERT_EQ(Fich({"index", "MAPPED.txt"}), 0);
+  std::map<std::string, std::string> fixture;
+  for (const std::string& name : files_.FileNames()) fixture[name] = files_.FileContents(name);
+  auto restore = [&] {
+    for (const std::string& name : files_.FileNames()) {
+      if (fixture.count(name) == 0) files_.Remove(name.c_str());
+    }
+    for (const auto& [name, bytes] : fixture) files_.PutFile(name, bytes);
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "CARDS.fic"},
+      {"show", "CARDS.fic", "3-5"},
+      {"find", "lemon", "CARDS.fic"},
+      {"find", "-c", "lemon", "NOTES.txt"},
+      {"find", "-l", "lemon", "MAPPED.txt"},
+      {"import", "NOTES.txt", "CARDS.fic"},
+      {"import", "--json", "in.jsonl", "CARDS.fic"},
+      {"index", "NOTES.txt"},
+      {"index", "CARDS.fic"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    restore();
+    const int seeks = files_.Calls(FileOp::kSeek);
+    const int reads = files_.Calls(FileOp::kRead);
+    const int status = Fich(args);
+    ASSERT_EQ(status, 0) << args[0] << " " << args[1];
+    const std::string output = output_;
+    std::map<std::string, std::string> done;
+    for (const std::string& name : files_.FileNames()) done[name] = files_.FileContents(name);
+    const int calls[] = {files_.Calls(FileOp::kSeek) - seeks, files_.Calls(FileOp::kRead) - reads};
+    // Every seek or read that fails, once or from then on: the command
+    // does what the clean run does, or ends with status 2 and a message.
+    for (FileOp op : {FileOp::kSeek, FileOp::kRead}) {
+      for (int n = 0; n < calls[op == FileOp::kSeek ? 0 : 1]; ++n) {
+        for (int times : {1, MemoryFileServices::kEveryCall}) {
+          SCOPED_TRACE(args[0] + " " + args[1] + ": " + (op == FileOp::kSeek ? "seek " : "read ") +
+                       std::to_string(n + 1) +
+                       (times == 1 ? " fails once" : " fails from then on"));
+          restore();
+          files_.FailAfter(op, n, FileError::kIo, times);
+          std::string errors;
+          const int faulted = Fich(args, &errors);
+          files_.ClearFaults();
+          std::map<std::string, std::string> left;
+          for (const std::string& name : files_.FileNames()) {
+            left[name] = files_.FileContents(name);
+          }
+          if (faulted == 2) {
+            EXPECT_NE(errors.find("fich: "), std::string::npos);
+          } else {
+            EXPECT_EQ(faulted, status) << errors;
+            EXPECT_EQ(output_, output);
+            EXPECT_EQ(left, done);
+          }
+        }
+      }
+    }
   }
 }
 

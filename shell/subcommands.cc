@@ -263,8 +263,15 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
     ClosePath(c, kTextSlot, *name);
     return false;
   }
+  if (blockEnd < 0) blockEnd = DefaultBlockEnd(c.s, f, kAsciiText);
+  if (blockEnd < 0) {
+    // No line end is guessed for a text whose start cannot be read.
+    c.tell(path + ": " + FileErrorText(c.s.dev.files->LastError()));
+    ClosePath(c, kTextSlot, *name);
+    return false;
+  }
   f.textKind = kAsciiText;
-  f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(c.s, f, kAsciiText));
+  f.blockEnd = static_cast<int16_t>(blockEnd);
   f.recordLength = kTextBlockSize;
   f.notIndexed = 'N';
   f.status = 'O';
@@ -313,7 +320,15 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
   Session& s = c.s;
   std::string name;
   if (!OpenPath(c, kCardSlot, file, &name)) return kExitError;
+  s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, kCardSlot);
+  if (s.storage.storageError != kStorageOk) {
+    // Not known to be empty: an error, never no records.
+    const FileError why = s.dev.files->LastError();
+    ClosePath(c, kCardSlot, name);
+    c.tell(file + ": " + FileErrorText(why));
+    return kExitError;
+  }
   if (all) {
     first = 1;
     last = count;
@@ -447,7 +462,13 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     }
     f.textKind = static_cast<int16_t>(kind != 0 ? kind : oldKind != 0 ? oldKind : kAsciiText);
     if (blockEnd < 0) blockEnd = oldKind != 0 && kind == 0 ? oldEnd : -1;
-    f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(s, f, f.textKind));
+    if (blockEnd < 0) blockEnd = DefaultBlockEnd(s, f, f.textKind);
+    if (blockEnd < 0) {
+      c.tell(file + ": " + FileErrorText(files.LastError()));
+      ClosePath(c, kCardSlot, name);
+      return kExitError;
+    }
+    f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = kTextBlockSize;
   }
   const int built =
