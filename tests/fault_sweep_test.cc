@@ -28,6 +28,7 @@
 #include "session.h"
 #include "shell/menus.h"
 #include "shell/start_up.h"
+#include "storage/card_create.h"
 #include "storage/open_file.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"
@@ -239,6 +240,8 @@ const char* OpName(FileOp op) {
       return "seek";
     case FileOp::kIdentify:
       return "file number";
+    case FileOp::kOpen:
+      return "open";
     default:
       return "other";
   }
@@ -595,6 +598,16 @@ std::vector<Command> Commands() {
        {},
        "CARDS\ry64\r\r",
        [](Session& s) { OpenSlotFile(s, 0); }},
+      // A new card file built in S over CARDS.fic, open in P, as fich
+      // create builds: refused, the records kept.
+      {"create over a card file",
+       all,
+       {openCards},
+       "",
+       [](Session& s) {
+         std::strcpy(s.storage.slots[1].fileName, "CARDS.fic");
+         BuildCardFile(s, 1, kLength, 77, reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
+       }},
       {"index card file",
        Without(all, "CARDS.map"),
        {},
@@ -678,7 +691,7 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
   }
   int faults = 0;
   for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder,
-                    FileOp::kSeek, FileOp::kIdentify}) {
+                    FileOp::kSeek, FileOp::kIdentify, FileOp::kOpen}) {
     for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
       for (Strike strike : {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull}) {
         if (strike == Strike::kHalfThenFull && op != FileOp::kWrite) continue;
