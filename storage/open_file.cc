@@ -83,8 +83,9 @@ enum class IndexDate { kUpToDate, kOutOfDate, kUnknown };
 
 // Whether the slot's open index misses records of its file: it has fewer
 // map sectors than the records need, or (a text file) the text changed
-// after the index was written. kUnknown after "Error reading source file:
-// " and the reason when the record count or a time cannot be learnt.
+// after the index was written. kUnknown when the record count or a time
+// cannot be learnt, after "Error reading source file: " (or "... index
+// file: ") and the reason.
 IndexDate DateOfIndex(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
@@ -164,7 +165,8 @@ int OpenIndexOrOffer(Session& s, int slot) {
     const bool text = f.fileType == 'F';
     if (found == IndexFinding::kOtherFile && text) {
       // Indexing would destroy the other file's index: the text is read
-      // without one. Esc at its kind goes back to the name.
+      // without one. Esc at its kind, or a text that cannot be read, goes
+      // back to the name.
       if (AskTextFileKind(s, slot) != 1) return 0;
       return UseTextUnindexed(s, f);
     }
