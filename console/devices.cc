@@ -48,6 +48,10 @@ const char* FileErrorText(FileError error) {
       return "input/output error";
     case FileError::kShortWrite:
       return "incomplete write";
+    case FileError::kIsFolder:
+      return "a folder, not a file";
+    case FileError::kNotRegular:
+      return "not a regular file";
     case FileError::kOther:
       break;
   }

@@ -116,7 +116,19 @@ enum class FileError {
   kNoSpace,       // the disk is full
   kIo,            // the device failed
   kShortWrite,    // fewer bytes written than asked
+  kIsFolder,      // a folder where a file was meant
+  kNotRegular,    // a device, pipe or socket, which is never written
   kOther,
+};
+
+// Which file an open handle reaches, as the host numbers its files: two
+// handles reach one file (through two names, links or drives) exactly when
+// their identities are equal. `known` false where the host gives no file
+// numbers.
+struct FileIdentity {
+  bool known = false;
+  uint64_t device = 0;
+  uint64_t number = 0;
 };
 
 // A short text for `error`, such as "file not found".
@@ -125,13 +137,17 @@ const char* FileErrorText(FileError error);
 class FileServices {
  public:
   virtual ~FileServices() = default;
-  // Opens an existing file for reading and writing, binary.
+  // Opens an existing file for reading and writing, binary. A folder fails
+  // with kIsFolder and any other file that is not a regular one with
+  // kNotRegular, without waiting.
   virtual FileHandle Open(const char* name) = 0;
   // Opens an existing file for reading only, binary: for a file the host
   // will not let the program write. Writes through the handle fail with
-  // kNoPermission.
+  // kNoPermission. A folder fails with kIsFolder; a pipe or device opens
+  // without waiting for its other end.
   virtual FileHandle OpenForReading(const char* name) = 0;
-  // Creates a file, or empties an existing one, for reading and writing.
+  // Creates a file, or empties an existing one, for reading and writing;
+  // refuses what Open refuses.
   virtual FileHandle Create(const char* name) = 0;
   // Removes the file `name`; false on failure (kNotFound when there is no
   // such file). A handle still open on it keeps working on its bytes.
@@ -161,6 +177,13 @@ class FileServices {
   // goes on (nanoseconds on the host), so two files' times compare; -1 on
   // failure.
   virtual int64_t ModifiedTime(FileHandle h) = 0;
+  // Which file `h` reaches, into *identity; false on failure. Services
+  // whose host gives no file numbers keep this default, which gives an
+  // identity that is not known.
+  virtual bool Identify(FileHandle /*h*/, FileIdentity* identity) {
+    *identity = FileIdentity{};
+    return true;
+  }
   virtual void Close(FileHandle h) = 0;
   // Puts the file's data on disk; returns false on failure.
   virtual bool Flush(FileHandle h) = 0;

@@ -52,7 +52,12 @@ void ClearAfterText(Session& s, int slot) {
 }  // namespace
 
 int32_t AskRecordNumber(Session& s, int slot) {
+  s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
+  if (s.storage.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error reading source file");
+    return 0;
+  }
   ClearMenuRows(s);
   SetCursor(s, 1, 0);
   PrintText(s, "Edit Record: \n");

@@ -32,7 +32,8 @@ int EditRecordCommand(Session& s, char mode, int slot);
 // row 2, a seven-character field at row 1 column 16. Asks again at once
 // for an answer that is not one number or is below 1, and after "Record
 // not present in file.  " and the Enter wait for a number above the count.
-// The number, or 0 when the prompt was cancelled with Esc.
+// The number, or 0 when the prompt was cancelled with Esc or the count
+// could not be learnt (reported).
 int32_t AskRecordNumber(Session& s, int slot);
 
 }  // namespace fich

@@ -120,6 +120,16 @@ TEST_F(RecordCommandsTest, ThePromptAsksAgainUntilARecordIsNamed) {
   }
 }
 
+TEST_F(RecordCommandsTest, APromptWithoutTheCountTellsWhy) {
+  ASSERT_NO_FATAL_FAILURE(Open({"a", "b"}));
+  t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo);
+  int32_t n = -1;
+  Run("\r", [&](Session& x) { n = AskRecordNumber(x, 0); });
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2),
+            Padded("Error reading source file: input/output error  Press <enter> to continue "));
+}
+
 TEST_F(RecordCommandsTest, EscCancelsThePrompt) {
   ASSERT_NO_FATAL_FAILURE(Open({"a"}));
   int result = 0;

@@ -62,6 +62,10 @@ class BoundedFiles : public fich::FileServices {
     return !full_ && files_.Truncate(h, size);
   }
   int64_t ModifiedTime(FileHandle h) override { return files_.ModifiedTime(h); }
+  bool Identify(FileHandle h, fich::FileIdentity* identity) override {
+    full_ = false;
+    return files_.Identify(h, identity);
+  }
   void Close(FileHandle h) override {
     position_.erase(h);
     files_.Close(h);

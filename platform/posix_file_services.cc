@@ -32,9 +32,10 @@ FileError ErrorFromErrno(int error) {
     case EPERM:
     case EBADF:  // a write through a handle opened for reading
     case EROFS:
-    case EISDIR:
     case ETXTBSY:
       return FileError::kNoPermission;
+    case EISDIR:
+      return FileError::kIsFolder;
     case ENAMETOOLONG:
     case EILSEQ:
       return FileError::kBadName;
@@ -199,12 +200,36 @@ bool PosixFileServices::Resolve(const char* name, Resolved* out) {
 FileHandle PosixFileServices::OpenResolved(const char* name, int flags) {
   Resolved resolved;
   if (!Resolve(name, &resolved)) return kNoHandle;
+  // What is not a regular file is refused before it is opened for writing.
+  struct stat info;
+  if ((flags & O_ACCMODE) != O_RDONLY && stat(resolved.path.c_str(), &info) == 0 &&
+      !S_ISREG(info.st_mode)) {
+    lastError_ = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
+    return kNoHandle;
+  }
   int fd;
+  // A pipe or device does not hold the open up waiting for its other end.
   do {
-    fd = open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = open(resolved.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     lastError_ = ErrorFromErrno(errno);
+    return kNoHandle;
+  }
+  // Checked again on what was opened: the entry may have changed since.
+  FileError refused = FileError::kNone;
+  if (fstat(fd, &info) != 0) {
+    refused = ErrorFromErrno(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    refused = FileError::kIsFolder;
+  } else if (!S_ISREG(info.st_mode) && (flags & O_ACCMODE) != O_RDONLY) {
+    refused = FileError::kNotRegular;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refused = ErrorFromErrno(errno);
+  }
+  if (refused != FileError::kNone) {
+    close(fd);
+    lastError_ = refused;
     return kNoHandle;
   }
   positions_[fd] = 0;
@@ -336,6 +361,18 @@ int64_t PosixFileServices::ModifiedTime(FileHandle h) {
     return -1;
   }
   return int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+bool PosixFileServices::Identify(FileHandle h, FileIdentity* identity) {
+  if (PositionOf(h) == nullptr) return false;
+  struct stat info;
+  if (fstat(h, &info) != 0) {
+    lastError_ = ErrorFromErrno(errno);
+    return false;
+  }
+  *identity =
+      FileIdentity{true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
 }
 
 void PosixFileServices::Close(FileHandle h) {

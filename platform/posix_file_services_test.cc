@@ -1,10 +1,13 @@
 #include "platform/posix_file_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +230,76 @@ TEST_F(PosixFileServicesTest, NamesThatCannotBeUsed) {
   }
 }
 
+TEST_F(PosixFileServicesTest, IdentityTellsOneFileUnderTwoNames) {
+  PutFile("CARDS.fic", "cards");
+  fs::create_directory(dir_ / "other");
+  env_["FICH_DRIVE_C"] = dir_.string();
+  env_["FICH_DRIVE_D"] = (dir_ / "other").string();
+  fs::create_symlink("CARDS.fic", dir_ / "LINK.fic");
+  fs::create_hard_link(dir_ / "CARDS.fic", dir_ / "HARD.fic");
+  // A copy that keeps the time, under the same name in another folder.
+  fs::copy_file(dir_ / "CARDS.fic", dir_ / "other" / "CARDS.fic");
+  fs::last_write_time(dir_ / "other" / "CARDS.fic", fs::last_write_time(dir_ / "CARDS.fic"));
+  PutFile("TWIN.fic", "cards");
+  struct Case {
+    const char* name;
+    bool same;  // as b:CARDS.fic
+  };
+  const Case cases[] = {
+      {"b:cards.FIC", true}, {"b:LINK.fic", true},   {"b:HARD.fic", true},  {"c:CARDS.fic", true},
+      {"c:link.fic", true},  {"d:CARDS.fic", false}, {"b:TWIN.fic", false},
+  };
+  PosixFileServices files = Files();
+  const FileHandle first = files.Open("b:CARDS.fic");
+  FileIdentity mine;
+  ASSERT_TRUE(files.Identify(first, &mine));
+  EXPECT_TRUE(mine.known);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileHandle h = files.Open(c.name);
+    ASSERT_NE(h, kNoHandle);
+    FileIdentity theirs;
+    ASSERT_TRUE(files.Identify(h, &theirs));
+    EXPECT_EQ(theirs.known && theirs.device == mine.device && theirs.number == mine.number, c.same);
+    files.Close(h);
+  }
+  files.Close(first);
+  FileIdentity closed;
+  EXPECT_FALSE(files.Identify(first, &closed));
+}
+
+TEST_F(PosixFileServicesTest, FilesThatAreNotRegularAreNeverWritten) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", dir_ / "pipelink");
+  struct Case {
+    const char* name;
+    FileError error;       // of Open and Create
+    bool opensForReading;  // without waiting for a writer
+  };
+  const Case cases[] = {
+      {"b:folder", FileError::kIsFolder, false},
+      {"b:pipe", FileError::kNotRegular, true},
+      {"b:pipelink", FileError::kNotRegular, true},
+  };
+  PosixFileServices files = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.Open(c.name), kNoHandle);
+    EXPECT_EQ(files.LastError(), c.error);
+    EXPECT_EQ(files.Create(c.name), kNoHandle);
+    EXPECT_EQ(files.LastError(), c.error);
+    const FileHandle h = files.OpenForReading(c.name);
+    EXPECT_EQ(h != kNoHandle, c.opensForReading);
+    if (h == kNoHandle) {
+      EXPECT_EQ(files.LastError(), FileError::kIsFolder);
+    }
+    files.Close(h);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+  EXPECT_STREQ(FileErrorText(FileError::kIsFolder), "a folder, not a file");
+}
+
 TEST_F(PosixFileServicesTest, NameWithoutDriveIsInTheCurrentFolder) {
   PutFile("Start.Txt", "script");
   fs::path previous = fs::current_path();
@@ -330,13 +403,31 @@ TEST_F(PosixFileServicesTest, OffsetsBeyondFourGigabytes) {
 }
 
 TEST_F(PosixFileServicesTest, FullDiskFailsTheWrite) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  env_["FICH_DRIVE_A"] = "/dev";
+  // A file that may grow no further, as on a full disk: the limit on the
+  // size of a file (the signal it raises ignored) fails the write too.
+  PutFile("data", "x");
   PosixFileServices files = Files();
-  FileHandle h = files.Open("a:FULL");
+  FileHandle h = files.Open("b:data");
   ASSERT_NE(h, kNoHandle);
+  rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit limit = was;
+  limit.rlim_cur = 4096;
+  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_EQ(files.Seek(h, 4096, SeekOrigin::kStart), 4096);
   EXPECT_EQ(files.Write(h, "x", 1), -1);
-  EXPECT_EQ(files.LastError(), FileError::kNoSpace);
+  const FileError error = files.LastError();
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(error, FileError::kNoSpace);
+  // A device is not written at all.
+  if (access("/dev/full", W_OK) == 0) {
+    env_["FICH_DRIVE_A"] = "/dev";
+    PosixFileServices devices = Files();
+    EXPECT_EQ(devices.Open("a:FULL"), kNoHandle);
+    EXPECT_EQ(devices.LastError(), FileError::kNotRegular);
+  }
 }
 
 TEST_F(PosixFileServicesTest, ReadAtLeavesThePositionAndTheLastError) {

@@ -200,7 +200,12 @@ void OutputUnopenedNotice(Session& s) { ShowStatusMessage(s, "Output file is uno
 
 int GotoRecord(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
+  s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
+  if (s.storage.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error reading source file");
+    return kKeyEsc;
+  }
   ClearBottomRows(s);
   SetCursor(s, 22, 0);
   PrintText(s, "Goto Record: \n");

@@ -29,8 +29,9 @@ int EndOfSearchNotice(Session& s, int slot);
 void OutputUnopenedNotice(Session& s);
 
 // Asks a record number (the whole number typed, digits with blanks around
-// them) and shows that record; 27 when cancelled, 0 when the record could
-// not be read (reported), else the result of DisplayRecord.
+// them) and shows that record; 27 when cancelled or when the record count
+// could not be learnt (reported), 0 when the record could not be read
+// (reported), else the result of DisplayRecord.
 int GotoRecord(Session& s, int slot);
 
 }  // namespace fich

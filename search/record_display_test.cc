@@ -15,6 +15,7 @@ namespace fich {
 namespace {
 
 using testing::DumpRow;
+using testing::FileOp;
 using testing::OpenNewCardFile;
 using testing::Padded;
 using testing::TestSession;
@@ -196,6 +197,18 @@ TEST_F(RecordDisplayTest, GotoAsksAgainUntilARecordOfTheFile) {
   t.keys.Add("2\r");
   GotoRecord(s, 0);
   EXPECT_EQ(Slot().currentRecord, 2);
+}
+
+TEST_F(RecordDisplayTest, GotoWithoutTheCountTellsWhy) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "two", "three"}));
+  Slot().currentRecord = 1;
+  t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo);
+  t.keys.Add("\r");
+  EXPECT_EQ(GotoRecord(s, 0), 27);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(Slot().currentRecord, 1);
+  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2),
+            Padded("Error reading source file: input/output error  Press <enter> to continue "));
 }
 
 TEST_F(RecordDisplayTest, GotoReadsTheWholeNumberTyped) {

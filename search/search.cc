@@ -581,8 +581,13 @@ void SearchFile(Session& s, int slot) {
   s.search.progressDue = std::chrono::steady_clock::now() + kProgressStep;
   ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
+  s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
-  if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
+  if (s.storage.storageError != kStorageOk) {
+    // A file whose size is not known is not taken for an empty one.
+    ReportFileFailure(s, "Error reading source file");
+    s.search.searchAbort = kKeyEsc;
+  } else if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);

@@ -54,7 +54,9 @@ uint16_t CandidateMask(const Session& s, const uint8_t* words);
 // read again sector by sector. The bytes stay valid until the next call.
 const uint8_t* NextSearchSector(Session& s, int slot, int32_t k);
 
-// Searches one open file, trying every record that may hit.
+// Searches one open file, trying every record that may hit. A file whose
+// record count cannot be learnt is not searched: "Error reading source
+// file: " and the reason, and searchAbort 27.
 void SearchFile(Session& s, int slot);
 
 // Reads record currentRecord, matches it (each block of a text file) and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,136 @@ TEST_F(CommandLineTest, AFailedWriteDuringIndexLeavesTheRecordsAndCanBeRepeated)
       EXPECT_EQ(files_.FileContents("CARDS.fic"), cards);
       ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
       EXPECT_EQ(files_.FileContents("CARDS.map"), map);
+    }
+  }
+}
+
+TEST_F(CommandLineTest, CreateNeverEmptiesAFileThatHoldsBytes) {
+  const std::string cards = testing::CardFileBytes("CARDS.fic", kLength, {"first\r", "second\r"});
+  struct Case {
+    const char* what;
+    FileOp op;  // the call that fails, from the `calls`th on
+    int calls;
+    FileError error;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"the first open", FileOp::kOpen, 0, FileError::kIo, "fich: CARDS.fic: input/output error\n"},
+      {"the first open refused", FileOp::kOpen, 0, FileError::kNoPermission,
+       "fich: CARDS.fic: permission denied\n"},
+      {"its size", FileOp::kSeek, 0, FileError::kIo, "fich: CARDS.fic: input/output error\n"},
+      // Each later open finds the bytes again, or fails and says why.
+      {"the second open", FileOp::kOpen, 1, FileError::kIo,
+       "fich: CARDS.fic: the file exists and is not empty\n"},
+  };
+  for (const Case& c : cases) {
+    for (int times : {1, MemoryFileServices::kEveryCall}) {
+      SCOPED_TRACE(std::string(c.what) + (times == 1 ? ", once" : ", from then on"));
+      files_.PutFile("CARDS.fic", cards);
+      files_.FailAfter(c.op, c.calls, c.error, times);
+      std::string errors;
+      EXPECT_EQ(Fich({"create", "CARDS.fic", "--record-length", "64"}, &errors), 2);
+      files_.ClearFaults();
+      EXPECT_EQ(errors, c.errors);
+      EXPECT_EQ(files_.FileContents("CARDS.fic"), cards);
+      EXPECT_FALSE(files_.Exists("CARDS.map"));
+    }
+  }
+}
+
+TEST_F(CommandLineTest, CreateTakesAMissingOrEmptyFileOnly) {
+  struct Case {
+    const char* name;
+    void (*arrange)(MemoryFileServices&);
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"MISSING.fic", [](MemoryFileServices&) {}, 0, ""},
+      {"EMPTY.fic", [](MemoryFileServices& m) { m.PutFile("EMPTY.fic", ""); }, 0, ""},
+      {"FOLDER.fic", [](MemoryFileServices& m) { m.PutFolder("FOLDER.fic"); }, 2,
+       "fich: FOLDER.fic: a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(files_);
+    std::string errors;
+    EXPECT_EQ(Fich({"create", c.name, "--record-length", "64"}, &errors), c.status);
+    EXPECT_EQ(errors, c.errors);
+    std::string index = c.name;
+    index.replace(index.find('.'), std::string::npos, ".map");
+    EXPECT_EQ(files_.Exists(index), c.status == 0);
+  }
+}
+
+TEST_F(CommandLineTest, ASizeOrStartThatCannotBeLearntIsAnError) {
+  // A card file with its index, a text file without one and one with one,
+  // and the JSON lines of two records.
+  std::vector<std::string> records;
+  for (int i = 1; i <= 20; ++i) records.push_back("lemon card " + std::to_string(i) + "\r");
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "lemon line " + std::to_string(i) + "\n";
+  files_.PutFile("CARDS.fic", testing::CardFileBytes("CARDS.fic", kLength, records));
+  files_.PutFile("NOTES.txt", text);
+  files_.PutFile("MAPPED.txt", text);
+  files_.PutFile("in.jsonl", "{\"text\":\"one\"}\n{\"text\":\"two\"}\n");
+  ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+  ASSERT_EQ(Fich({"index", "MAPPED.txt"}), 0);
+  std::map<std::string, std::string> fixture;
+  for (const std::string& name : files_.FileNames()) fixture[name] = files_.FileContents(name);
+  auto restore = [&] {
+    for (const std::string& name : files_.FileNames()) {
+      if (fixture.count(name) == 0) files_.Remove(name.c_str());
+    }
+    for (const auto& [name, bytes] : fixture) files_.PutFile(name, bytes);
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "CARDS.fic"},
+      {"show", "CARDS.fic", "3-5"},
+      {"find", "lemon", "CARDS.fic"},
+      {"find", "-c", "lemon", "NOTES.txt"},
+      {"find", "-l", "lemon", "MAPPED.txt"},
+      {"import", "NOTES.txt", "CARDS.fic"},
+      {"import", "--json", "in.jsonl", "CARDS.fic"},
+      {"index", "NOTES.txt"},
+      {"index", "CARDS.fic"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    restore();
+    const int seeks = files_.Calls(FileOp::kSeek);
+    const int reads = files_.Calls(FileOp::kRead);
+    const int status = Fich(args);
+    ASSERT_EQ(status, 0) << args[0] << " " << args[1];
+    const std::string output = output_;
+    std::map<std::string, std::string> done;
+    for (const std::string& name : files_.FileNames()) done[name] = files_.FileContents(name);
+    const int calls[] = {files_.Calls(FileOp::kSeek) - seeks, files_.Calls(FileOp::kRead) - reads};
+    // Every seek or read that fails, once or from then on: the command
+    // does what the clean run does, or ends with status 2 and a message.
+    for (FileOp op : {FileOp::kSeek, FileOp::kRead}) {
+      for (int n = 0; n < calls[op == FileOp::kSeek ? 0 : 1]; ++n) {
+        for (int times : {1, MemoryFileServices::kEveryCall}) {
+          SCOPED_TRACE(args[0] + " " + args[1] + ": " + (op == FileOp::kSeek ? "seek " : "read ") +
+                       std::to_string(n + 1) +
+                       (times == 1 ? " fails once" : " fails from then on"));
+          restore();
+          files_.FailAfter(op, n, FileError::kIo, times);
+          std::string errors;
+          const int faulted = Fich(args, &errors);
+          files_.ClearFaults();
+          std::map<std::string, std::string> left;
+          for (const std::string& name : files_.FileNames()) {
+            left[name] = files_.FileContents(name);
+          }
+          if (faulted == 2) {
+            EXPECT_NE(errors.find("fich: "), std::string::npos);
+          } else {
+            EXPECT_EQ(faulted, status) << errors;
+            EXPECT_EQ(output_, output);
+            EXPECT_EQ(left, done);
+          }
+        }
+      }
     }
   }
 }

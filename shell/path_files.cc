@@ -201,6 +201,10 @@ bool PathFileServices::Truncate(FileHandle h, int64_t size) { return Owner(h).Tr
 
 int64_t PathFileServices::ModifiedTime(FileHandle h) { return Owner(h).ModifiedTime(h); }
 
+bool PathFileServices::Identify(FileHandle h, FileIdentity* identity) {
+  return Owner(h).Identify(h, identity);
+}
+
 void PathFileServices::Close(FileHandle h) {
   Owner(h).Close(h);
   std::lock_guard<std::mutex> hold(handlesLock_);

@@ -45,6 +45,7 @@ class PathFileServices : public FileServices {
   int64_t Write(FileHandle h, const void* buffer, int64_t count) override;
   bool Truncate(FileHandle h, int64_t size) override;
   int64_t ModifiedTime(FileHandle h) override;
+  bool Identify(FileHandle h, FileIdentity* identity) override;
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;

@@ -328,8 +328,15 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
     ClosePath(c, kTextSlot, *name);
     return false;
   }
+  if (blockEnd < 0) blockEnd = DefaultBlockEnd(c.s, f, kAsciiText);
+  if (blockEnd < 0) {
+    // No line end is guessed for a text whose start cannot be read.
+    c.tell(path + ": " + FileErrorText(c.s.dev.files->LastError()));
+    ClosePath(c, kTextSlot, *name);
+    return false;
+  }
   f.textKind = kAsciiText;
-  f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(c.s, f, kAsciiText));
+  f.blockEnd = static_cast<int16_t>(blockEnd);
   f.recordLength = kTextBlockSize;
   f.notIndexed = 'N';
   f.status = 'O';
@@ -429,7 +436,15 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
   std::string name;
   // Records are read one after the other: a card file's index is not used.
   if (!OpenPath(c, kCardSlot, file, &name, false)) return kExitError;
+  s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, kCardSlot);
+  if (s.storage.storageError != kStorageOk) {
+    // Not known to be empty: an error, never no records.
+    const FileError why = s.dev.files->LastError();
+    ClosePath(c, kCardSlot, name);
+    c.tell(file + ": " + FileErrorText(why));
+    return kExitError;
+  }
   if (all) {
     first = 1;
     last = count;
@@ -562,7 +577,13 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     }
     f.textKind = static_cast<int16_t>(kind != 0 ? kind : oldKind != 0 ? oldKind : kAsciiText);
     if (blockEnd < 0) blockEnd = oldKind != 0 && kind == 0 ? oldEnd : -1;
-    f.blockEnd = static_cast<int16_t>(blockEnd >= 0 ? blockEnd : DefaultBlockEnd(s, f, f.textKind));
+    if (blockEnd < 0) blockEnd = DefaultBlockEnd(s, f, f.textKind);
+    if (blockEnd < 0) {
+      c.tell(file + ": " + FileErrorText(files.LastError()));
+      ClosePath(c, kCardSlot, name);
+      return kExitError;
+    }
+    f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = kTextBlockSize;
   }
   const int built =
@@ -576,16 +597,25 @@ int RunCreate(CommandContext& c, const std::string& file, int recordLength, int 
   std::string name;
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileServices& files = *s.dev.files;
+  // Only a missing or empty file is built over; a file that cannot be
+  // opened or measured may hold records.
   const FileHandle h = files.OpenForReading(name.c_str());
+  int64_t size = 0;
+  FileError why = files.LastError();
   if (h != kNoHandle) {
-    const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
+    size = files.Seek(h, 0, SeekOrigin::kEnd);
+    why = files.LastError();
     files.Close(h);
-    if (size != 0) {
+  }
+  if ((h == kNoHandle && why != FileError::kNotFound) || size != 0) {
+    std::string reason = FileErrorText(why);
+    if (size > 0) {
       const std::string found = OtherSpelling(c, file, name);
-      c.paths.Unmap(name);
-      c.tell(file + ": the file " + (found.empty() ? "" : found + " ") + "exists and is not empty");
-      return kExitError;
+      reason = "the file " + (found.empty() ? "" : found + " ") + "exists and is not empty";
     }
+    c.paths.Unmap(name);
+    c.tell(file + ": " + reason);
+    return kExitError;
   }
   const int built = BuildCardFile(s, kCardSlot, recordLength, rightMargin,
                                   reinterpret_cast<uint8_t*>(s.storage.recordBuffer));

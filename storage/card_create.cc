@@ -163,18 +163,34 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
 
 int CreateSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   ShowWait(s, 1, 65);
-  f.sourceHandle = s.dev.files->Create(f.fileName);
-  if (f.sourceHandle < 0) {
-    f.sourceHandle = kNoHandle;
+  // Only a missing file is created: one that is there is taken when it is
+  // empty, so that no record is ever lost to a create.
+  f.sourceHandle = files.Open(f.fileName);
+  if (f.sourceHandle != kNoHandle) {
+    const int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+    if (size == 0) return 1;
+    if (size < 0) {
+      ReportFileFailure(s, "Unable to create file");
+    } else {
+      ShowOnRow(s, 2, "The file is not empty!  ");
+      WaitForEnter(s);
+    }
+    files.Close(f.sourceHandle);
+  } else if (files.LastError() != FileError::kNotFound) {
+    ReportFileFailure(s, "Unable to create file");
+  } else {
+    f.sourceHandle = files.Create(f.fileName);
+    if (f.sourceHandle != kNoHandle) return 1;
     ShowOnRow(s, 2, "ERROR has occured during creation of file !! ");
-    f.status = 0;
-    s.storage.storageError = kSourceUnusable;
     WaitForEnter(s);
-    return 0;
   }
-  return 1;
+  f.sourceHandle = kNoHandle;
+  f.status = 0;
+  s.storage.storageError = kSourceUnusable;
+  return 0;
 }
 
 int CreateCardFile(Session& s, int slot, uint8_t* image) {

@@ -23,8 +23,11 @@ int CreateCardFile(Session& s, int slot, uint8_t* image);
 // failures as there. For a command run from the shell.
 int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image);
 
-// Creates (or empties) the slot's source file as sourceHandle. 1 on
-// success; 0 after the message, with status 0 and storageError 2.
+// Creates the slot's source file as sourceHandle, or takes an empty one
+// that is there; a file that holds bytes is never emptied. 1 on success;
+// 0 after the message, with status 0 and storageError 2: the file holds
+// bytes, its size cannot be learnt, it cannot be created, or it is there
+// and cannot be opened (any reason but a missing file, told).
 int CreateSourceFile(Session& s, int slot);
 
 }  // namespace fich

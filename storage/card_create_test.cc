@@ -159,6 +159,12 @@ TEST_F(CardCreateTest, FailuresAreReportedAndLeaveNoFileOpen) {
       {"source create",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace); },
        2, "ERROR has occured during creation of file !! "},
+      // After the look at the index for the file it names and at both
+      // names, the source's open to take it when it is empty: only a
+      // missing file is created.
+      {"source open",
+       [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kOpen, 3, FileError::kIo); }, 2,
+       "Unable to create file: input/output error  "},
       {"index create",
        [](testing::MemoryFileServices& m) { m.FailAfter(FileOp::kCreate, 1, FileError::kNoSpace); },
        1, "Unable to open index file!  "},
@@ -224,6 +230,25 @@ TEST_F(CardCreateTest, AFailedCreateKeepsTheFilesThatWereThereEmptied) {
     EXPECT_EQ(fresh.keys.remaining(), 0u);
     EXPECT_EQ(fresh.files.FileNames(), c.left);
     for (const std::string& name : c.left) EXPECT_EQ(fresh.files.FileContents(name), "") << name;
+    EXPECT_TRUE(fresh.files.OpenHandles().empty());
+  }
+}
+
+TEST_F(CardCreateTest, AFileThatHoldsBytesIsNeverEmptied) {
+  // Filled since the Open flow found it missing or empty.
+  for (const char* bytes : {"x", "Fich Source"}) {
+    SCOPED_TRACE(bytes);
+    TestSession fresh;
+    InitialiseState(fresh.session);
+    std::strcpy(fresh.session.storage.slots[0].fileName, "CARDS.fic");
+    fresh.files.PutFile("CARDS.fic", bytes);
+    fresh.keys.Add("y256\r\r\r");
+    fresh.keys.RecordScreens(true);
+    EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).rfind("The file is not empty!  ", 0), 0u);
+    EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), bytes);
+    EXPECT_EQ(fresh.files.FileNames(), std::vector<std::string>{"CARDS.fic"});
     EXPECT_TRUE(fresh.files.OpenHandles().empty());
   }
 }

@@ -71,22 +71,34 @@ bool KindFits(const FileSlot& f, uint8_t kindDigit) {
   return f.fileType == 'F' ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
 }
 
+// What the date check learnt of the slot's open index.
+enum class IndexDate { kUpToDate, kOutOfDate, kUnknown };
+
 // Whether the slot's open index misses records of its file: it has fewer
 // map sectors than the records need, or (a text file) the text changed
-// after the index was written. What cannot be learnt counts as out of date.
-bool IsOutOfDate(Session& s, int slot) {
+// after the index was written. kUnknown when the record count or a time
+// cannot be learnt, after "Error reading source file: " (or "... index
+// file: ") and the reason.
+IndexDate DateOfIndex(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
-  if (s.storage.storageError != kStorageOk) return true;
+  if (s.storage.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error reading source file");
+    return IndexDate::kUnknown;
+  }
   // Record r lies in sector r / 16 + 1.
   const int64_t needed = count > 0 ? count / kRecordsPerSector + 1 : 0;
-  if (f.mapSectorCount < needed) return true;
-  if (f.fileType != 'F') return false;
+  if (f.mapSectorCount < needed) return IndexDate::kOutOfDate;
+  if (f.fileType != 'F') return IndexDate::kUpToDate;
   const int64_t textTime = files.ModifiedTime(f.sourceHandle);
-  const int64_t indexTime = files.ModifiedTime(f.indexHandle);
-  return textTime < 0 || indexTime < 0 || textTime > indexTime;
+  const int64_t indexTime = textTime < 0 ? -1 : files.ModifiedTime(f.indexHandle);
+  if (indexTime < 0) {
+    ReportFileFailure(s, textTime < 0 ? "Error reading source file" : "Error reading index file");
+    return IndexDate::kUnknown;
+  }
+  return textTime > indexTime ? IndexDate::kOutOfDate : IndexDate::kUpToDate;
 }
 
 // Opens and checks the slot's index file, and then reads both headers
@@ -94,9 +106,12 @@ bool IsOutOfDate(Session& s, int slot) {
 // up to date. Every finding but kUsable has been reported.
 IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
   FileSlot& f = s.storage.slots[slot];
-  if (OpenIndexFile(s, 'O', slot) == 1) ReadHeaders(s, slot, 'I');
+  const int opened = OpenIndexFile(s, 'O', slot);
+  if (opened == 1) ReadHeaders(s, slot, 'I');
   const int error = s.storage.storageError;
   if (error == kIndexUnusable || error == kNotVersionOne) return IndexFinding::kUnusable;
+  // Its size could not be learnt (reported): it may well be whole.
+  if (opened == 0) return IndexFinding::kFailed;
   // Both headers again; a second failure asks for the name.
   if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
   // The index header is in the record buffer until the source header's read.
@@ -107,7 +122,9 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
     ShowAnotherFilesIndex(s, slot);
     return IndexFinding::kOtherFile;
   }
-  if (!justBuilt && IsOutOfDate(s, slot)) {
+  const IndexDate date = justBuilt ? IndexDate::kUpToDate : DateOfIndex(s, slot);
+  if (date == IndexDate::kUnknown) return IndexFinding::kFailed;
+  if (date == IndexDate::kOutOfDate) {
     ShowOnRow(s, 2, "Index file is out of date!  ");
     WaitForEnter(s);
     return IndexFinding::kOutOfDate;
@@ -138,8 +155,9 @@ int OpenIndexOrOffer(Session& s, int slot) {
     const bool text = f.fileType == 'F';
     if (found == IndexFinding::kOtherFile && text) {
       // Indexing would destroy the other file's index: the text is read
-      // without one. Esc at its kind goes back to the name.
-      if (AskTextFileKind(s, slot) == kKeyEsc) return 0;
+      // without one. Esc at its kind, or a text that cannot be read, goes
+      // back to the name.
+      if (AskTextFileKind(s, slot) != 1) return 0;
       return UseTextUnindexed(s, f);
     }
     // An out-of-date index of a text file still tells its kind and end of
@@ -156,12 +174,17 @@ int OpenIndexOrOffer(Session& s, int slot) {
         WaitForEnter(s);
         return 0;
       }
-      if (!kindKnown && AskTextFileKind(s, slot) == kKeyEsc) continue;
+      const int asked = kindKnown ? 1 : AskTextFileKind(s, slot);
+      if (asked == 0) return 0;
+      if (asked == kKeyEsc) continue;
       // A text file can be used without its map; an unusable index file
       // is not kept open.
       return UseTextUnindexed(s, f);
     }
-    if (text && !kindKnown && AskTextFileKind(s, slot) == kKeyEsc) continue;
+    const int asked = text && !kindKnown ? AskTextFileKind(s, slot) : 1;
+    // A text whose line end cannot be learnt goes back to the name.
+    if (asked == 0) return 0;
+    if (asked == kKeyEsc) continue;
     f.recordLength = kTextBlockSize;
     if (IndexSourceFile(s, slot, reinterpret_cast<uint8_t*>(s.storage.recordBuffer)) == 0) {
       return 0;
@@ -329,8 +352,14 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     f.status = 'O';
   } else if (f.fileType == 'F' && found != IndexFinding::kFailed) {
     if (found != IndexFinding::kOutOfDate) {
+      const int end = DefaultBlockEnd(s, f, kAsciiText);
+      if (end < 0) {
+        ReportFileFailure(s, "Error reading text file");
+        CloseSlotFiles(s, slot);
+        return 0;
+      }
       f.textKind = kAsciiText;
-      f.blockEnd = DefaultBlockEnd(s, f, kAsciiText);
+      f.blockEnd = static_cast<int16_t>(end);
     }
     UseTextUnindexed(s, f);
     f.status = 'O';

@@ -93,7 +93,16 @@ int OpenIndexFile(Session& s, char mode, int slot) {
     return 0;
   }
   if (mode != 'B') {
-    int64_t sectors = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd) / kMapSectorSize - 1;
+    const int64_t size = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd);
+    if (size < 0) {
+      // Not known to be empty: never offered for a rebuild.
+      s.storage.storageError = kTransferFailed;
+      ReportFileFailure(s, "Error reading index file");
+      files.Close(f.indexHandle);
+      f.indexHandle = kNoHandle;
+      return 0;
+    }
+    int64_t sectors = size / kMapSectorSize - 1;
     if (sectors < 0) {
       files.Close(f.indexHandle);
       f.indexHandle = kNoHandle;

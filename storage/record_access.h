@@ -15,7 +15,9 @@ struct Session;
 // Opens ('O') or creates ('B') the index file of `slot`. Mode 'O' opens it
 // for reading only, and marks the slot read only, when the host refuses to
 // let it be written. 1 on success; 0 with storageError 1 after "Unable to
-// open index file!  " or (mode 'O') "Index file is empty!! ".
+// open index file!  " or (mode 'O') "Index file is empty!! ", or (mode 'O')
+// with storageError 3 after "Error reading index file: " and the reason
+// when its size cannot be learnt.
 int OpenIndexFile(Session& s, char mode, int slot);
 
 // Opens the existing file `name` for reading only, making sure a byte of it

@@ -175,20 +175,39 @@ const char* NameAfterDrive(const char* name) {
   return name[0] != 0 && name[1] == ':' ? name + 2 : name;
 }
 
-// Whether slots a and b hold one file: the same name (either case), or
-// the same name after the drive (two drives may stand for one folder) with
-// the same size and time of the last change, which one file always has.
-bool HoldOneFile(Session& s, int a, int b) {
-  if (a == b) return true;
+// What is known of whether two slots hold one file.
+enum class OneFile { kYes, kNo, kUnknown };
+
+// Whether slots a and b hold one file. The host's numbers of their open
+// source files decide: one file reached under two names, links or drives
+// is one, and two files alike in name, size and time are two. Where the
+// host gives no numbers, the names do: the same name (either case), or the
+// same name after the drive (two drives may stand for one folder) with the
+// same size and time of the last change. kUnknown when what decides cannot
+// be learnt (the file services tell why).
+OneFile HoldOneFile(Session& s, int a, int b) {
+  if (a == b) return OneFile::kYes;
   const FileSlot& fa = s.storage.slots[a];
   const FileSlot& fb = s.storage.slots[b];
-  if (SameNameFolded(fa.fileName, fb.fileName)) return true;
-  if (!SameNameFolded(NameAfterDrive(fa.fileName), NameAfterDrive(fb.fileName))) return false;
   FileServices& files = *s.dev.files;
-  const int64_t time = files.ModifiedTime(fa.sourceHandle);
-  const int64_t size = files.Seek(fa.sourceHandle, 0, SeekOrigin::kEnd);
-  return time >= 0 && size >= 0 && time == files.ModifiedTime(fb.sourceHandle) &&
-         size == files.Seek(fb.sourceHandle, 0, SeekOrigin::kEnd);
+  FileIdentity ia;
+  FileIdentity ib;
+  if (!files.Identify(fa.sourceHandle, &ia) || !files.Identify(fb.sourceHandle, &ib)) {
+    return OneFile::kUnknown;
+  }
+  if (ia.known && ib.known) {
+    return ia.device == ib.device && ia.number == ib.number ? OneFile::kYes : OneFile::kNo;
+  }
+  if (SameNameFolded(fa.fileName, fb.fileName)) return OneFile::kYes;
+  if (!SameNameFolded(NameAfterDrive(fa.fileName), NameAfterDrive(fb.fileName))) {
+    return OneFile::kNo;
+  }
+  const int64_t times[] = {files.ModifiedTime(fa.sourceHandle),
+                           files.ModifiedTime(fb.sourceHandle)};
+  const int64_t sizes[] = {files.Seek(fa.sourceHandle, 0, SeekOrigin::kEnd),
+                           files.Seek(fb.sourceHandle, 0, SeekOrigin::kEnd)};
+  if (times[0] < 0 || times[1] < 0 || sizes[0] < 0 || sizes[1] < 0) return OneFile::kUnknown;
+  return times[0] == times[1] && sizes[0] == sizes[1] ? OneFile::kYes : OneFile::kNo;
 }
 
 // Copies source record i to destination record a: read, progress line,
@@ -961,7 +980,13 @@ void TransferBetweenFiles(Session& s, char operation) {
       ShowRecordCount(s, 2, 0, destination);
       SetCursor(s, row, col);
       if (PromptRecordRange(s, 'D', destination) == kKeyEsc) continue;
-      CopyRange(s, Transfer{source, destination, move, HoldOneFile(s, source, destination)});
+      const OneFile one = HoldOneFile(s, source, destination);
+      if (one == OneFile::kUnknown) {
+        // Taken for two, one file would lose the records a move empties.
+        ReportFileFailure(s, "Error reading source file");
+        return;
+      }
+      CopyRange(s, Transfer{source, destination, move, one == OneFile::kYes});
       return;
     }
   }

@@ -11,6 +11,7 @@
 #include "console/screen_primitives.h"
 #include "shell/menus.h"
 #include "shell/start_up.h"
+#include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"
@@ -306,45 +307,94 @@ TEST(RecordRangeTest, TransfersWithinAFile) {
   }
 }
 
+// Opens in slot 1 the file of slot 0 again under the name `name`, which
+// must reach it.
+void OpenAgainAs(Bench& b, const char* name) {
+  FileSlot& again = b.s.storage.slots[1];
+  again = b.s.storage.slots[0];
+  std::strcpy(again.fileName, name);
+  again.sourceHandle = b.t.files.Open(name);
+  char index[16];
+  MakeIndexFileName(name, index);
+  again.indexHandle = b.t.files.Open(index);
+  ASSERT_NE(again.sourceHandle, kNoHandle);
+  ASSERT_NE(again.indexHandle, kNoHandle);
+  ShowFilesLine(b.s);
+}
+
 TEST(RecordRangeTest, OneFileInTwoSlotsIsATransferWithinIt) {
-  struct Case {
+  struct Move {
     const char* name;
     const char* keys;
     std::vector<std::string> records;
   };
-  const Case cases[] = {
-      // As two files this would read records 2 and 3 after overwriting them.
+  const Move moves[] = {
+      // As two files this would read records 2 and 3 after overwriting them
+      // and empty the records moved to.
       {"move ahead", "PS1\r3\r2\r", {"", "one", "two", "three", "five", "six"}},
       // As two files this would empty the record just moved to 2.
       {"move back", "PS2\r4\r1\r", {"two", "three", "four", "", "five", "six"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bench b;
-    ASSERT_NO_FATAL_FAILURE(b.Open({"one", "two", "three", "four", "five", "six"}));
-    // The same file opened again in S under its name in other letters.
-    FileSlot& again = b.s.storage.slots[1];
-    again = b.s.storage.slots[0];
-    std::strcpy(again.fileName, "p.FIC");
-    again.sourceHandle = b.t.files.Open("p.FIC");
-    again.indexHandle = b.t.files.Open("p.MAP");
-    ShowFilesLine(b.s);
-    b.Run(c.keys, [](Session& x) { TransferBetweenFiles(x, 'M'); });
-    EXPECT_EQ(b.Records("P.fic"), c.records);
-    EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, c.records));
+  // How the second name reaches P.fic (with P.map).
+  struct Reach {
+    const char* name;
+    const char* as;
+    bool link;
+    bool fileNumbers;  // whether the host gives file numbers
+  };
+  const Reach reaches[] = {
+      {"its name in other letters", "p.FIC", false, true},
+      {"a link", "LINK.fic", true, true},
+      {"a link on another drive", "b:LINK.fic", true, true},
+      {"its name on another drive", "b:P.fic", true, true},
+      // Without file numbers the names decide.
+      {"its name in other letters, no file numbers", "p.FIC", false, false},
+  };
+  for (const Reach& r : reaches) {
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(r.name) + ", " + m.name);
+      Bench b;
+      ASSERT_NO_FATAL_FAILURE(b.Open({"one", "two", "three", "four", "five", "six"}));
+      b.t.files.SetFileNumbers(r.fileNumbers);
+      if (r.link) {
+        char index[16];
+        MakeIndexFileName(r.as, index);
+        ASSERT_TRUE(b.t.files.LinkFile(r.as, "P.fic"));
+        ASSERT_TRUE(b.t.files.LinkFile(index, "P.map"));
+      }
+      ASSERT_NO_FATAL_FAILURE(OpenAgainAs(b, r.as));
+      b.Run(m.keys, [](Session& x) { TransferBetweenFiles(x, 'M'); });
+      EXPECT_EQ(b.Records("P.fic"), m.records);
+      EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, m.records));
+      EXPECT_TRUE(b.WaitRows().empty());
+    }
   }
 }
 
-TEST(RecordRangeTest, OneNameOnTwoDrivesIsTwoFiles) {
-  Bench b;
+TEST(RecordRangeTest, TwoFilesAlikeAreTwoFiles) {
+  struct Case {
+    const char* name;
+    const char* second;
+    bool sameTime;  // the second keeps the first's time, as cp -p does
+  };
+  const Case cases[] = {
+      {"one name on two drives", "b:P.fic", false},
+      {"a copy with its time on another drive", "b:P.fic", true},
+      {"a copy with its time under another name", "Q.fic", true},
+  };
   const std::vector<std::string> six = {"one", "two", "three", "four", "five", "six"};
-  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, six));
-  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "b:P.fic", 100, six));
-  ShowFilesLine(b.s);
-  b.Run("PS1\r3\r2\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
-  EXPECT_EQ(b.Records("P.fic"), (std::vector<std::string>{"", "", "", "four", "five", "six"}));
-  EXPECT_EQ(b.Records("b:P.fic"),
-            (std::vector<std::string>{"one", "one", "two", "three", "five", "six"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, six));
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, c.second, 100, six));
+    if (c.sameTime) b.t.files.CopyModifiedTime(c.second, "P.fic");
+    ShowFilesLine(b.s);
+    b.Run("PS1\r3\r2\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+    EXPECT_EQ(b.Records("P.fic"), (std::vector<std::string>{"", "", "", "four", "five", "six"}));
+    EXPECT_EQ(b.Records(c.second),
+              (std::vector<std::string>{"one", "one", "two", "three", "five", "six"}));
+  }
 }
 
 TEST(RecordRangeTest, TransfersRefused) {
@@ -381,6 +431,11 @@ TEST(RecordRangeTest, TransfersRefused) {
        [](Bench& b) { b.s.storage.slots[0].readOnly = true; },
        "PS\r",
        {"File is read only!  "}},
+      {"whether the two are one file cannot be learnt",
+       'M',
+       [](Bench& b) { b.t.files.FailAfter(FileOp::kIdentify, 0, FileError::kIo); },
+       "PS1\r2\r3\r\r",
+       {"Error reading source file: input/output error  "}},
       {"Esc at the target asks the range again", 'C', [](Bench&) {}, "PS1\r2\r\x1b\x1b", {}},
       {"Esc at the to menu asks the from menu again", 'C', [](Bench&) {}, "P\x1b\x1b", {}},
   };

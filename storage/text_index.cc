@@ -271,7 +271,7 @@ bool MapEveryRecord(Session& s, int slot) {
 
 }  // namespace
 
-uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
+int DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
   if (kind == kWordPerfectKind) return kLineFeed;
   FileServices& files = *s.dev.files;
   uint8_t sample[kLineEndSample];
@@ -279,8 +279,8 @@ uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind) {
   if (files.Seek(f.sourceHandle, 0, SeekOrigin::kStart) == 0) {
     got = files.Read(f.sourceHandle, sample, kLineEndSample);
   }
-  // A file that cannot be read keeps the usual default.
-  if (got <= 0) return kCarriageReturn;
+  if (got < 0) return -1;
+  if (got == 0) return kCarriageReturn;
   const uint8_t* begin = sample;
   const uint8_t* end = sample + got;
   bool lineFeedsOnly =
@@ -320,7 +320,12 @@ int AskTextFileKind(Session& s, int slot) {
   }
   f.textKind = static_cast<int16_t>(key - '0');
 
-  const uint8_t byDefault = DefaultBlockEnd(s, f, f.textKind);
+  const int byDefault = DefaultBlockEnd(s, f, f.textKind);
+  if (byDefault < 0) {
+    // Enter would take a guess for the file's own line end.
+    ReportFileFailure(s, "Error reading text file");
+    return 0;
+  }
   ClearRow(s, 2);
   PrintText(
       s, "End of Block Character (press <enter> for %s): ", byDefault == kLineFeed ? "LF" : "CR");

@@ -27,14 +27,17 @@ constexpr int kWordPerfectText = 3;
 // The end of block that Enter gives for the slot's open text file of
 // `kind`: WordPerfect's own paragraph end, the line feed; for the others
 // the line feed when the file's first 4,096 bytes hold line feeds and no
-// carriage return (a Unix file), else the carriage return.
-uint8_t DefaultBlockEnd(Session& s, const FileSlot& f, int kind);
+// carriage return (a Unix file), else the carriage return. -1 when those
+// bytes cannot be read (the file services tell why): no end is guessed.
+int DefaultBlockEnd(Session& s, const FileSlot& f, int kind);
 
 // Asks the text kind and the end-of-block character of `slot`; the prompt
 // names what Enter gives: the line feed for WordPerfect, and for the other
 // kinds the file's own line end (the line feed when its first 4,096 bytes
 // hold line feeds and no carriage return, else the carriage return). 1
-// with textKind and blockEnd set; 27 for Esc at the kind question.
+// with textKind and blockEnd set; 27 for Esc at the kind question; 0 after
+// "Error reading text file: " and the reason when the bytes that tell the
+// line end cannot be read.
 int AskTextFileKind(Session& s, int slot);
 
 // Builds a new index file for the slot's open source file, a run of

@@ -80,6 +80,9 @@ TEST(AskTextFileKindTest, KindAndEndOfBlock) {
     SCOPED_TRACE(c.keys);
     TestSession t;
     FileSlot& f = t.session.storage.slots[0];
+    // A DOS text: Enter gives CR.
+    t.files.PutFile("T.TXT", "a line\r\n");
+    f.sourceHandle = t.files.Open("T.TXT");
     f.textKind = 9;
     f.blockEnd = 9;
     t.keys.Add(c.keys);
@@ -177,6 +180,26 @@ class IndexSourceFileTest : public ::testing::Test {
   Session& s = t.session;
   uint8_t image[kHeaderImageSize];
 };
+
+TEST(AskTextFileKindTest, AStartThatCannotBeReadIsNoLineEnd) {
+  for (FileOp op : {FileOp::kSeek, FileOp::kRead}) {
+    SCOPED_TRACE(op == FileOp::kSeek ? "seek" : "read");
+    TestSession t;
+    FileSlot& f = t.session.storage.slots[0];
+    t.files.PutFile("NOTES.TXT", "one\ntwo\n");
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+    f.blockEnd = 9;
+    t.files.FailAfter(op, 0, FileError::kIo);
+    t.keys.Add("1\r");
+    t.keys.RecordScreens(true);
+    EXPECT_EQ(AskTextFileKind(t.session, 0), 0);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(f.blockEnd, 9);
+    EXPECT_EQ(DumpRow(t.keys.screens().back(), 2),
+              testing::Padded("Error reading text file: input/output error  "
+                              "Press <enter> to continue "));
+  }
+}
 
 TEST_F(IndexSourceFileTest, ATextFileIsIndexedUpToItsLastPartialBlock) {
   std::string text(1000, ' ');

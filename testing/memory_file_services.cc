@@ -28,10 +28,23 @@ std::string_view DriveOf(std::string_view name) {
 
 }  // namespace
 
+std::shared_ptr<MemoryFileServices::File> MemoryFileServices::NewFile(const std::string& name) {
+  auto file = std::make_shared<File>();
+  file->name = name;
+  file->number = ++fileCount_;
+  return file;
+}
+
+bool MemoryFileServices::RefusedAsFolder(const char* name) {
+  if (std::find(folders_.begin(), folders_.end(), Folded(name)) == folders_.end()) return false;
+  Fail(FileError::kIsFolder);
+  return true;
+}
+
 void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::shared_ptr<File>& file = files_[Folded(name)];
-  if (file == nullptr) file = std::make_shared<File>(File{name, ""});
+  if (file == nullptr) file = NewFile(name);
   file->bytes = std::move(bytes);
   Touch(*file);
 }
@@ -53,10 +66,34 @@ void MemoryFileServices::SetReadOnly(const std::string& name, bool readOnly) {
   if (found != files_.end()) found->second->readOnly = readOnly;
 }
 
+bool MemoryFileServices::LinkFile(const std::string& name, const std::string& existing) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = files_.find(Folded(existing));
+  if (found == files_.end() || files_.count(Folded(name)) != 0) return false;
+  files_[Folded(name)] = found->second;
+  linkNames_[Folded(name)] = name;
+  return true;
+}
+
+void MemoryFileServices::CopyModifiedTime(const std::string& name, const std::string& other) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto to = files_.find(Folded(name));
+  auto from = files_.find(Folded(other));
+  if (to != files_.end() && from != files_.end()) to->second->modified = from->second->modified;
+}
+
+void MemoryFileServices::PutFolder(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  folders_.push_back(Folded(name));
+}
+
 std::vector<std::string> MemoryFileServices::FileNames() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names;
-  for (const auto& entry : files_) names.push_back(entry.second->name);
+  for (const auto& [key, file] : files_) {
+    auto link = linkNames_.find(key);
+    names.push_back(link != linkNames_.end() ? link->second : file->name);
+  }
   return names;
 }
 
@@ -135,6 +172,7 @@ FileHandle MemoryFileServices::Open(const char* name) {
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  if (RefusedAsFolder(name)) return -1;
   auto found = files_.find(Folded(name));
   if (found == files_.end()) return Fail(FileError::kNotFound);
   if (found->second->readOnly) return Fail(FileError::kNoPermission);
@@ -146,6 +184,7 @@ FileHandle MemoryFileServices::OpenForReading(const char* name) {
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  if (RefusedAsFolder(name)) return -1;
   auto found = files_.find(Folded(name));
   if (found == files_.end()) return Fail(FileError::kNotFound);
   return OpenOn(found->second, true);
@@ -156,8 +195,9 @@ FileHandle MemoryFileServices::Create(const char* name) {
   Fault fired = {};
   if (Faulted(FileOp::kCreate, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
+  if (RefusedAsFolder(name)) return -1;
   std::shared_ptr<File>& file = files_[Folded(name)];
-  if (file == nullptr) file = std::make_shared<File>(File{name, ""});
+  if (file == nullptr) file = NewFile(name);
   if (file->readOnly) return Fail(FileError::kNoPermission);
   file->bytes.clear();
   Touch(*file);
@@ -175,6 +215,7 @@ bool MemoryFileServices::Remove(const char* name) {
     Fail(FileError::kNotFound);
     return false;
   }
+  linkNames_.erase(Folded(name));
   return true;
 }
 
@@ -291,6 +332,20 @@ int64_t MemoryFileServices::ModifiedTime(FileHandle h) {
   return open == nullptr ? -1 : open->file->modified;
 }
 
+bool MemoryFileServices::Identify(FileHandle h, FileIdentity* identity) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Fault fired = {};
+  if (Faulted(FileOp::kIdentify, &fired)) {
+    Fail(fired.error);
+    return false;
+  }
+  OpenFile* open = Find(h);
+  if (open == nullptr) return false;
+  *identity = fileNumbers_ ? FileIdentity{true, 1, static_cast<uint64_t>(open->file->number)}
+                           : FileIdentity{};
+  return true;
+}
+
 void MemoryFileServices::Close(FileHandle h) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_.erase(h);
@@ -342,7 +397,9 @@ bool MemoryFileServices::FindFirst(const char* pattern, char* name, int size) {
   // The keys are folded, so their drives compare with the folded one.
   for (const auto& [key, file] : files_) {
     if (DriveOf(key) != drive) continue;
-    const char* stored = file->name.c_str() + drive.size();
+    auto link = linkNames_.find(key);
+    const char* stored =
+        (link != linkNames_.end() ? link->second : file->name).c_str() + drive.size();
     if (MatchesFilePattern(rest, stored)) found_.push_back(stored);
   }
   std::sort(found_.begin(), found_.end(), FileNameBefore);

@@ -30,6 +30,7 @@ enum class FileOp {
   kFind,
   kRemove,
   kTruncate,
+  kIdentify,
   kAny
 };
 
@@ -47,7 +48,22 @@ class MemoryFileServices : public FileServices {
   // Makes `name` one the host will not let the program write: Open and
   // Create fail with kNoPermission, OpenForReading still opens it.
   void SetReadOnly(const std::string& name, bool readOnly = true);
-  // The names of all files, as first given, in order of their folded names.
+  // Makes `name` a second name of the file `existing` (as a hard or
+  // symbolic link does): both reach the same bytes, and the file keeps the
+  // name it was first given. False when there is no file `existing` or
+  // `name` is taken.
+  bool LinkFile(const std::string& name, const std::string& existing);
+  // Makes `name` a folder: every open and create of it fails with
+  // kIsFolder, and it is among no file names.
+  void PutFolder(const std::string& name);
+  // Gives `name` the stamp of the last change of `other`, as a copy that
+  // keeps the time (cp -p) has it; nothing else changes.
+  void CopyModifiedTime(const std::string& name, const std::string& other);
+  // Whether Identify gives file numbers (true at the start); false stands
+  // for a host that has none.
+  void SetFileNumbers(bool given) { fileNumbers_ = given; }
+  // The names of all files, each link's as given, in order of their folded
+  // names.
   std::vector<std::string> FileNames() const;
 
   // The handles now open, in ascending order.
@@ -85,6 +101,8 @@ class MemoryFileServices : public FileServices {
   // A stamp from a counter that every change of any file advances (putting
   // a file and writing, creating or cutting it).
   int64_t ModifiedTime(FileHandle h) override;
+  // The file's number, one for each file put or created (device 1).
+  bool Identify(FileHandle h, FileIdentity* identity) override;
   void Close(FileHandle h) override;
   bool Flush(FileHandle h) override;
   bool FlushFolderOf(const char* name) override;
@@ -100,6 +118,7 @@ class MemoryFileServices : public FileServices {
     std::string bytes;
     int64_t modified = 0;  // the stamp of its last change
     bool readOnly = false;
+    int64_t number = 0;  // its file number
   };
   struct OpenFile {
     std::shared_ptr<File> file;
@@ -127,7 +146,16 @@ class MemoryFileServices : public FileServices {
   // Gives the next name of the search, or fails with kNotFound at its end.
   bool GiveNextFound(char* name, int size);
 
+  // Makes a new file first called `name`, with its own file number.
+  std::shared_ptr<File> NewFile(const std::string& name);
+  // Fails with kIsFolder when `name` is a folder. True when it is.
+  bool RefusedAsFolder(const char* name);
+
   std::map<std::string, std::shared_ptr<File>> files_;  // by folded name
+  std::map<std::string, std::string> linkNames_;        // a link's name, by folded name
+  std::vector<std::string> folders_;                    // folded
+  int64_t fileCount_ = 0;                               // the last file number given
+  bool fileNumbers_ = true;
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 5;  // handles 0-4 belong to the standard devices
   std::vector<Fault> faults_;

@@ -34,6 +34,54 @@ TEST(MemoryFileServicesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"B:Cards.Fic", "New.Out"}));
 }
 
+TEST(MemoryFileServicesTest, ALinkIsASecondNameOfOneFile) {
+  MemoryFileServices files;
+  files.PutFile("CARDS.fic", "cards");
+  files.PutFile("b:CARDS.fic", "cards");
+  ASSERT_TRUE(files.LinkFile("LINK.fic", "CARDS.fic"));
+  EXPECT_FALSE(files.LinkFile("LINK.fic", "CARDS.fic"));  // taken
+  EXPECT_FALSE(files.LinkFile("OTHER.fic", "MISSING.fic"));
+  EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"b:CARDS.fic", "CARDS.fic", "LINK.fic"}));
+  const FileHandle h = files.Open("link.FIC");
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(files.Write(h, "CARDS", 5), 5);
+  EXPECT_EQ(files.FileContents("CARDS.fic"), "CARDS");
+  // One number for one file, whichever name reaches it.
+  auto identity = [&](const char* name) {
+    const FileHandle o = files.Open(name);
+    FileIdentity id;
+    EXPECT_TRUE(files.Identify(o, &id));
+    files.Close(o);
+    return id;
+  };
+  EXPECT_TRUE(identity("CARDS.fic").known);
+  EXPECT_EQ(identity("CARDS.fic").number, identity("LINK.fic").number);
+  EXPECT_NE(identity("CARDS.fic").number, identity("b:CARDS.fic").number);
+  files.SetFileNumbers(false);
+  EXPECT_FALSE(identity("CARDS.fic").known);
+  files.FailAfter(FileOp::kIdentify, 0, FileError::kIo);
+  FileIdentity failed;
+  EXPECT_FALSE(files.Identify(h, &failed));
+  EXPECT_EQ(files.LastError(), FileError::kIo);
+  files.Close(h);
+  // Removing a name leaves the file under the other.
+  EXPECT_TRUE(files.Remove("CARDS.fic"));
+  EXPECT_EQ(files.FileContents("LINK.fic"), "CARDS");
+  EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"b:CARDS.fic", "LINK.fic"}));
+}
+
+TEST(MemoryFileServicesTest, AFolderIsNoFile) {
+  MemoryFileServices files;
+  files.PutFolder("NOTES");
+  EXPECT_EQ(files.Open("notes"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kIsFolder);
+  EXPECT_EQ(files.OpenForReading("NOTES"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kIsFolder);
+  EXPECT_EQ(files.Create("NOTES"), kNoHandle);
+  EXPECT_EQ(files.LastError(), FileError::kIsFolder);
+  EXPECT_TRUE(files.FileNames().empty());
+}
+
 TEST(MemoryFileServicesTest, SeekReadAndWrite) {
   MemoryFileServices files;
   files.PutFile("data", "0123456789");

@@ -1,9 +1,11 @@
 // Every command that writes, run over files in memory with a file fault at
 // each position its clean run reaches: the Nth read, write, sync or seek fails
 // once or from then on, or the Nth write stores half and the disk is full.
-// After each the user was told, the next command works, no record the
-// command did not address changed, no record it kept was lost, and an index
-// left behind is either what a fresh build makes or refused at the next Open.
+// After each the user was told (a search that shows other hits too), no
+// fault was told as what a file holds, the next command works, no record
+// the command did not address changed, no record it kept was lost, and an
+// index left behind is either what a fresh build makes or refused at the
+// next Open.
 //
 // Each command's figures are printed; FICH_SWEEP=1 prints every finding too.
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +24,11 @@
 #include "console/screen_model.h"
 #include "edit/record_commands.h"
 #include "output/output_file.h"
+#include "search/search.h"
 #include "session.h"
 #include "shell/menus.h"
 #include "shell/start_up.h"
+#include "storage/card_create.h"
 #include "storage/open_file.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"
@@ -233,6 +238,10 @@ const char* OpName(FileOp op) {
       return "folder sync";
     case FileOp::kSeek:
       return "seek";
+    case FileOp::kIdentify:
+      return "file number";
+    case FileOp::kOpen:
+      return "open";
     default:
       return "other";
   }
@@ -253,6 +262,7 @@ std::string Describe(const Command& c, const Fault& f) {
 struct Outcome {
   bool finished = false;              // the command returned on its keys
   std::vector<std::string> messages;  // the rows of the messages that waited for Enter
+  std::set<std::string> hits;         // the "Record # N" lines a search showed
   bool nextWorked = false;
   Files after;  // the files as the command left them
   int calls[static_cast<int>(FileOp::kAny) + 1] = {};
@@ -297,6 +307,13 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
     r.calls[op] = t.files.Calls(static_cast<FileOp>(op)) - base[op];
   }
   r.messages = keys.messages();
+  for (const std::string& screen : keys.screens()) {
+    for (int row = 4; row <= 20; ++row) {
+      const std::string text = testing::DumpRow(screen, row);
+      const size_t at = text.find("Record # ");
+      if (at != std::string::npos) r.hits.insert(text.substr(at, text.find(' ', at + 9) - at));
+    }
+  }
   const std::string filesLine = testing::DumpRow(DumpScreen(s.screen), 0);
   if (filesLine.find("ERROR**") != std::string::npos) r.messages.push_back(filesLine);
   r.after = TakeAll(t.files);
@@ -342,6 +359,7 @@ enum class Wrong {
   kIndexStale,   // an index with bits of texts no longer there is taken
   kOutput,       // the output file holds more or less than whole records
   kUnsynced,     // a clean run changed files and put nothing on disk
+  kMisread,      // a fault told as what a file holds (empty, out of date)
 };
 
 // The kind's name in the figures.
@@ -365,6 +383,8 @@ const char* WrongName(Wrong w) {
       return "output not whole records";
     case Wrong::kUnsynced:
       return "writes never put on disk";
+    case Wrong::kMisread:
+      return "fault told as the file's content";
   }
   return "";
 }
@@ -421,9 +441,20 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
   // A fault the command got over (a run read or written again record by
   // record) needs no message when it left what the clean run leaves; a
   // failed sync always does.
-  const bool asClean = r.after == clean.after;
+  const bool asClean = r.after == clean.after && r.hits == clean.hits;
   if (!told && (!asClean || fault.op == FileOp::kFlush || fault.op == FileOp::kFlushFolder)) {
     find(Wrong::kUntold, "no message");
+  }
+  // The messages that tell what a file holds are the clean run's own.
+  static const char* const kContentMessages[] = {"is empty", "out of date", "not present in file",
+                                                 "index of another file", "Not a version 1.0"};
+  for (const std::string& m : r.messages) {
+    const bool content = std::any_of(std::begin(kContentMessages), std::end(kContentMessages),
+                                     [&](const char* c) { return m.find(c) != std::string::npos; });
+    if (content &&
+        std::find(clean.messages.begin(), clean.messages.end(), m) == clean.messages.end()) {
+      find(Wrong::kMisread, "told as the file's content: " + m.substr(0, m.find("Press <enter>")));
+    }
   }
   if (!r.nextWorked) find(Wrong::kNextFailed, "the next command failed");
   for (const auto& [name, bytes] : r.after) {
@@ -567,6 +598,16 @@ std::vector<Command> Commands() {
        {},
        "CARDS\ry64\r\r",
        [](Session& s) { OpenSlotFile(s, 0); }},
+      // A new card file built in S over CARDS.fic, open in P, as fich
+      // create builds: refused, the records kept.
+      {"create over a card file",
+       all,
+       {openCards},
+       "",
+       [](Session& s) {
+         std::strcpy(s.storage.slots[1].fileName, "CARDS.fic");
+         BuildCardFile(s, 1, kLength, 77, reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
+       }},
       {"index card file",
        Without(all, "CARDS.map"),
        {},
@@ -613,6 +654,10 @@ std::vector<Command> Commands() {
        "SP",
        [](Session& s) { TransferBetweenFiles(s, 'C'); }},
       {"delete a range", all, {openCards}, "3\r25\r", [](Session& s) { DeleteRecordRange(s, 0); }},
+      // What only reads: each fault is told, and as what it is.
+      {"open", all, {}, "CARDS\r", [](Session& s) { OpenSlotFile(s, 0); }},
+      {"open a text file", all, {}, "NOTES.TXT\r", [](Session& s) { OpenSlotFile(s, 0); }},
+      {"search", all, {openCards}, "apple\rSSSS\x1b", [](Session& s) { SearchCommand(s, 0, 'C'); }},
       {"output file",
        all,
        {openCards},
@@ -645,8 +690,8 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
     findings.push_back(Finding{Wrong::kUnsynced, std::string(c.name) + ": nothing put on disk"});
   }
   int faults = 0;
-  for (FileOp op :
-       {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder, FileOp::kSeek}) {
+  for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder,
+                    FileOp::kSeek, FileOp::kIdentify, FileOp::kOpen}) {
     for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
       for (Strike strike : {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull}) {
         if (strike == Strike::kHalfThenFull && op != FileOp::kWrite) continue;

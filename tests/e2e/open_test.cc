@@ -162,11 +162,11 @@ TEST_F(OpenEndToEndTest, EveryFailureOfTheOpenFlowLeadsOn) {
        " FOq:CARDS\r",
        "Unable to open file: no such drive  " + wait,
        prompt},
-      {"not a file",
+      {"a folder",
        {},
        "CARDS.fic",
        " FOCARDS\r",
-       "Unable to open file: permission denied  " + wait,
+       "Unable to open file: a folder, not a file  " + wait,
        prompt},
   };
   for (const Case& c : cases) {

@@ -143,12 +143,28 @@ TEST_F(SubcommandTest, FilesThatCannotBeUsedAreRefusedAndLeftAlone) {
   WriteFile("S2.fic", CardFileBytes("S2.fic", 64, {"alpha\r"}));
   MakeFolder("sub");
   WriteFile("sub/Notes.FIC", CardFileBytes("NOTES.FIC", 64, {"alpha\r"}));
+  // A folder and a pipe, given as files: no command waits on the pipe.
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("DIR"));
+  ASSERT_EQ(mkfifo((dir_ + "/PIPE").c_str(), 0644), 0);
   const std::map<std::string, std::string> before = Files();
   struct Case {
     std::vector<std::string> args;
     std::string errors;
   };
+  const std::string folder = ": Unable to open file: a folder, not a file\n";
+  const std::string pipe = ": Unable to open file: not a regular file\n";
   const Case cases[] = {
+      {{"find", "alpha", "DIR"}, "fich: DIR" + folder},
+      {{"show", "DIR", "1"}, "fich: DIR" + folder},
+      {{"index", "DIR"}, "fich: DIR" + folder},
+      {{"import", "DIR", "CARDS.fic"}, "fich: DIR" + folder},
+      {{"create", "DIR", "--record-length", "64"}, "fich: DIR: a folder, not a file\n"},
+      {{"export", "PIPE"}, "fich: PIPE" + pipe},
+      {{"index", "PIPE"}, "fich: PIPE" + pipe},
+      {{"import", "PIPE", "CARDS.fic"}, "fich: PIPE" + pipe},
+      {{"import", "T.txt", "PIPE"}, "fich: PIPE" + pipe},
+      {{"create", "PIPE", "--record-length", "64"},
+       "fich: PIPE: Unable to create file: not a regular file\n"},
       {{"find", "alpha", "MISSING.fic"}, "fich: MISSING.fic: no such file\n"},
       {{"find", "alpha", "NOMAP.fic"}, "fich: NOMAP.fic: Unable to open index file!\n"},
       {{"show", "CARDS.fic", "2"}, "fich: CARDS.fic: no record 2 (the file has 1)\n"},

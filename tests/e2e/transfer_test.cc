@@ -3,6 +3,7 @@
 // files the test writes, the records read back from disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,15 +74,66 @@ TEST_F(TransferEndToEndTest, MoveRecordsWithinAFile) {
             CardFileBytes("CARDS.fic", 64, {"", "one", "two", "three", "five", "six"}));
 }
 
-TEST_F(TransferEndToEndTest, OneFileOpenTwiceThroughADriveIsOneFile) {
-  WriteFile("P.fic", CardFileBytes("P.fic", 64, {"one", "two", "three", "four", "five", "six"}));
-  // P.fic in P, and again in S as b:P, drive b: standing for the same
-  // folder; Files, Move from P to S, records 1 to 3 to 2; Exit.
-  Outcome o =
-      Run(std::string(" ") + OpenFirst("P") + "FOSb:P\rFMPS1\r3\r2\rEY", {"FICH_DRIVE_B=" + dir_});
+TEST_F(TransferEndToEndTest, OneFileOpenTwiceIsOneFile) {
+  struct Case {
+    const char* what;
+    const char* second;  // the name P.fic is opened by again, in S
+    // Makes the name reach P.fic and P.map.
+    void (*reach)(const std::string& dir);
+  };
+  const Case cases[] = {
+      {"a drive standing for the same folder", "b:P", [](const std::string&) {}},
+      {"a symbolic link", "LINK",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink("P.fic", dir + "/LINK.fic");
+         std::filesystem::create_symlink("P.map", dir + "/LINK.map");
+       }},
+      {"a hard link", "HARD",
+       [](const std::string& dir) {
+         std::filesystem::create_hard_link(dir + "/P.fic", dir + "/HARD.fic");
+         std::filesystem::create_hard_link(dir + "/P.map", dir + "/HARD.map");
+       }},
+      {"a symbolic link through a drive", "b:LINK",
+       [](const std::string& dir) {
+         std::filesystem::create_symlink("P.fic", dir + "/LINK.fic");
+         std::filesystem::create_symlink("P.map", dir + "/LINK.map");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteFile("P.fic", CardFileBytes("P.fic", 64, {"one", "two", "three", "four", "five", "six"}));
+    ASSERT_EQ(Run("", {}, {"index", "P.fic"}).status, 0);
+    c.reach(dir_);
+    // P.fic in P, and again in S; Files, Move from P to S, records 1 to 3
+    // to 2; Exit.
+    Outcome o =
+        Run(std::string(" FOP\rFOS") + c.second + "\rFMPS1\r3\r2\rEY", {"FICH_DRIVE_B=" + dir_});
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(ReadFile("P.fic"),
+              CardFileBytes("P.fic", 64, {"", "one", "two", "three", "five", "six"}));
+  }
+}
+
+TEST_F(TransferEndToEndTest, ACopyKeepingTheNameAndTimeIsAnotherFile) {
+  const std::vector<std::string> six = {"one", "two", "three", "four", "five", "six"};
+  WriteFile("P.fic", CardFileBytes("P.fic", 64, six));
+  ASSERT_EQ(Run("", {}, {"index", "P.fic"}).status, 0);
+  // A backup on drive b: as cp -p makes it: the same name, bytes and time.
+  const std::string backup = dir_ + "/backup";
+  std::filesystem::create_directory(backup);
+  for (const char* name : {"P.fic", "P.map"}) {
+    std::filesystem::copy_file(dir_ + "/" + name, backup + "/" + name);
+    std::filesystem::last_write_time(backup + "/" + name,
+                                     std::filesystem::last_write_time(dir_ + "/" + name));
+  }
+  Outcome o = Run(" FOP\rFOSb:P\rFMPS1\r3\r2\rEY", {"FICH_DRIVE_B=" + backup});
   ASSERT_EQ(o.status, 0) << o.errors;
-  EXPECT_EQ(ReadFile("P.fic"),
-            CardFileBytes("P.fic", 64, {"", "one", "two", "three", "five", "six"}));
+  EXPECT_EQ(RecordsOf(ReadFile("P.fic"), 64),
+            (std::vector<std::string>{"", "", "", "four", "five", "six"}));
+  EXPECT_EQ(RecordsOf(ReadFile("backup/P.fic"), 64),
+            (std::vector<std::string>{"one", "one", "two", "three", "five", "six"}));
 }
 
 TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
