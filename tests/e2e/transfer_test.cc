@@ -95,7 +95,7 @@ TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
       {"ASCII",
        "alpha line\r\nbeta line\r\ngamma line\r\n",
        "1",
-       {"alpha line\r", "\nbeta line\r", "\ngamma line\r"}},
+       {"alpha line\r", "beta line\r", "gamma line\r"}},
       {"WordPerfect", "alpha\nbeta\rmore\ngamma", "3", {"alpha\r", "beta\nmore\r", "gamma"}},
   };
   for (const Case& c : cases) {
