@@ -1,8 +1,8 @@
 // The import of a text file into a card file: any bytes, kind, end-of-block
 // character and record length. Every record holds what the pieces rule
 // gives (each piece up to and with the end character, of two characters or
-// more, split at the record length), and the index equals one built afresh
-// from the records.
+// more, split at the record length; the LF of a CR LF end left out), and
+// the index equals one built afresh from the records.
 #include <string>
 #include <vector>
 
@@ -29,12 +29,20 @@ std::vector<std::string> ExpectedRecords(const fich::Session& s, const std::stri
     for (size_t at = 0; at < piece.size(); at += length)
       records.push_back(piece.substr(at, length));
   };
+  // An LF right after a CR that ended a piece belongs to that end.
+  bool afterCarriageReturn = false;
   for (char byte : text) {
+    if (afterCarriageReturn && byte == '\n') {
+      afterCarriageReturn = false;
+      continue;
+    }
+    afterCarriageReturn = false;
     const uint8_t c = fich::TranslateTextByte(s, kind, static_cast<uint8_t>(byte));
     if (c != 1) piece += static_cast<char>(c);
     if (static_cast<uint8_t>(byte) == blockEnd) {
       keep();
       piece.clear();
+      afterCarriageReturn = blockEnd == '\r';
     }
   }
   keep();

@@ -296,6 +296,12 @@ int64_t PosixFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   do {
     n = pread(h, buffer, static_cast<size_t>(count), *position);
   } while (n < 0 && errno == EINTR);
+  // A pipe has no positions: it is read in its own order.
+  if (n < 0 && errno == ESPIPE) {
+    do {
+      n = read(h, buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) {
     lastError_ = ErrorFromErrno(errno);
     return -1;

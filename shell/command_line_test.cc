@@ -145,7 +145,8 @@ TEST_F(CommandLineTest, AFailedWriteDuringJsonImportKeepsEveryWholeRecord) {
   files_.PutFile("in.jsonl", lines);
   ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
   const std::string map = files_.FileContents("CARDS.map");
-  for (int writes : {0, 1, 2, 7}) {
+  // The mark, the run's records and sectors, the header again.
+  for (int writes : {0, 1, 2, 3}) {
     SCOPED_TRACE(writes);
     files_.PutFile("CARDS.fic", cards);
     files_.PutFile("CARDS.map", map);
@@ -199,6 +200,94 @@ TEST_F(CommandLineTest, AUtf8TextIsImportedBlockByBlock) {
   EXPECT_GT(cut.size(), 256u + 1000 * kLength);
   EXPECT_LT(cut.size(), whole.size());
   EXPECT_EQ(cut, whole.substr(0, cut.size()));
+}
+
+TEST_F(CommandLineTest, AnImportTellsEveryWriteOrSyncErrorAndStoresNoRecordTwice) {
+  // Three records, then 6,000 lines appended in two runs, from a text or
+  // from JSON lines of the same records.
+  const std::string cards =
+      testing::CardFileBytes("CARDS.fic", kLength, {"first\r", "second\r", "third\r"});
+  std::string text;
+  std::string lines;
+  const int kLines = 6000;
+  for (int i = 0; i < kLines; ++i) {
+    text += "line " + std::to_string(i) + " of the text\n";
+    lines += "{\"text\":\"line " + std::to_string(i) + " of the text\\n\"}\n";
+  }
+  files_.PutFile("CARDS.fic", cards);
+  files_.PutFile("rows.txt", text);
+  files_.PutFile("rows.jsonl", lines);
+  ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+  const std::string map = files_.FileContents("CARDS.map");
+  ASSERT_EQ(Fich({"import", "rows.txt", "CARDS.fic"}), 0);
+  const std::string whole = files_.FileContents("CARDS.fic");
+  const std::string wholeMap = files_.FileContents("CARDS.map");
+  ASSERT_EQ(whole.size(), 256u + (3 + kLines) * kLength);
+
+  // The writes of an import: the index header's mark, the first run's
+  // records and sectors, the second run's, the header again. Its syncs:
+  // the mark, then the card file, the index and the header.
+  struct Case {
+    const char* name;
+    void (*arrange)(MemoryFileServices&);
+    bool allStored;  // the redo stored every record
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a run's records write fails once",
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); }, true,
+       "fich: CARDS.fic: Error writing record: disk full\n"},
+      {"a run's sectors write fails once",
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 4, FileError::kIo); }, true,
+       "fich: CARDS.fic: Error writing record: input/output error\n"},
+      {"a run's records write stores half, then the disk is full",
+       [](MemoryFileServices& f) {
+         f.ShortWriteAfter(3, 1000);
+         f.FailAfter(FileOp::kWrite, 4, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+       },
+       false, "fich: CARDS.fic: Import stopped at record 4100!\n"},
+      {"a run's records write stores half, then its undo fails",
+       [](MemoryFileServices& f) {
+         f.ShortWriteAfter(3, 1000);
+         f.FailAfter(FileOp::kTruncate, 0, FileError::kIo);
+       },
+       false, "fich: CARDS.fic: Index file must be built again!\n"},
+      {"a run's sectors write stores half, then its undo fails",
+       [](MemoryFileServices& f) {
+         f.ShortWriteAfter(2, 1000);
+         f.FailAfter(FileOp::kTruncate, 0, FileError::kIo);
+       },
+       false, "fich: CARDS.fic: Index file must be built again!\n"},
+      // Tried again, the sync might work and the index be taken as whole.
+      {"the card file's sync fails",
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 1, FileError::kIo); }, true,
+       "fich: CARDS.fic: Index file must be built again!\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* source : {"rows.txt", "rows.jsonl"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + source);
+      files_.PutFile("CARDS.fic", cards);
+      files_.PutFile("CARDS.map", map);
+      c.arrange(files_);
+      std::vector<std::string> args = {"import", source, "CARDS.fic"};
+      if (std::string(source) == "rows.jsonl") args.insert(args.begin() + 1, "--json");
+      std::string errors;
+      EXPECT_EQ(Fich(args, &errors), 2);
+      files_.ClearFaults();
+      EXPECT_NE(errors.find(c.told), std::string::npos) << errors;
+      const std::string after = files_.FileContents("CARDS.fic");
+      // Whole records, each where the whole import puts it: none twice.
+      EXPECT_EQ((after.size() - 256) % kLength, 0u) << after.size();
+      EXPECT_TRUE(after == whole.substr(0, after.size()));
+      if (c.allStored) {
+        EXPECT_EQ(after.size(), whole.size());
+      }
+      ASSERT_EQ(Fich({"index", "CARDS.fic"}), 0);
+      if (c.allStored) {
+        EXPECT_TRUE(files_.FileContents("CARDS.map") == wholeMap);
+      }
+    }
+  }
 }
 
 TEST_F(CommandLineTest, AFailedWriteDuringIndexLeavesTheRecordsAndCanBeRepeated) {

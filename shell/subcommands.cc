@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -188,27 +191,6 @@ std::string OtherSpelling(CommandContext& c, const std::string& path, const std:
   return other;
 }
 
-// Reads all of the open file `h`; false when a read fails.
-bool ReadWhole(FileServices& files, FileHandle h, std::string* bytes) {
-  if (files.Seek(h, 0, SeekOrigin::kStart) != 0) return false;
-  char chunk[64 * 1024];
-  for (;;) {
-    const int64_t got = files.Read(h, chunk, sizeof chunk);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    bytes->append(chunk, static_cast<size_t>(got));
-  }
-}
-
-// Appends `bytes` as a new record of the card slot. 1 on success; 0 after
-// a message.
-int AppendBytes(Session& s, std::string_view bytes) {
-  const FileSlot& f = s.storage.slots[kCardSlot];
-  ClearBuffer(f.recordLength + 1, s.storage.recordBuffer);
-  std::memcpy(s.storage.recordBuffer, bytes.data(), bytes.size());
-  return AppendRecord(s, kCardSlot);
-}
-
 // Imports the UTF-8 text of the open file `h`, read from its start block
 // by block, as an import of an ASCII text file ended by `end` does, each
 // character stored as its code page 437 byte ('?' where it has none), its
@@ -253,61 +235,176 @@ int ImportUtf8Text(Session& s, FileHandle h, int end) {
   return ImportTextBlocks(s, kCardSlot, end, translated, next);
 }
 
-// Reads the JSON lines of `path` into the records they hold, checking
-// every line before anything is written. False after telling why.
-bool ReadJsonRecords(CommandContext& c, const std::string& path, int recordLength,
-                     std::vector<std::string>* records) {
-  std::string name;
-  if (!MapPath(c, path, &name)) return false;
-  FileServices& files = *c.s.dev.files;
-  const FileHandle h = files.OpenForReading(name.c_str());
-  std::string bytes;
-  const bool read = h != kNoHandle && ReadWhole(files, h, &bytes);
-  const FileError why = files.LastError();
-  if (h != kNoHandle) files.Close(h);
-  c.paths.Unmap(name);
-  if (!read) {
-    c.tell(path + ": " + FileErrorText(why));
+// No line that holds a record is longer: its 4,800 characters and a file
+// name of 4,096 take at most six bytes each (a \u escape), with room left
+// for the rest of the object.
+constexpr size_t kLongestJsonLine = 64 * 1024;
+constexpr int kLongestPathName = 4096;
+static_assert(6 * (kMaxRecordLength + kLongestPathName) + 64 <= kLongestJsonLine);
+// The most records a card file numbers.
+constexpr int64_t kLastRecordNumber = INT32_MAX;
+
+// The JSON lines of `import --json`, read from an open file a block at a
+// time: each line checked and turned into the bytes of a record and the
+// number it is to be.
+class JsonRecordLines {
+ public:
+  // `shown` names the input in messages; `before` records are in the card
+  // file: into an empty one each record keeps its number, into one that
+  // holds records the first comes after them and the rest keep their
+  // distances from it.
+  JsonRecordLines(CommandContext& c, FileHandle h, std::string shown, int recordLength,
+                  int32_t before)
+      : c_(c), h_(h), shown_(std::move(shown)), recordLength_(recordLength), before_(before) {}
+
+  // Reads from the start of the file again. False after telling why.
+  bool Restart() {
+    line_ = 0;
+    held_ = taken_ = 0;
+    shiftKnown_ = false;
+    if (c_.s.dev.files->Seek(h_, 0, SeekOrigin::kStart) == 0) return true;
+    c_.tell(shown_ + ": " + FileErrorText(c_.s.dev.files->LastError()));
     return false;
   }
-  size_t start = 0;
-  for (int64_t line = 1; start < bytes.size(); ++line) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string_view text(bytes.data() + start, end - start);
-    start = end + 1;
-    if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    const std::string where = path + ":" + std::to_string(line) + ": ";
+
+  // The next record: its bytes in *bytes and the number it is to be (1
+  // for none: the next new record). 0 at the end; -1 after telling why
+  // the input or a line cannot be taken.
+  int64_t Next(std::string* bytes) {
+    std::string text;
+    for (;;) {
+      const int got = NextLine(&text);
+      if (got <= 0) return got;
+      if (text.find_first_not_of(" \t\r") != std::string::npos) break;
+    }
+    const std::string where = shown_ + ":" + std::to_string(line_) + ": ";
     JsonRecord record;
     std::string error;
     if (!ParseJsonRecord(text, &record, &error)) {
-      c.tell(where + error);
-      return false;
+      c_.tell(where + error);
+      return -1;
     }
-    std::string cardBytes;
-    if (!DecodeUtf8ToCp437(record.text, Unmapped::kRefuse, &cardBytes)) {
-      c.tell(where + "the text holds a character that code page 437 has no byte for");
-      return false;
+    bytes->clear();
+    if (!DecodeUtf8ToCp437(record.text, Unmapped::kRefuse, bytes)) {
+      c_.tell(where + "the text holds a character that code page 437 has no byte for");
+      return -1;
     }
-    if (cardBytes.find('\0') != std::string::npos) {
-      c.tell(where + "the text holds a zero byte");
-      return false;
+    if (bytes->find('\0') != std::string::npos) {
+      c_.tell(where + "the text holds a zero byte");
+      return -1;
     }
-    if (static_cast<int>(cardBytes.size()) > recordLength) {
-      c.tell(where + "the text is longer than the record length " + std::to_string(recordLength));
-      return false;
+    if (static_cast<int>(bytes->size()) > recordLength_) {
+      c_.tell(where + "the text is longer than the record length " + std::to_string(recordLength_));
+      return -1;
     }
-    records->push_back(std::move(cardBytes));
+    if (record.record < 1) return 1;
+    if (!shiftKnown_) {
+      shift_ = before_ == 0 ? 0 : int64_t{before_} + 1 - record.record;
+      shiftKnown_ = true;
+    }
+    const int64_t at = record.record <= kLastRecordNumber ? record.record + shift_ : -1;
+    if (at < 0 || at > kLastRecordNumber) {
+      c_.tell(where + "record " + std::to_string(record.record) +
+              " would be past the last record a card file holds");
+      return -1;
+    }
+    return std::max<int64_t>(at, 1);
   }
-  return true;
-}
 
-// Cuts a card file whose last write failed back to its whole records.
-void KeepWholeRecords(Session& s) {
-  const FileSlot& f = s.storage.slots[kCardSlot];
-  const int32_t count = RecordCount(s, kCardSlot);
-  if (s.storage.storageError != kStorageOk) return;
-  s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, count + 1));
+ private:
+  // The next line, without its LF, in *text: 1; 0 at the end of the
+  // input; -1 after telling why.
+  int NextLine(std::string* text) {
+    text->clear();
+    bool any = false;
+    for (;;) {
+      if (taken_ == held_) {
+        const int64_t got = c_.s.dev.files->Read(h_, block_, sizeof block_);
+        if (got < 0) {
+          c_.tell(shown_ + ": " + FileErrorText(c_.s.dev.files->LastError()));
+          return -1;
+        }
+        if (got == 0) {
+          if (!any) return 0;
+          ++line_;
+          return 1;
+        }
+        held_ = got;
+        taken_ = 0;
+      }
+      any = true;
+      const char* from = block_ + taken_;
+      const auto* lf = static_cast<const char*>(std::memchr(from, '\n', held_ - taken_));
+      const int64_t size = lf != nullptr ? lf - from : held_ - taken_;
+      if (static_cast<int64_t>(text->size()) + size > static_cast<int64_t>(kLongestJsonLine)) {
+        c_.tell(shown_ + ":" + std::to_string(line_ + 1) + ": the line is longer than " +
+                std::to_string(kLongestJsonLine) + " bytes, more than a record's line");
+        return -1;
+      }
+      text->append(from, static_cast<size_t>(size));
+      taken_ += size;
+      if (lf != nullptr) {
+        ++taken_;
+        ++line_;
+        return 1;
+      }
+    }
+  }
+
+  CommandContext& c_;
+  FileHandle h_;
+  std::string shown_;
+  int recordLength_;
+  int32_t before_;
+  int64_t line_ = 0;  // lines read
+  char block_[64 * 1024];
+  int64_t held_ = 0;   // bytes in block_
+  int64_t taken_ = 0;  // of them, those read
+  bool shiftKnown_ = false;
+  int64_t shift_ = 0;  // from a line's record number to the card file's
+};
+
+// Imports the JSON lines of `path` ("-": standard input) into the card
+// slot, holding `before` records. An input that can be read twice (a file
+// that is not empty) has every line checked before anything is written;
+// one that cannot (a pipe) stops at the first line that is not a record,
+// the records before it kept. -1 after telling why nothing was written;
+// else ImportRecords' result.
+int ImportJsonLines(CommandContext& c, const std::string& path, int recordLength, int32_t before) {
+  Session& s = c.s;
+  const bool standardInput = path == "-";
+  const std::string shown = standardInput ? "(standard input)" : path;
+  std::string name;
+  if (!MapPath(c, standardInput ? "/dev/stdin" : path, &name)) return -1;
+  FileServices& files = *s.dev.files;
+  const FileHandle h = files.OpenForReading(name.c_str());
+  if (h == kNoHandle) {
+    c.tell(shown + ": " + FileErrorText(files.LastError()));
+    c.paths.Unmap(name);
+    return -1;
+  }
+  auto lines = std::make_unique<JsonRecordLines>(c, h, shown, recordLength, before);
+  std::string bytes;
+  bool checked = true;
+  if (files.Seek(h, 0, SeekOrigin::kEnd) > 0) {
+    checked = lines->Restart();
+    int64_t got = 0;
+    while (checked && (got = lines->Next(&bytes)) > 0) {
+    }
+    checked = checked && got == 0;
+  }
+  checked = checked && lines->Restart();
+  int imported = -1;
+  if (checked) {
+    imported = ImportRecords(s, kCardSlot, [&]() -> int64_t {
+      const int64_t at = lines->Next(&bytes);
+      if (at > 0) std::memcpy(s.storage.recordBuffer, bytes.data(), bytes.size());
+      return at;
+    });
+  }
+  files.Close(h);
+  c.paths.Unmap(name);
+  return imported;
 }
 
 // Opens the text file of an import in the text slot, ASCII, ended by
@@ -491,17 +588,8 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
   const int32_t before = RecordCount(s, kCardSlot);
   int ok = 0;
   if (o.json) {
-    std::vector<std::string> records;
-    if (ReadJsonRecords(c, o.source, card.recordLength, &records)) {
-      ok = 1;
-      for (const std::string& r : records) {
-        if (AppendBytes(s, r) == 0) {
-          ok = 0;
-          break;
-        }
-        KeepDisplayCurrent(s);
-      }
-    } else {
+    ok = ImportJsonLines(c, o.source, card.recordLength, before);
+    if (ok < 0) {
       ClosePath(c, kCardSlot, cardName);
       return kExitError;
     }
@@ -521,9 +609,8 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
     }
     ClosePath(c, kTextSlot, textName);
   }
-  if (ok == 0) KeepWholeRecords(s);
-  // What was added is on disk before the command ends, a failed import too.
-  if (CommitSlotWrites(s, kCardSlot) == 0) ok = 0;
+  // The import has put what it added on disk, a failed one too: a failed
+  // sync is not tried again.
   const int32_t after = RecordCount(s, kCardSlot);
   ClosePath(c, kCardSlot, cardName);
   const int32_t added = after - before;

@@ -216,7 +216,17 @@ int AppendRecord(Session& s, int slot) {
     return 0;
   }
   f.currentRecord = count + 1;
-  if (WriteRecord(s, slot) == 0) return 0;
+  const bool keptBefore = f.indexMark == 'K';
+  if (WriteRecord(s, slot) == 0) {
+    // A write cut short leaves part of a record at the end: cut back to the
+    // whole records, records and map agree again.
+    if (s.storage.storageError == kTransferFailed &&
+        s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, f.currentRecord)) && !keptBefore &&
+        f.indexMark == 'K') {
+      f.indexMark = 'M';
+    }
+    return 0;
+  }
   return UpdateRecordMap(s, slot, f.currentRecord);
 }
 

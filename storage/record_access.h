@@ -56,8 +56,9 @@ int WriteRecord(Session& s, int slot, const char* old = nullptr);
 // the slot's currentRecord, and brings its map bits up to date
 // (WriteRecord, then UpdateRecordMap). 1 on success; 0 after a message:
 // a refused or failed write (as WriteRecord reports it, the map then left
-// alone), a failed map update, or a record count that could not be learnt
-// ("Error writing record: ", nothing written).
+// alone, and a record written in part cut off again), a failed map update,
+// or a record count that could not be learnt ("Error writing record: ",
+// nothing written).
 int AppendRecord(Session& s, int slot);
 
 // The byte at `position` of the slot's source file (a negative position

@@ -120,6 +120,9 @@ constexpr int64_t kRunRecordBytes = 256 * 1024;
 // The progress line and the display are brought up to date after this
 // many records of a run.
 constexpr int32_t kProgressEvery = 64;
+// The bytes of a CR LF line end.
+constexpr uint8_t kCarriageReturnByte = 13;
+constexpr uint8_t kLineFeedByte = 10;
 
 // What one transfer of card records works on: the source and destination
 // slots, which may hold one file, and whether the sources are emptied.
@@ -640,6 +643,10 @@ struct AppendRun {
   std::vector<char> records;  // count records of `length` bytes
   std::vector<uint8_t> sectors;
   std::vector<uint8_t> before;  // the sectors held as the index file had them
+  // A run's write failed and its records were stored again one by one:
+  // the import tells the first such error when it ends.
+  bool writeFailed = false;
+  FileError writeError = FileError::kNone;
 };
 
 // An empty run for the card file of `slot`, its buffers allocated.
@@ -677,8 +684,9 @@ void ShowAddingLine(Session& s, int slot, int32_t record) {
 
 // Makes the disk hold what it held before the run's writes were tried:
 // the files cut back to their sizes and the sectors that existed written
-// back. A failure here is left for the record-by-record store to meet.
-void UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
+// back. False when that failed: part of the run may stay on disk, and the
+// index is left to be built again.
+bool UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
   const FileSlot& f = s.storage.slots[run.slot];
   FileServices& files = *s.dev.files;
   ++s.storage.writeCount;
@@ -693,12 +701,16 @@ void UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
         files.Truncate(f.indexHandle, run.indexSize);
   }
   if (!undone) KeepIndexMark(s, run.slot);
+  return undone;
 }
 
 // Writes the records held and then their sectors, each in one write, and
 // empties the run. A failed write undoes the run and stores its records
 // again one by one as Add does, so that a failure reports at its own
-// record and the records before it stay. 1 on success; 0 after a message.
+// record and the records before it stay; the error is kept in the run to
+// be told at the end. A failed undo stops it with the write's error: the
+// records are never stored again after a part that may have landed. 1 on
+// success; 0 after a message.
 int WriteAppendRun(Session& s, AppendRun& run) {
   if (run.count == 0) return 1;
   const FileSlot& f = s.storage.slots[run.slot];
@@ -725,7 +737,16 @@ int WriteAppendRun(Session& s, AppendRun& run) {
     KeepDisplayCurrent(s);
     return 1;
   }
-  UndoRun(s, run, sectorsTried);
+  // The write's reason, before the undo's calls replace it.
+  const FileError why = files.LastError();
+  if (!UndoRun(s, run, sectorsTried)) {
+    ShowRowTwoMessage(s, "Error writing record: %s  ", FileErrorText(why));
+    return 0;
+  }
+  if (!run.writeFailed) {
+    run.writeFailed = true;
+    run.writeError = why;
+  }
   char* buffer = s.storage.recordBuffer;
   // The piece being read goes on after the run's records are stored.
   char piece[kMaxRecordLength + 1];
@@ -817,12 +838,69 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
   return 1;
 }
 
+// Marks the index header of the card file of an import once, before any
+// record is stored. False after the message of a failure.
+bool BeginImport(Session& s, int destination) {
+  if (s.storage.slots[destination].readOnly || MarkIndexUnwritten(s, destination)) return true;
+  ReportFileFailure(s, "Error writing index file");
+  return false;
+}
+
+// Cuts the card file of `slot` back to its whole records, should a write
+// cut short have left part of one at its end.
+void CutToWholeRecords(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  if (f.readOnly) return;
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, slot);
+  const int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+  const int64_t whole = RecordPosition(f, count + 1);
+  if (s.storage.storageError == kStorageOk && size > whole) files.Truncate(f.sourceHandle, whole);
+}
+
+// Tells that the index of `slot` must be built again when its header is
+// still marked after the commit: the next Open refuses it.
+void TellIndexToBuild(Session& s, int slot) {
+  if (s.storage.slots[slot].indexMark != 0) {
+    ShowRowTwoMessage(s, "Index file must be built again!  ");
+  }
+}
+
+// Stops an import after the message of its failure: "Import stopped at
+// record n!  ", the card file cut back to whole records and what was
+// stored put on disk. Always 0.
+int StopImport(Session& s, const AppendRun& run) {
+  CutToWholeRecords(s, run.slot);
+  s.storage.storageError = kStorageOk;
+  ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
+                    static_cast<long>(RecordCount(s, run.slot)) + 1);
+  CommitSlotWrites(s, run.slot);
+  TellIndexToBuild(s, run.slot);
+  return 0;
+}
+
+// Ends an import once every record is given: the run written and the
+// records put on disk. A write error the record-by-record store got over
+// is told all the same ("Error writing record: reason  "). 1 when every
+// step worked; 0 after a message.
+int FinishImport(Session& s, AppendRun& run) {
+  if (WriteAppendRun(s, run) == 0) return StopImport(s, run);
+  const int committed = CommitSlotWrites(s, run.slot);
+  if (run.writeFailed) {
+    ShowRowTwoMessage(s, "Error writing record: %s  ", FileErrorText(run.writeError));
+  }
+  TellIndexToBuild(s, run.slot);
+  return committed == 1 && !run.writeFailed ? 1 : 0;
+}
+
 }  // namespace
 
 // Each piece up to and with the end-of-block character, and the last one
 // at the end of the file, becomes a new record when it has at least two
 // characters; a piece longer than the record length goes on in the next
-// new records, cut every record length.
+// new records, cut every record length. An LF right after a CR that ends a
+// piece is part of that end (a DOS line end), in no piece.
 int ImportTextFile(Session& s, int source, int destination) {
   const FileSlot& from = s.storage.slots[source];
   uint8_t translated[256];
@@ -854,20 +932,22 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
                      const TextBlocks& next) {
   StorageState& st = s.storage;
   const int length = st.slots[destination].recordLength;
-  // The index header is marked once, before any record is stored.
-  if (!st.slots[destination].readOnly && !MarkIndexUnwritten(s, destination)) {
-    ReportFileFailure(s, "Error writing index file");
-    ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
-                      static_cast<long>(RecordCount(s, destination)) + 1);
-    return 0;
-  }
-  ClearBuffer(length + 1, st.recordBuffer);
   AppendRun run = MakeAppendRun(s, destination);
+  if (!BeginImport(s, destination)) return StopImport(s, run);
+  ClearBuffer(length + 1, st.recordBuffer);
   int n = 0;
   int64_t piece = 0;
+  // The last byte ended a piece with a CR, whose LF may follow.
+  bool afterCarriageReturn = false;
   // Takes the next byte of the text; false when a record could not be
   // stored (reported).
   auto take = [&](uint8_t byte) {
+    // The LF of a CR LF pair belongs to the end before it, also when the
+    // pair spans two blocks.
+    if (afterCarriageReturn) {
+      afterCarriageReturn = false;
+      if (byte == kLineFeedByte) return true;
+    }
     const uint8_t c = translated[byte];
     if (c != 1) {
       // A full record goes before the piece's next byte; a piece of two
@@ -887,6 +967,7 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;
       piece = 0;
+      afterCarriageReturn = end == kCarriageReturnByte;
     }
     return true;
   };
@@ -900,18 +981,54 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
     }
     if (count == 0) {
       if (n > 0 && piece > 1 && GatherPiece(s, run, n) == 0) break;
-      if (WriteAppendRun(s, run) == 0) break;
-      return CommitSlotWrites(s, destination);
+      return FinishImport(s, run);
     }
     bool stored = true;
     for (int64_t i = 0; stored && i < count; ++i) stored = take(bytes[i]);
     if (!stored) break;
   }
-  ShowRowTwoMessage(s, "Import stopped at record %ld!  ",
-                    static_cast<long>(RecordCount(s, destination)) + 1);
-  // The records stored before the stop go on disk.
-  CommitSlotWrites(s, destination);
-  return 0;
+  return StopImport(s, run);
+}
+
+int ImportRecords(Session& s, int destination, const NextRecord& next) {
+  StorageState& st = s.storage;
+  const int length = st.slots[destination].recordLength;
+  AppendRun run = MakeAppendRun(s, destination);
+  if (!BeginImport(s, destination)) return StopImport(s, run);
+  // The number the next record stored gets; -1 when it cannot be learnt.
+  auto nextNew = [&]() -> int64_t {
+    if (run.count > 0) return static_cast<int64_t>(run.first) + run.count;
+    st.storageError = kStorageOk;
+    const int32_t count = RecordCount(s, destination);
+    return st.storageError == kStorageOk ? count + 1 : -1;
+  };
+  char record[kMaxRecordLength + 1];
+  for (;;) {
+    ClearBuffer(length + 1, st.recordBuffer);
+    const int64_t at = next();
+    if (at < 0) {
+      WriteAppendRun(s, run);
+      break;
+    }
+    if (at == 0) return FinishImport(s, run);
+    std::memcpy(record, st.recordBuffer, length + 1);
+    bool stored = true;
+    // The records between the last one stored and this one stay empty.
+    int64_t k = nextNew();
+    while (stored && k >= 1 && k < at) {
+      ClearBuffer(length + 1, st.recordBuffer);
+      stored = GatherPiece(s, run, 0) == 1;
+      k = nextNew();
+    }
+    if (stored && k < 0) {
+      WriteAppendRun(s, run);
+      ReportFileFailure(s, "Error writing record");
+      break;
+    }
+    std::memcpy(st.recordBuffer, record, length + 1);
+    if (!stored || GatherPiece(s, run, static_cast<int>(strnlen(record, length))) == 0) break;
+  }
+  return StopImport(s, run);
 }
 
 namespace {

@@ -788,12 +788,20 @@ TEST(RecordRangeTest, ImportingATextFile) {
     std::vector<std::string> records;
   };
   const Case cases[] = {
+      // The LF of each CR LF belongs to the end before it: a blank line is
+      // a piece of one character.
       {"one record per line",
        "first line\r\nsecond line\r\n\r\n",
        1,
        13,
        100,
-       {"first line\r", "\nsecond line\r", "\n\r"}},
+       {"first line\r", "second line\r"}},
+      {"an LF after a CR that does not end a piece stays",
+       "one\r\ntwo\n\r\n\nthree\r",
+       1,
+       10,
+       100,
+       {"one\r\n", "two\n", "\r\n", "three\r"}},
       {"WordPerfect ends at its line feeds",
        "one\ntwo\rmore\n",
        3,
@@ -853,6 +861,27 @@ TEST(RecordRangeTest, ImportingATextFile) {
   }
 }
 
+TEST(RecordRangeTest, TheLineFeedOfACrLfEndBelongsToItAcrossBlocks) {
+  // Each CR LF cut between two blocks; a lone LF further on stays.
+  const std::vector<std::string> blocks = {"one\r", "\ntwo\r", "\n", "\nthree\r", "\n"};
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 0, "P.fic", 100, {}));
+  uint8_t translated[256];
+  for (int byte = 0; byte < 256; ++byte) translated[byte] = static_cast<uint8_t>(byte);
+  size_t next = 0;
+  int imported = -1;
+  b.Run("", [&](Session& x) {
+    imported = ImportTextBlocks(x, 0, 13, translated, [&](const uint8_t** bytes) -> int64_t {
+      if (next == blocks.size()) return 0;
+      const std::string& block = blocks[next++];
+      *bytes = reinterpret_cast<const uint8_t*>(block.data());
+      return static_cast<int64_t>(block.size());
+    });
+  });
+  EXPECT_EQ(imported, 1);
+  EXPECT_EQ(b.Records("P.fic"), (std::vector<std::string>{"one\r", "two\r", "\nthree\r"}));
+}
+
 TEST(RecordRangeTest, AnImportStopsAtAFailure) {
   using testing::MemoryFileServices;
   struct Case {
@@ -871,14 +900,16 @@ TEST(RecordRangeTest, AnImportStopsAtAFailure) {
        [](MemoryFileServices& f) {
          f.FailAfter(FileOp::kWrite, 0, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
-       {"Error writing index file: disk full  ", "Import stopped at record 2!  "},
+       {"Error writing index file: disk full  ", "Import stopped at record 2!  ",
+        "Error saving to disk: disk full  ", "Index file must be built again!  "},
        {"kept"}},
       // The first write takes the version off the index header.
       {"record write",
        [](MemoryFileServices& f) {
          f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
-       {"Error writing record: disk full  ", "Import stopped at record 2!  "},
+       {"Error writing record: disk full  ", "Import stopped at record 2!  ",
+        "Error saving to disk: disk full  ", "Index file must be built again!  "},
        {"kept"}},
   };
   for (const Case& c : cases) {
@@ -912,7 +943,8 @@ std::vector<std::string> PiecesBefore(const std::string& text, size_t size) {
   for (size_t end = text.find('\r'); end != std::string::npos && end < size;
        end = text.find('\r', start)) {
     pieces.push_back(text.substr(start, end + 1 - start));
-    start = end + 1;
+    // The LF after the CR belongs to the end.
+    start = end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
   }
   return pieces;
 }
@@ -1056,8 +1088,35 @@ TEST(RecordRangeTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The import, and the same records stored one by one as Add stores
-    // them, on the same files with the same fault.
+    // The same records stored one by one as Add stores them and put on
+    // disk, and the import, on the same files with the same fault.
+    FaultyFiles oneByOneFiles;
+    Bench r;
+    r.UseFiles(oneByOneFiles);
+    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(r.s, kLength, kept, kStale));
+    c.arrange(oneByOneFiles);
+    // Keys for both messages; the store may give only its own.
+    r.t.keys.Add(std::string(2, '\r'));
+    r.t.RunUntilEnd([&](Session& x) {
+      for (const std::string& record : p.records) {
+        ClearBuffer(kLength + 1, x.storage.recordBuffer);
+        std::memcpy(x.storage.recordBuffer, record.data(), record.size());
+        if (AppendRecord(x, 1) == 0) break;
+      }
+      CommitSlotWrites(x, 1);
+    });
+    // The store's message, then the commit's.
+    ASSERT_GE(r.WaitRows().size(), 1u);
+    const long stoppedAt = static_cast<long>(RecordCount(r.s, 1)) + 1;
+    EXPECT_LT(stoppedAt, static_cast<long>(kept.size() + p.records.size()));
+    std::vector<std::string> told = r.WaitRows();
+    told.insert(told.begin() + 1,
+                Padded("Import stopped at record " + std::to_string(stoppedAt) + "!  " + kWait));
+    // An index header still marked is refused by the next Open.
+    if (r.s.storage.slots[1].indexMark != 0) {
+      told.push_back(Padded(std::string("Index file must be built again!  ") + kWait));
+    }
+
     FaultyFiles importFiles;
     Bench b;
     b.UseFiles(importFiles);
@@ -1065,28 +1124,9 @@ TEST(RecordRangeTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
     b.OpenText(0, "NOTES.TXT", p.text, 1, 13);
     c.arrange(importFiles);
     int imported = -1;
-    b.Run("\r\r", [&](Session& x) { imported = ImportTextFile(x, 0, 1); });
+    b.Run(std::string(told.size(), '\r'), [&](Session& x) { imported = ImportTextFile(x, 0, 1); });
     EXPECT_EQ(imported, 0);
-
-    FaultyFiles oneByOneFiles;
-    Bench r;
-    r.UseFiles(oneByOneFiles);
-    ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(r.s, kLength, kept, kStale));
-    c.arrange(oneByOneFiles);
-    r.Run("\r", [&](Session& x) {
-      for (const std::string& record : p.records) {
-        ClearBuffer(kLength + 1, x.storage.recordBuffer);
-        std::memcpy(x.storage.recordBuffer, record.data(), record.size());
-        if (AppendRecord(x, 1) == 0) break;
-      }
-    });
-    ASSERT_EQ(r.WaitRows().size(), 1u);
-    const long stoppedAt = static_cast<long>(RecordCount(r.s, 1)) + 1;
-    EXPECT_LT(stoppedAt, static_cast<long>(kept.size() + p.records.size()));
-    EXPECT_EQ(b.WaitRows(),
-              (std::vector<std::string>{
-                  r.WaitRows()[0], Padded("Import stopped at record " + std::to_string(stoppedAt) +
-                                          "!  " + kWait)}));
+    EXPECT_EQ(b.WaitRows(), told);
     EXPECT_TRUE(importFiles.FileContents("S.fic") == oneByOneFiles.FileContents("S.fic"));
     EXPECT_TRUE(importFiles.FileContents("S.map") == oneByOneFiles.FileContents("S.map"));
     b.UseFiles(b.t.files);

@@ -216,8 +216,10 @@ struct Command {
   std::function<void(Session&)> run;
 };
 
-// How a fault strikes at its position.
-enum class Strike { kOnce, kFromThenOn, kHalfThenFull };
+// How a fault strikes at its position: the last one is two faults in a
+// row, a write that stores half and then the first cut of a file, the
+// undo's, failing.
+enum class Strike { kOnce, kFromThenOn, kHalfThenFull, kHalfThenCutFails };
 
 struct Fault {
   FileOp op;
@@ -252,9 +254,10 @@ const char* OpName(FileOp op) {
 std::string Describe(const Command& c, const Fault& f) {
   std::ostringstream row;
   row << c.name << ": " << OpName(f.op) << " " << f.n + 1 << " "
-      << (f.strike == Strike::kOnce         ? "fails once"
-          : f.strike == Strike::kFromThenOn ? "fails from then on"
-                                            : "writes half, then disk full");
+      << (f.strike == Strike::kOnce           ? "fails once"
+          : f.strike == Strike::kFromThenOn   ? "fails from then on"
+          : f.strike == Strike::kHalfThenFull ? "writes half, then disk full"
+                                              : "writes half, then the cut fails");
   return row.str();
 }
 
@@ -295,6 +298,9 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
       t.files.ShortWriteAfter(fault->n, kLength / 2);
       t.files.FailAfter(FileOp::kWrite, fault->n + 1, FileError::kNoSpace,
                         MemoryFileServices::kEveryCall);
+    } else if (fault->strike == Strike::kHalfThenCutFails) {
+      t.files.ShortWriteAfter(fault->n, kLength / 2);
+      t.files.FailAfter(FileOp::kTruncate, 0, FileError::kIo);
     } else {
       t.files.FailAfter(fault->op, fault->n,
                         fault->op == FileOp::kWrite ? FileError::kNoSpace : FileError::kIo,
@@ -354,6 +360,7 @@ enum class Wrong {
   kUntold,       // no message
   kNextFailed,   // the next command failed
   kTorn,         // a record neither old nor new
+  kPartRecord,   // a card file ends in part of a record
   kLost,         // a record the clean run keeps is gone
   kIndexMisses,  // an index without bits of a record's text is taken
   kIndexStale,   // an index with bits of texts no longer there is taken
@@ -373,6 +380,8 @@ const char* WrongName(Wrong w) {
       return "next command failed";
     case Wrong::kTorn:
       return "torn record";
+    case Wrong::kPartRecord:
+      return "part of a record at the end";
     case Wrong::kLost:
       return "lost record";
     case Wrong::kIndexMisses:
@@ -410,6 +419,21 @@ const Awaiting kAwaitingMend[] = {
     // a file that takes no write at all after the short one refuses too.
     {Wrong::kTorn, nullptr, "writes half, then disk full",
      "a record write cut short in place, with no write taken after it, stays half written"},
+    // A failed run write that the record-by-record copy got over.
+    {Wrong::kUntold, "copy to another file", "write", "a redone run write is not told"},
+    {Wrong::kUntold, "move to another file", "write", "a redone run write is not told"},
+    {Wrong::kUntold, "copy within a file", "write", "a redone run write is not told"},
+    {Wrong::kUntold, "move within a file", "write", "a redone run write is not told"},
+    // The build writes its placeholder header again after a failure.
+    {Wrong::kUntold, "index card file", "write 2", "a redone header write is not told"},
+    {Wrong::kUntold, "index text file", "write 2", "a redone header write is not told"},
+    // When the cut fails too, nothing can take the part off the file; the
+    // next record written covers it.
+    {Wrong::kPartRecord, "add", "then the cut fails",
+     "a record written in half stays when the file cannot be cut"},
+    // The output file goes on after a write that stored half.
+    {Wrong::kOutput, "output file", "then the cut fails",
+     "writes after a half-written record go on after it"},
 };
 
 // Whether finding `f` of `command` is one of kAwaitingMend.
@@ -438,11 +462,12 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
     told =
         told || std::find(clean.messages.begin(), clean.messages.end(), m) == clean.messages.end();
   }
-  // A fault the command got over (a run read or written again record by
-  // record) needs no message when it left what the clean run leaves; a
-  // failed sync always does.
+  // A read the command got over (read again record by record) needs no
+  // message when it left what the clean run leaves; a failed write or sync
+  // always does, also when a redo wrote everything.
   const bool asClean = r.after == clean.after && r.hits == clean.hits;
-  if (!told && (!asClean || fault.op == FileOp::kFlush || fault.op == FileOp::kFlushFolder)) {
+  if (!told && (!asClean || fault.op == FileOp::kWrite || fault.op == FileOp::kFlush ||
+                fault.op == FileOp::kFlushFolder)) {
     find(Wrong::kUntold, "no message");
   }
   // The messages that tell what a file holds are the clean run's own.
@@ -464,6 +489,11 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
         c.before.count(name) != 0 ? SlotsOf(c.before.at(name)) : std::vector<std::string>{};
     const std::vector<std::string> done =
         clean.after.count(name) != 0 ? SlotsOf(clean.after.at(name)) : std::vector<std::string>{};
+    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % kLength != 0) {
+      find(Wrong::kPartRecord, name + " ends in " +
+                                   std::to_string((bytes.size() - kSourceHeader) % kLength) +
+                                   " bytes of a record");
+    }
     for (size_t n = 0; n < now.size(); ++n) {
       const bool old = n < was.size() && now[n] == was[n];
       const bool fresh = n < done.size() && now[n] == done[n];
@@ -653,6 +683,21 @@ std::vector<Command> Commands() {
        {openCards, "NOTES.TXT\r"},
        "SP",
        [](Session& s) { TransferBetweenFiles(s, 'C'); }},
+      // Records as an import of JSON lines gives them: two after the 30 of
+      // CARDS, with a gap before them, and five after another gap.
+      {"import records",
+       all,
+       {openCards},
+       "",
+       [](Session& s) {
+         static const int32_t kAt[] = {33, 34, 40, 41, 42, 43, 44};
+         size_t i = 0;
+         ImportRecords(s, 0, [&]() -> int64_t {
+           if (i == std::size(kAt)) return 0;
+           std::strcpy(s.storage.recordBuffer, CardText("lines", kAt[i]).c_str());
+           return kAt[i++];
+         });
+       }},
       {"delete a range", all, {openCards}, "3\r25\r", [](Session& s) { DeleteRecordRange(s, 0); }},
       // What only reads: each fault is told, and as what it is.
       {"open", all, {}, "CARDS\r", [](Session& s) { OpenSlotFile(s, 0); }},
@@ -693,8 +738,9 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
   for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder,
                     FileOp::kSeek, FileOp::kIdentify, FileOp::kOpen}) {
     for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
-      for (Strike strike : {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull}) {
-        if (strike == Strike::kHalfThenFull && op != FileOp::kWrite) continue;
+      for (Strike strike :
+           {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull, Strike::kHalfThenCutFails}) {
+        if (strike >= Strike::kHalfThenFull && op != FileOp::kWrite) continue;
         const Fault fault{op, n, strike};
         Judge(c, fault, clean, RunCommand(c, &fault), findings, built);
         ++faults;

@@ -43,13 +43,18 @@ const std::string kExit = "EY";
 
 using Files = std::map<std::string, std::string>;
 
-// A command the test kills: its files and its keys.
+// A command the test kills: its files and its keys, or the arguments of
+// a subcommand.
 struct Command {
   const char* name;
   std::vector<std::string> files;        // the files it works on
   std::string keys;                      // after the banner, up to Exit
   std::vector<std::string> absent = {};  // of those, the ones it starts without
+  std::vector<std::string> args = {};    // a subcommand's, which reads no keys
 };
+
+// What the program reads on its standard input for `c`.
+std::string KeysOf(const Command& c) { return c.args.empty() ? " " + c.keys + kExit : ""; }
 
 // The slots of a card file's bytes: [0] the header, [n] record n.
 std::vector<std::string> SlotsOf(const std::string& bytes) {
@@ -73,14 +78,23 @@ class KillTest : public fich::testing::ProgramTest {
     WriteFile("CARDS.fic", CardFileBytes("CARDS.fic", kLength, cards));
     WriteFile("S.fic", CardFileBytes("S.fic", kLength, {"second one\r", "second two\r"}));
     std::string text;
-    for (int n = 1; n <= records; ++n) text += "note line " + std::to_string(n) + " to import\r\n";
+    std::string lines;
+    for (int n = 1; n <= records; ++n) {
+      text += "note line " + std::to_string(n) + " to import\r\n";
+      // Every third record number left out: a gap for import --json to keep.
+      if (n % 3 != 0) {
+        lines += "{\"record\":" + std::to_string(n) + ",\"text\":\"line " + std::to_string(n) +
+                 " to import\\r\"}\n";
+      }
+    }
     WriteFile("NOTES.TXT", text);
+    WriteFile("LINES.jsonl", lines);
     // Their indexes, built by the program.
     ASSERT_EQ(Run(" FOCARDS\r\rY" + kExit).status, 0);
     ASSERT_EQ(Run(" FOS\r\rY" + kExit).status, 0);
     ASSERT_EQ(Run(" FONOTES.TXT\r\rY1\r" + kExit).status, 0);
     for (const char* name :
-         {"CARDS.fic", "CARDS.map", "S.fic", "S.map", "NOTES.TXT", "NOTES.map"}) {
+         {"CARDS.fic", "CARDS.map", "S.fic", "S.map", "NOTES.TXT", "NOTES.map", "LINES.jsonl"}) {
       start_[name] = ReadFile(name);
     }
   }
@@ -102,8 +116,10 @@ class KillTest : public fich::testing::ProgramTest {
     const std::string log = dir_ + "/flushes.log";
     std::remove(log.c_str());
     const auto begun = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run(" " + c.keys + kExit, {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_SYNC_LOG=" + log,
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"})
+    EXPECT_EQ(Run(KeysOf(c),
+                  {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_SYNC_LOG=" + log,
+                   "ASAN_OPTIONS=verify_asan_link_order=0"},
+                  c.args)
                   .status,
               0)
         << c.name;
@@ -126,8 +142,8 @@ class KillTest : public fich::testing::ProgramTest {
              "ASAN_OPTIONS=verify_asan_link_order=0"};
     }
     int input;
-    const pid_t pid = Start({}, env, &input);
-    const std::string keys = " " + c.keys + kExit;
+    const pid_t pid = Start(c.args, env, &input);
+    const std::string keys = KeysOf(c);
     EXPECT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(input);
     if (sync == 0) {
@@ -235,6 +251,11 @@ class KillTest : public fich::testing::ProgramTest {
         {"copy", {"CARDS.fic", "CARDS.map", "S.fic", "S.map"}, "FOCARDS\rFOSS\rFCPS1\r999999\r3\r"},
         {"move", {"CARDS.fic", "CARDS.map", "S.fic", "S.map"}, "FOCARDS\rFOSS\rFMPS1\r999999\r3\r"},
         {"import", {"S.fic", "S.map", "NOTES.TXT", "NOTES.map"}, "FOS\rFOSNOTES.TXT\rFCSP"},
+        {"import --json",
+         {"S.fic", "S.map", "LINES.jsonl"},
+         "",
+         {},
+         {"import", "--json", "LINES.jsonl", "S.fic"}},
         {"delete", {"CARDS.fic", "CARDS.map"}, "FOCARDS\rMD2\r999999\r\x1b"},
     };
     std::mt19937 random(seed);
@@ -283,7 +304,7 @@ class KillTest : public fich::testing::ProgramTest {
 TEST_F(KillTest, AKilledCommandLeavesOldOrNewRecordsAndAnIndexThatIsWholeOrRefused) {
   const char* kills = std::getenv("FICH_KILLS");
   const char* seed = std::getenv("FICH_KILL_SEED");
-  constexpr int kCommands = 5;
+  constexpr int kCommands = 6;
   const int each = kills != nullptr ? std::max(1, std::atoi(kills) / kCommands) : 2;
   KillEach(each, seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 13u, kills != nullptr);
 }

@@ -392,6 +392,92 @@ TEST_F(SubcommandTest, ExportedJsonImportsBackByteForByte) {
   EXPECT_EQ(ReadFile("glyphs/BOOK.fic"), ReadFile("BOOK.fic"));
 }
 
+TEST_F(SubcommandTest, AJsonRoundTripKeepsRecordNumbers) {
+  // Empty records between and before those exported.
+  MakeIndexedCards("GAPS", {"", "two\r", "", "", "five\r", "six\r", "", "eight\r"});
+  Outcome exported = Fich({"export", "--json", "GAPS.fic"});
+  ASSERT_EQ(exported.status, 0) << exported.errors;
+  WriteFile("gaps.jsonl", exported.output);
+
+  // Into a new card file: the same records at the same numbers, and the
+  // same map sectors.
+  MakeFolder("copy");
+  ASSERT_EQ(Fich({"create", "copy/GAPS.fic", "--record-length", "64"}).status, 0);
+  Outcome fresh = Fich({"import", "--json", "gaps.jsonl", "copy/GAPS.fic"});
+  ASSERT_EQ(fresh.status, 0) << fresh.errors;
+  EXPECT_EQ(fresh.errors, "fich: copy/GAPS.fic: 8 records added, 1 to 8\n");
+  EXPECT_EQ(ReadFile("copy/GAPS.fic"), ReadFile("GAPS.fic"));
+  EXPECT_EQ(ReadFile("copy/GAPS.map").substr(512), ReadFile("GAPS.map").substr(512));
+
+  // Into a file that holds records: after them, the gaps between the
+  // imported ones kept.
+  MakeIndexedCards("HELD", {"held one\r", "held two\r"});
+  Outcome appended = Fich({"import", "--json", "gaps.jsonl", "HELD.fic"});
+  ASSERT_EQ(appended.status, 0) << appended.errors;
+  EXPECT_EQ(appended.errors, "fich: HELD.fic: 7 records added, 3 to 9\n");
+  Outcome shown = Fich({"export", "HELD.fic"});
+  EXPECT_EQ(RecordNumbers(shown.output, "HELD.fic"), (std::vector<int>{1, 2, 3, 6, 7, 9}));
+  Outcome found = Fich({"find", "-c", "eight", "HELD.fic"});
+  EXPECT_EQ(found.output, "HELD.fic:1\n");
+}
+
+TEST_F(SubcommandTest, ImportJsonReadsStandardInputAndPipesAsAStream) {
+  const std::string good =
+      "{\"record\":1,\"text\":\"alpha\\r\"}\n\n{\"record\":2,\"text\":\"beta\\r\"}\n";
+  ASSERT_EQ(Fich({"create", "IN.fic", "--record-length", "64"}).status, 0);
+  // Standard input here is a pipe, which cannot be read twice: its lines
+  // are checked as they come, and a bad one stops the import there.
+  Outcome piped = Run(good + "{\"text\":}\n" + good, {}, {"import", "--json", "-", "IN.fic"});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.errors,
+            "fich: (standard input):4: \"text\" must be a string\n"
+            "fich: IN.fic: Import stopped at record 3!\n"
+            "fich: IN.fic: 2 records added, 1 to 2\n");
+  Outcome whole = Run(good, {}, {"import", "--json", "-", "IN.fic"});
+  EXPECT_EQ(whole.status, 0) << whole.errors;
+  EXPECT_EQ(RecordNumbers(Fich({"export", "IN.fic"}).output, "IN.fic"),
+            (std::vector<int>{1, 2, 3, 4}));
+
+  // A file is checked whole before anything is written; no line is
+  // longer than a record's, so an endless one stops early.
+  const std::string before = ReadFile("IN.fic");
+  WriteFile("bad.jsonl", good + "{\"record\":3}\n");
+  WriteFile("long.jsonl", good + std::string(70000, ' ') + "\n");
+  struct Case {
+    std::string source;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"bad.jsonl", "fich: bad.jsonl:4: the object has no \"text\"\n"},
+      {"long.jsonl",
+       "fich: long.jsonl:4: the line is longer than 65536 bytes, more than a record's line\n"},
+      {"/dev/zero",
+       "fich: /dev/zero:1: the line is longer than 65536 bytes, more than a record's line\n"
+       "fich: IN.fic: Import stopped at record 5!\n"
+       "fich: IN.fic: no records added\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Outcome o = Fich({"import", "--json", c.source, "IN.fic"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, c.told);
+    EXPECT_EQ(ReadFile("IN.fic"), before);
+  }
+}
+
+TEST_F(SubcommandTest, ADosTextImportsWithoutTheLineFeedsOfItsLineEnds) {
+  WriteFile("dos.txt", "one\r\ntwo\r\n\r\nthree\r\n");
+  ASSERT_EQ(Fich({"create", "DOS.fic", "--record-length", "32"}).status, 0);
+  Outcome o = Fich({"import", "dos.txt", "DOS.fic"});
+  ASSERT_EQ(o.status, 0) << o.errors;
+  EXPECT_EQ(o.errors, "fich: DOS.fic: 3 records added, 1 to 3\n");
+  const std::string file = ReadFile("DOS.fic");
+  ASSERT_EQ(file.size(), 256u + 3 * 32);
+  EXPECT_EQ(file.substr(256, 5), std::string("one\r\0", 5));
+  EXPECT_EQ(file.substr(288, 5), std::string("two\r\0", 5));
+  EXPECT_EQ(file.substr(320, 7), std::string("three\r\0", 7));
+}
+
 TEST_F(SubcommandTest, ImportedLinesAreFoundAsGrepCountsThem) {
   // Lines of random words: each line becomes a record, and find -c counts
   // the lines that hold the term, in any case.

@@ -147,7 +147,7 @@ TEST_F(TransferEndToEndTest, ImportTextFilesOneRecordAPiece) {
       {"ASCII",
        "alpha line\r\nbeta line\r\ngamma line\r\n",
        "1\r",
-       {"alpha line\r", "\nbeta line\r", "\ngamma line\r"}},
+       {"alpha line\r", "beta line\r", "gamma line\r"}},
       {"WordPerfect", "alpha\nbeta\rmore\ngamma", "3\r", {"alpha\r", "beta\nmore\r", "gamma"}},
       // The tab ends each piece and is left out, as everywhere in a text.
       {"a tab as the end",
