@@ -337,6 +337,7 @@ enum class Wrong {
   kUntold,       // no message
   kNextFailed,   // the next command failed
   kTorn,         // a record neither old nor new
+  kPartialEnd,   // a card file that ends in part of a record
   kLost,         // a record the clean run keeps is gone
   kIndexMisses,  // an index without bits of a record's text is taken
   kIndexStale,   // an index with bits of texts no longer there is taken
@@ -355,6 +356,8 @@ const char* WrongName(Wrong w) {
       return "next command failed";
     case Wrong::kTorn:
       return "torn record";
+    case Wrong::kPartialEnd:
+      return "partial record at the end";
     case Wrong::kLost:
       return "lost record";
     case Wrong::kIndexMisses:
@@ -390,6 +393,14 @@ const Awaiting kAwaitingMend[] = {
     // a file that takes no write at all after the short one refuses too.
     {Wrong::kTorn, nullptr, "writes half, then disk full",
      "a record write cut short in place, with no write taken after it, stays half written"},
+    {Wrong::kPartialEnd, "add", "writes half, then disk full",
+     "a record appended in part is not cut off again"},
+    {Wrong::kUntold, "import a text file", "fails once",
+     "a failed run write that the record-by-record store got over is not told"},
+    {Wrong::kUntold, "index card file", "fails once",
+     "a failed write of the build that a write again got over is not told"},
+    {Wrong::kUntold, "index text file", "fails once",
+     "a failed write of the build that a write again got over is not told"},
 };
 
 // Whether finding `f` of `command` is one of kAwaitingMend.
@@ -418,11 +429,12 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
     told =
         told || std::find(clean.messages.begin(), clean.messages.end(), m) == clean.messages.end();
   }
-  // A fault the command got over (a run read or written again record by
-  // record) needs no message when it left what the clean run leaves; a
-  // failed sync always does.
+  // A read fault the command got over (a run read again record by record)
+  // needs no message when it left what the clean run leaves; a failed
+  // write or sync always does.
   const bool asClean = r.after == clean.after;
-  if (!told && (!asClean || fault.op == FileOp::kFlush || fault.op == FileOp::kFlushFolder)) {
+  if (!told && (!asClean || fault.op == FileOp::kFlush || fault.op == FileOp::kFlushFolder ||
+                fault.op == FileOp::kWrite)) {
     find(Wrong::kUntold, "no message");
   }
   if (!r.nextWorked) find(Wrong::kNextFailed, "the next command failed");
@@ -433,6 +445,9 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
         c.before.count(name) != 0 ? SlotsOf(c.before.at(name)) : std::vector<std::string>{};
     const std::vector<std::string> done =
         clean.after.count(name) != 0 ? SlotsOf(clean.after.at(name)) : std::vector<std::string>{};
+    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % kLength != 0) {
+      find(Wrong::kPartialEnd, name + " ends in part of a record");
+    }
     for (size_t n = 0; n < now.size(); ++n) {
       const bool old = n < was.size() && now[n] == was[n];
       const bool fresh = n < done.size() && now[n] == done[n];
@@ -607,6 +622,27 @@ std::vector<Command> Commands() {
        {openCards},
        "2\r12\r20\r",
        [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      // Ahead over its own range: each run covers sources of its own.
+      {"copy within a file ahead over its range",
+       all,
+       {openCards},
+       "2\r17\r3\r",
+       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+      {"move within a file ahead over its range",
+       all,
+       {openCards},
+       "1\r10\r4\r",
+       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      {"move within a file back over its range",
+       all,
+       {openCards},
+       "5\r15\r2\r",
+       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      {"copy within a file ahead past its end",
+       all,
+       {openCards},
+       "20\r30\r25\r",
+       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
       {"import a text file",
        all,
        {openCards, "NOTES.TXT\r"},
