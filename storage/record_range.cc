@@ -192,12 +192,13 @@ void NoteFailure(Session& s, char* failure, const char* what) {
                 FileErrorText(s.dev.files->LastError()));
 }
 
-// Cuts the source file of `f` back to end before record `record` when it
-// reaches past that: a record appended there written in part leaves no
-// partial record at the end of the file. Nothing is reported.
-void CutOffFrom(FileServices& files, const FileSlot& f, int32_t record) {
-  const int64_t end = RecordPosition(f, record);
-  if (files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd) > end) files.Truncate(f.sourceHandle, end);
+// Cuts the source file of `f` back to `size` when a failed write made it
+// longer: a record appended in part leaves no partial record at the end of
+// the file. Nothing is reported.
+void PutSizeBack(FileServices& files, const FileSlot& f, int64_t size) {
+  if (size >= 0 && files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd) > size) {
+    files.Truncate(f.sourceHandle, size);
+  }
 }
 
 // Whether a source record of `sourceLength` bytes at `record` holds more
@@ -237,8 +238,10 @@ int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a, long* cut
   char written[kMaxRecordLength];
   std::memcpy(written, st.recordBuffer, length);
   to.currentRecord = a;
+  FileServices& files = *s.dev.files;
+  const int64_t size = inPlace ? -1 : files.Seek(to.sourceHandle, 0, SeekOrigin::kEnd);
   if (WriteRecord(s, t.destination, inPlace ? old : nullptr) == 0) {
-    if (!inPlace) CutOffFrom(*s.dev.files, to, a);
+    PutSizeBack(files, to, size);
     return 0;
   }
   if (UpdateRecordMap(s, t.destination, a) == 0) return 0;
@@ -421,13 +424,14 @@ RunEnd CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, 
 }
 
 // Copies the `count` records of the range from step `low` on (steps count
-// from the first source record and its target), in the order that reads
-// every source record before it is overwritten: in one run, or when that
+// from the first source record and its target): in one run, or when that
 // fails and was undone, record by record as CopyOneRecord copies, so that
 // a failure reports at its own record; the run's failure is kept in
 // run.overcome when the record-by-record copy gets over it. A run that
-// could not be undone is never written again. 0 on success; else the
-// source record where the copy stopped, after its message.
+// could not be undone is never written again. Record by record goes in
+// ascending order, which reads every source before it is overwritten: a
+// run ahead covers none of its own sources. 0 on success; else the source
+// record where the copy stopped, after its message.
 int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int32_t count,
                   bool descending) {
   StorageState& st = s.storage;
@@ -466,9 +470,10 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
     ShowRowTwoMessage(s, "%s", failure);
     return descending ? first + count - 1 : first;
   }
+  // Targets past the end are so appended in turn, and a failure leaves no
+  // empty records in front of a copy.
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t step = descending ? count - 1 - k : k;
-    if (CopyOneRecord(s, t, first + step, at + step, &run.cut) == 0) return first + step;
+    if (CopyOneRecord(s, t, first + k, at + k, &run.cut) == 0) return first + k;
     KeepDisplayCurrent(s);
   }
   if (run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);

@@ -553,6 +553,28 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        {"Error reading record: input/output error  ", "Copy stopped at record 2!  "},
        0,
        1},
+      // The run is done again record by record, and the failure told once
+      // the transfer has gone to its end. The first write marks S's index
+      // header, the next writes the run's copies; the sixth empties P's
+      // records, after the copies' map, the commit and the mark of P.
+      {"a run's write failing once",
+       'M',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       3,
+       3},
+      {"a copy's run write failing once",
+       'C',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       0,
+       3},
+      {"the emptying run's write failing once",
+       'M',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       3,
+       3},
       {"no failure", 'M', [](FaultyFiles&) {}, {}, 3, 3},
   };
   std::vector<std::string> s14;
