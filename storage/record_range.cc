@@ -470,8 +470,8 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
     ShowRowTwoMessage(s, "%s", failure);
     return descending ? first + count - 1 : first;
   }
-  // Targets past the end are so appended in turn, and a failure leaves no
-  // empty records in front of a copy.
+  // So targets past the end are appended one after the other, and a
+  // failure leaves no empty records in front of a copy.
   for (int32_t k = 0; k < count; ++k) {
     if (CopyOneRecord(s, t, first + k, at + k, &run.cut) == 0) return first + k;
     KeepDisplayCurrent(s);
