@@ -413,6 +413,10 @@ int CommitSlotWrites(Session& s, int slot) {
   FileServices& files = *s.dev.files;
   for (FileHandle h : {f.sourceHandle, f.indexHandle}) {
     if (h != kNoHandle && !files.Flush(h)) {
+      // The host may have dropped writes it had taken, and a later sync
+      // that works does not bring them back: the map is never taken as
+      // whole again until it is built anew.
+      KeepIndexMark(s, slot);
       ReportFileFailure(s, "Error saving to disk");
       return 0;
     }
@@ -420,6 +424,9 @@ int CommitSlotWrites(Session& s, int slot) {
   if (f.indexMark != 'M' && f.indexMark != 'T') return 1;
   // Records and map agree on disk now: the header may say so again.
   if (!WriteVersionBytes(s, f, f.versionBytes)) {
+    // The header may hold its version now or not: the next write marks it
+    // again.
+    f.indexMark = 'T';
     ReportFileFailure(s, "Error saving to disk");
     return 0;
   }

@@ -104,7 +104,9 @@ void ClearBuffer(int count, char* buffer);
 // Puts the slot's writes on disk: the source file, then the index file;
 // then an index header marked by MarkIndexUnwritten gets its version back
 // and goes on disk too, unless a map update failed meanwhile. 1 on
-// success; 0 after a message (the mark then stays on).
+// success; 0 after a message (the mark then stays on). A failed sync is
+// never made good by a later one: the mark then stays on until the index
+// is built again (KeepIndexMark).
 int CommitSlotWrites(Session& s, int slot);
 
 // Before a command's first record or map write to the slot's card file:
@@ -116,7 +118,8 @@ int CommitSlotWrites(Session& s, int slot);
 bool MarkIndexUnwritten(Session& s, int slot);
 
 // Keeps the slot's index header mark on until the index is built again:
-// a map update failed, or a failed write could not be undone.
+// a map update failed, a failed write could not be undone, or a sync
+// failed.
 void KeepIndexMark(Session& s, int slot);
 
 // Reports a failed file transfer on row 2: "`what`: reason  ", the Enter

@@ -369,6 +369,54 @@ TEST_F(RecordAccessTest, WritesMarkTheIndexUntilTheyAreCommitted) {
   EXPECT_EQ(t.files.FileContents("RO.map"), readOnly);
 }
 
+TEST_F(RecordAccessTest, AFailedSyncIsNeverMadeGoodByALaterOne) {
+  struct Case {
+    const char* name;
+    int syncsFirst;   // syncs of the commit that pass before the one that fails
+    int writesFirst;  // writes of the commit that pass before the one that fails
+    // The header as the second command's commit leaves it: marked until
+    // the index is built again, or given its version back.
+    bool markedAfter;
+  };
+  const Case cases[] = {
+      {"the records' sync", 0, -1, true},
+      {"the map's sync", 1, -1, true},
+      // The records and the map are on disk: the header is marked again by
+      // the next write, and the next commit gives the version back.
+      {"the header's version written back", -1, 0, false},
+      {"the header's version put on disk", 2, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession fresh;
+    Session& x = fresh.session;
+    InitialiseState(x);
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"cat", "cow"}));
+    const std::string index = fresh.files.FileContents("CARDS.map");
+    FileSlot& f = x.storage.slots[0];
+    std::strcpy(x.storage.recordBuffer, "dog");
+    f.currentRecord = 2;
+    ASSERT_EQ(WriteRecord(x, 0), 1);
+    ASSERT_EQ(UpdateRecordMap(x, 0, 2), 1);
+    if (c.syncsFirst >= 0) fresh.files.FailAfter(FileOp::kFlush, c.syncsFirst, FileError::kIo);
+    if (c.writesFirst >= 0) fresh.files.FailAfter(FileOp::kWrite, c.writesFirst, FileError::kIo);
+    fresh.keys.Add("\r");
+    EXPECT_EQ(CommitSlotWrites(x, 0), 0);
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    fresh.files.ClearFaults();
+    // The next command writes and commits without a failure; while it
+    // writes, the header is marked on disk.
+    std::strcpy(x.storage.recordBuffer, "emu");
+    f.currentRecord = 1;
+    ASSERT_EQ(WriteRecord(x, 0), 1);
+    EXPECT_EQ(fresh.files.FileContents("CARDS.map").substr(0, 512), Marked(index).substr(0, 512));
+    ASSERT_EQ(UpdateRecordMap(x, 0, 1), 1);
+    ASSERT_EQ(CommitSlotWrites(x, 0), 1);
+    const std::string header = fresh.files.FileContents("CARDS.map").substr(0, 512);
+    EXPECT_EQ(header, c.markedAfter ? Marked(index).substr(0, 512) : index.substr(0, 512));
+  }
+}
+
 TEST_F(RecordAccessTest, ARecordWrittenInPartIsPutBack) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"cat", "cow", "emu"}));
   const std::string source = t.files.FileContents("CARDS.fic");

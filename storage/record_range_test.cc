@@ -464,7 +464,7 @@ TEST(RecordRangeTest, RecordsTooLongForTheDestination) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"a copy cuts", 'C', first, {}},
+      {"a copy cuts and tells", 'C', first, {"Records cut short: 1  "}},
       {"a move keeps the source of a cut record",
        'M',
        {"", longText, ""},
@@ -578,7 +578,9 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.limited = "S.fic";
          f.limit = 256 + 100 * 15;
        },
-       {"Error writing record: disk full  ", "Move stopped at record 2: no record was emptied!  "},
+       // The append that failed leaves the record's map bits unsure.
+       {"Error writing record: disk full  ", "Move stopped at record 2: no record was emptied!  ",
+        "Index of S[S.fic] must be built again!  "},
        0,
        1},
       {"short target write",
@@ -588,14 +590,16 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.limit = 256 + 100 * 15 + 10;
        },
        {"Error writing record: incomplete write  ",
-        "Move stopped at record 2: no record was emptied!  "},
+        "Move stopped at record 2: no record was emptied!  ",
+        "Index of S[S.fic] must be built again!  "},
        0,
        1},
       {"target map read",
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("S.map", kTarget2Sector, FileError::kIo); },
        {"Error reading index file: input/output error  ",
-        "Move stopped at record 2: no record was emptied!  "},
+        "Move stopped at record 2: no record was emptied!  ",
+        "Index of S[S.fic] must be built again!  "},
        0,
        2},
       {"target map write",
@@ -604,10 +608,13 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.bad = "S.map";
          f.badByte = kTarget2Sector;
        },
+       // The run's sectors cannot be written back either: it stops there,
+       // writing nothing more.
        {"Error writing index file: disk full  ",
-        "Move stopped at record 2: no record was emptied!  "},
+        "Move stopped at record 1: no record was emptied!  ",
+        "Index of S[S.fic] must be built again!  "},
        0,
-       2},
+       0},
       {"read back",
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("S.fic", kTarget2, FileError::kIo); },
@@ -619,7 +626,8 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        'M',
        // The first sync puts the target index header's mark on disk.
        [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
-       {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  "},
+       {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  ",
+        "Index of S[S.fic] must be built again!  "},
        0,
        3},
       {"emptying a source",
@@ -628,8 +636,10 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.bad = "P.fic";
          f.badByte = kRecord2;
        },
-       {"Error writing record: disk full  ", "Move stopped: records from 2 on not emptied!  "},
-       1,
+       // The emptied records cannot be written back either.
+       {"Error writing record: disk full  ", "Move stopped: records from 1 on not emptied!  ",
+        "Index of P[P.fic] must be built again!  "},
+       0,
        3},
       {"copy read",
        'C',
@@ -637,6 +647,28 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        {"Error reading record: input/output error  ", "Copy stopped at record 2!  "},
        0,
        1},
+      // The run is done again record by record, and the failure told once
+      // the transfer has gone to its end. The first write marks S's index
+      // header, the next writes the run's copies; the sixth empties P's
+      // records, after the copies' map, the commit and the mark of P.
+      {"a run's write failing once",
+       'M',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       3,
+       3},
+      {"a copy's run write failing once",
+       'C',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       0,
+       3},
+      {"the emptying run's write failing once",
+       'M',
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
+       {"Error writing record: disk full  "},
+       3,
+       3},
       {"no failure", 'M', [](FaultyFiles&) {}, {}, 3, 3},
   };
   std::vector<std::string> s14;
@@ -753,6 +785,134 @@ TEST(RecordRangeTest, LargeRangesAreCopiedAsRecordByRecordCopies) {
     if (!c.withinFile) {
       EXPECT_TRUE(b.Records("S.fic", length) == target);
       EXPECT_TRUE(b.t.files.FileContents("S.map") == MapOf("S.fic", length, target));
+    }
+  }
+}
+
+// File services whose write number `cutAt` (counting from 0) stores only
+// part of its bytes, ending in the middle of a record of `length` bytes,
+// and fails as a short write; with `fullAfter` every later write then
+// fails with disk full. `writes` counts the writes made.
+class CuttingFiles : public testing::MemoryFileServices {
+ public:
+  int64_t Write(FileHandle h, const void* buffer, int64_t count) override {
+    if (writes++ == cutAt && count > 1) {
+      ShortWriteAfter(0, std::min<int64_t>(count - 1, count / 2 / length * length + length / 2));
+      if (fullAfter) FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, kEveryCall);
+    }
+    return MemoryFileServices::Write(h, buffer, count);
+  }
+
+  int cutAt = -1;
+  bool fullAfter = false;
+  int length = 100;
+  int writes = 0;
+};
+
+TEST(RecordRangeTest, AWriteCutShortInATransferLosesNoRecordAndTells) {
+  struct Case {
+    const char* name;
+    bool withinFile;
+    char operation;
+    int32_t from, to, at;
+    int records;  // of P (and of S, less 2)
+  };
+  const Case cases[] = {
+      // Ahead within the file, each run covers sources of its own.
+      {"move 1-3 to 2", true, 'M', 1, 3, 2, 6},
+      {"move 1-10 to 4", true, 'M', 1, 10, 4, 12},
+      {"copy 2-17 to 3", true, 'C', 2, 17, 3, 20},
+      {"move 5-12 back to 2", true, 'M', 5, 12, 2, 14},
+      {"copy 1-8 to 5, past the end", true, 'C', 1, 8, 5, 10},
+      // Appending past the end of another file.
+      {"copy to the end of another file", false, 'C', 1, 5, 99, 6},
+      {"move over and past the end of another file", false, 'M', 2, 6, 3, 6},
+  };
+  auto cards = [](const std::string& tag, int count) {
+    std::vector<std::string> records;
+    for (int n = 1; n <= count; ++n) {
+      // Longer than half a record, so that a record written in half shows.
+      records.push_back(tag + " card " + std::to_string(n) + " and words enough to pass the half");
+    }
+    return records;
+  };
+  const std::vector<std::string> names = {"P.fic", "S.fic"};
+  for (const Case& c : cases) {
+    // Runs the case with `files`, its write `cutAt` cut short once the
+    // files are made, and gives what it showed at the Enter waits.
+    auto run = [&](CuttingFiles& files, int cutAt, std::map<std::string, std::string>* before) {
+      Bench b;
+      b.UseFiles(files);
+      OpenNewCardFile(b.s, 0, "P.fic", 100, cards("pine", c.records));
+      if (!c.withinFile) OpenNewCardFile(b.s, 1, "S.fic", 100, cards("sage", c.records - 2));
+      ShowFilesLine(b.s);
+      for (const std::string& name : names) (*before)[name] = files.FileContents(name);
+      files.writes = 0;
+      files.cutAt = cutAt;
+      const std::string keys =
+          std::to_string(c.from) + "\r" + std::to_string(c.to) + "\r" + std::to_string(c.at) + "\r";
+      // Enough Enters for every message.
+      b.t.keys.Add((c.withinFile ? keys : "PS" + keys) + std::string(10, '\r'));
+      const testing::ProgramEnded end = b.t.RunUntilEnd([&](Session& x) {
+        if (c.withinFile) {
+          TransferWithinFile(x, c.operation, 0);
+        } else {
+          TransferBetweenFiles(x, c.operation);
+        }
+      });
+      EXPECT_EQ(end.status, -1);
+      std::vector<std::string> rows = b.WaitRows();
+      b.UseFiles(b.t.files);
+      return rows;
+    };
+    CuttingFiles clean;
+    std::map<std::string, std::string> before;
+    ASSERT_TRUE(run(clean, -1, &before).empty()) << c.name;
+    const int writes = clean.writes;
+    for (int cutAt = 0; cutAt < writes; ++cutAt) {
+      for (const bool fullAfter : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ": write " + std::to_string(cutAt + 1) + " cut short" +
+                     (fullAfter ? ", then the disk full" : ""));
+        CuttingFiles files;
+        files.fullAfter = fullAfter;
+        std::map<std::string, std::string> unused;
+        EXPECT_FALSE(run(files, cutAt, &unused).empty()) << "nothing told";
+        for (const std::string& name : names) {
+          if (!files.Exists(name)) continue;
+          const std::string bytes = files.FileContents(name);
+          EXPECT_EQ((bytes.size() - 256) % 100, 0u) << name << " ends in part of a record";
+          const std::vector<std::string> was = RecordsOf(before.at(name), 100);
+          const std::vector<std::string> now = RecordsOf(bytes, 100);
+          const std::vector<std::string> done = RecordsOf(clean.FileContents(name), 100);
+          // With the disk taking writes again, every record is old or new.
+          for (size_t n = 0; !fullAfter && n < now.size(); ++n) {
+            EXPECT_TRUE((n < was.size() && now[n] == was[n]) ||
+                        (n < done.size() && now[n] == done[n]))
+                << name << " record " << n + 1 << " is neither old nor new: " << now[n];
+          }
+        }
+        // Every record the clean run keeps is where it was or where the
+        // clean run put it.
+        for (const std::string& name : names) {
+          const std::vector<std::string> was = RecordsOf(before.at(name), 100);
+          for (size_t n = 0; n < was.size(); ++n) {
+            if (was[n].empty()) continue;
+            bool kept = false;
+            const std::vector<std::string> here = RecordsOf(files.FileContents(name), 100);
+            bool found = n < here.size() && here[n] == was[n];
+            for (const std::string& other : names) {
+              const std::vector<std::string> done = RecordsOf(clean.FileContents(other), 100);
+              const std::vector<std::string> now = RecordsOf(files.FileContents(other), 100);
+              for (size_t m = 0; m < done.size(); ++m) {
+                if (done[m] != was[n]) continue;
+                kept = true;
+                found = found || (m < now.size() && now[m] == was[n]);
+              }
+            }
+            EXPECT_TRUE(!kept || found) << name << " record " << n + 1 << " is lost: " << was[n];
+          }
+        }
+      }
     }
   }
 }

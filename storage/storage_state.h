@@ -42,8 +42,8 @@ struct FileSlot {
   // The index header's version mark while a command writes: 0 when it is
   // as built, 'M' when taken off (versionBytes keeps what it was, put back
   // when the command's writes are committed), 'T' when taking it off was
-  // tried and failed, 'K' when a map update failed and it stays off until
-  // the index is built again.
+  // tried and failed (or putting it back failed), 'K' when a map update or
+  // a sync failed and it stays off until the index is built again.
   char indexMark = 0;
   uint8_t versionBytes[3] = {};
 };

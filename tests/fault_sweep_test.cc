@@ -419,17 +419,14 @@ const Awaiting kAwaitingMend[] = {
     // a file that takes no write at all after the short one refuses too.
     {Wrong::kTorn, nullptr, "writes half, then disk full",
      "a record write cut short in place, with no write taken after it, stays half written"},
-    // A failed run write that the record-by-record copy got over.
-    {Wrong::kUntold, "copy to another file", "write", "a redone run write is not told"},
-    {Wrong::kUntold, "move to another file", "write", "a redone run write is not told"},
-    {Wrong::kUntold, "copy within a file", "write", "a redone run write is not told"},
-    {Wrong::kUntold, "move within a file", "write", "a redone run write is not told"},
     // The build writes its placeholder header again after a failure.
     {Wrong::kUntold, "index card file", "write 2", "a redone header write is not told"},
     {Wrong::kUntold, "index text file", "write 2", "a redone header write is not told"},
     // When the cut fails too, nothing can take the part off the file; the
     // next record written covers it.
     {Wrong::kPartRecord, "add", "then the cut fails",
+     "a record written in half stays when the file cannot be cut"},
+    {Wrong::kPartRecord, "copy within a file ahead past its end", "then the cut fails",
      "a record written in half stays when the file cannot be cut"},
     // The output file goes on after a write that stored half.
     {Wrong::kOutput, "output file", "then the cut fails",
@@ -678,6 +675,27 @@ std::vector<Command> Commands() {
        {openCards},
        "2\r12\r20\r",
        [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      // Ahead over its own range: each run covers sources of its own.
+      {"copy within a file ahead over its range",
+       all,
+       {openCards},
+       "2\r17\r3\r",
+       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+      {"move within a file ahead over its range",
+       all,
+       {openCards},
+       "1\r10\r4\r",
+       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      {"move within a file back over its range",
+       all,
+       {openCards},
+       "5\r15\r2\r",
+       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+      {"copy within a file ahead past its end",
+       all,
+       {openCards},
+       "20\r30\r25\r",
+       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
       {"import a text file",
        all,
        {openCards, "NOTES.TXT\r"},

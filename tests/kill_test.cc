@@ -1,6 +1,7 @@
 // The fich program killed with SIGKILL while it builds an index, copies,
-// moves, imports or deletes, at a random moment or while it puts its
-// writes on disk. After each kill every record is the old one or the new
+// moves, imports or deletes, at a random moment, while it puts its writes
+// on disk, or (for a move ahead over its own range) inside a long write,
+// which Linux then ends at a page boundary. After each kill every record is the old one or the new
 // one, a moved record is in its source or its target, and the index either
 // is what a fresh build makes or is refused by the next Open, whose
 // rebuild then gives the unkilled build's bytes.
@@ -51,6 +52,7 @@ struct Command {
   std::string keys;                      // after the banner, up to Exit
   std::vector<std::string> absent = {};  // of those, the ones it starts without
   std::vector<std::string> args = {};    // a subcommand's, which reads no keys
+  bool inLongWrites = false;             // killed inside long writes too
 };
 
 // What the program reads on its standard input for `c`.
@@ -109,16 +111,18 @@ class KillTest : public fich::testing::ProgramTest {
     }
   }
 
-  // What the command leaves when it runs to its end: its files, and how
-  // long it took.
-  Files CleanRun(const Command& c, std::chrono::microseconds* took, int* flushes) {
+  // What the command leaves when it runs to its end: its files, how long
+  // it took, and how many flushes and long writes it made.
+  Files CleanRun(const Command& c, std::chrono::microseconds* took, int* flushes, int* longWrites) {
     Restore(c);
     const std::string log = dir_ + "/flushes.log";
+    const std::string writeLog = dir_ + "/writes.log";
     std::remove(log.c_str());
+    std::remove(writeLog.c_str());
     const auto begun = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(KeysOf(c),
                   {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_SYNC_LOG=" + log,
-                   "ASAN_OPTIONS=verify_asan_link_order=0"},
+                   "FICH_WRITE_LOG=" + writeLog, "ASAN_OPTIONS=verify_asan_link_order=0"},
                   c.args)
                   .status,
               0)
@@ -126,27 +130,31 @@ class KillTest : public fich::testing::ProgramTest {
     *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                   begun);
     *flushes = static_cast<int>(ReadFile("flushes.log").size());
+    *longWrites = static_cast<int>(ReadFile("writes.log").size());
     std::remove(log.c_str());
+    std::remove(writeLog.c_str());
     Files left;
     for (const std::string& name : c.files) left[name] = ReadFile(name);
     return left;
   }
 
-  // Runs the command and kills it, `at` after its start or (`sync` > 0) in
-  // its `sync`th flush to disk; false when it ended before the kill.
-  bool RunAndKill(const Command& c, std::chrono::microseconds at, int sync) {
+  // Runs the command and kills it, `at` after its start, (`sync` > 0) in
+  // its `sync`th flush to disk or (`longWrite` > 0) in its `longWrite`th
+  // long write; false when it ended before the kill.
+  bool RunAndKill(const Command& c, std::chrono::microseconds at, int sync, int longWrite) {
     Restore(c);
     std::vector<std::string> env;
-    if (sync > 0) {
-      env = {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_KILL_AT_SYNC=" + std::to_string(sync),
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (sync > 0 || longWrite > 0) {
+      env = {"LD_PRELOAD=" FICH_SYNC_KILL, "ASAN_OPTIONS=verify_asan_link_order=0",
+             sync > 0 ? "FICH_KILL_AT_SYNC=" + std::to_string(sync)
+                      : "FICH_KILL_AT_LONG_WRITE=" + std::to_string(longWrite)};
     }
     int input;
     const pid_t pid = Start(c.args, env, &input);
     const std::string keys = KeysOf(c);
     EXPECT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(input);
-    if (sync == 0) {
+    if (sync == 0 && longWrite == 0) {
       usleep(static_cast<useconds_t>(at.count()));
       kill(pid, SIGKILL);
     }
@@ -244,7 +252,8 @@ class KillTest : public fich::testing::ProgramTest {
   }
 
   // Kills each command `kills` times (half at random moments, half in a
-  // flush), printing figures when asked.
+  // flush or, for those killed in long writes, every other one of those in
+  // a long write), printing figures when asked.
   void KillEach(int kills, unsigned seed, bool print) {
     const std::vector<Command> commands = {
         {"index", {"CARDS.fic", "CARDS.map"}, "FOCARDS\r\rY", {"CARDS.map"}},
@@ -257,6 +266,14 @@ class KillTest : public fich::testing::ProgramTest {
          {},
          {"import", "--json", "LINES.jsonl", "S.fic"}},
         {"delete", {"CARDS.fic", "CARDS.map"}, "FOCARDS\rMD2\r999999\r\x1b"},
+        // Its runs overwrite records it has not copied yet unless they are
+        // no longer than the distance of 1499 records.
+        {"move ahead over its range",
+         {"CARDS.fic", "CARDS.map"},
+         "FOCARDS\rMM1\r999999\r1500\r\x1b",
+         {},
+         {},
+         true},
     };
     std::mt19937 random(seed);
     std::vector<std::string> findings;
@@ -264,31 +281,44 @@ class KillTest : public fich::testing::ProgramTest {
     for (const Command& c : commands) {
       std::chrono::microseconds took{};
       int flushes = 0;
-      const Files clean = CleanRun(c, &took, &flushes);
+      int longWrites = 0;
+      const Files clean = CleanRun(c, &took, &flushes, &longWrites);
+      EXPECT_TRUE(!c.inLongWrites || longWrites > 0) << c.name << " makes no long write";
       int landed = 0;
       int killedInFlush = 0;
+      int killedInWrite = 0;
       int tried = 0;
       for (int k = 0; k < kills; ++k) {
-        // Every other kill strikes in a flush, every fourth in the last.
-        const bool inFlush = k % 2 == 1 && flushes > 0;
+        // Every other kill strikes in a flush, every fourth in the last;
+        // or, for a command killed in long writes, every other one of
+        // those in a long write, every fourth of these in the first.
+        const bool inWrite = k % 4 == 1 && c.inLongWrites && longWrites > 0;
+        const bool inFlush = k % 2 == 1 && !inWrite && flushes > 0;
         const int sync = !inFlush     ? 0
                          : k % 4 == 3 ? flushes
                                       : std::uniform_int_distribution<int>(1, flushes)(random);
+        const int longWrite = !inWrite ? 0
+                              : k % 16 == 1
+                                  ? 1
+                                  : std::uniform_int_distribution<int>(1, longWrites)(random);
         const auto at = std::chrono::microseconds(
             std::uniform_int_distribution<int64_t>(0, took.count())(random));
         std::ostringstream row;
         row << c.name << " kill " << k + 1 << " "
-            << (inFlush ? "in flush " + std::to_string(sync) + " of " + std::to_string(flushes)
-                        : "at " + std::to_string(at.count()) + " us");
+            << (inFlush   ? "in flush " + std::to_string(sync) + " of " + std::to_string(flushes)
+                : inWrite ? "in long write " + std::to_string(longWrite) + " of " +
+                                std::to_string(longWrites)
+                          : "at " + std::to_string(at.count()) + " us");
         ++tried;
-        if (!RunAndKill(c, at, sync)) continue;
+        if (!RunAndKill(c, at, sync, longWrite)) continue;
         ++landed;
         if (inFlush) ++killedInFlush;
+        if (inWrite) ++killedInWrite;
         Judge(c, clean, row.str(), findings);
       }
       figures << c.name << ": " << tried << " kills, " << landed << " before the end ("
-              << killedInFlush << " in a flush; a clean run takes " << took.count() / 1000
-              << " ms)\n";
+              << killedInFlush << " in a flush, " << killedInWrite
+              << " in a long write; a clean run takes " << took.count() / 1000 << " ms)\n";
     }
     if (print) {
       std::printf("%sseed %u, %zu findings\n", figures.str().c_str(), seed, findings.size());
