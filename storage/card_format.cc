@@ -77,11 +77,17 @@ bool SameStemFolded(const char* a, const char* b) {
   return SameNameFolded(stemA.c_str(), stemB.c_str());
 }
 
-// Whether the open files a and b look like one file reached under two
-// names: the same size, time of the last change and first bytes, which one
-// file always has (and two copies of one text, which one index serves
-// alike). What cannot be learnt counts as one file, keeping the index.
+// Whether the open files a and b are one file reached under two names: the
+// host's device and file numbers decide where it gives them; elsewhere the
+// same size, time of the last change and first bytes, which one file
+// always has (and two copies of one text, which one index serves alike).
+// What cannot be learnt counts as one file, keeping the index.
 bool LookLikeOneFile(FileServices& files, FileHandle a, FileHandle b) {
+  FileIdentity ia;
+  FileIdentity ib;
+  if (files.Identify(a, &ia) && files.Identify(b, &ib) && ia.known && ib.known) {
+    return ia.device == ib.device && ia.number == ib.number;
+  }
   const int64_t timeA = files.ModifiedTime(a);
   const int64_t timeB = files.ModifiedTime(b);
   const int64_t sizeA = files.Seek(a, 0, SeekOrigin::kEnd);

@@ -606,6 +606,8 @@ TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
     bool another;      // "... is the index of another file!  "
     bool indexed;      // the slot opened with the index
     int result;
+    // Then done to the files: what their names reach.
+    void (*arrange)(testing::MemoryFileServices&) = nullptr;
   };
   const std::vector<Case> cases = {
       // Another text of the stem owns it: read without it, kind asked.
@@ -668,6 +670,24 @@ TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
        false,
        true,
        1},
+      // The host's file numbers tell one file from two: a copy alike in
+      // bytes and time is another file, a link to the file is the file.
+      {"a copy alike in bytes and time",
+       "NOTES.DOC",
+       {{"NOTES.TXT", first}, {"NOTES.DOC", first}, {"NOTES.map", ofNotes}},
+       "\r1\r",
+       true,
+       false,
+       1,
+       [](testing::MemoryFileServices& m) { m.CopyModifiedTime("NOTES.DOC", "NOTES.TXT"); }},
+      {"the stored name a link to it",
+       "NOTES.DOC",
+       {{"NOTES.DOC", second}, {"NOTES.map", ofNotes}},
+       "",
+       false,
+       true,
+       1,
+       [](testing::MemoryFileServices& m) { ASSERT_TRUE(m.LinkFile("NOTES.TXT", "NOTES.DOC")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -675,6 +695,7 @@ TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
     InitialiseState(fresh.session);
     FillControlTranslation(fresh.session);
     for (const auto& [name, bytes] : c.files) fresh.files.PutFile(name, bytes);
+    if (c.arrange != nullptr) c.arrange(fresh.files);
     fresh.keys.Add(c.name + "\r" + c.keys);
     fresh.keys.RecordScreens(true);
     EXPECT_EQ(OpenSlotFile(fresh.session, 0), c.result);
