@@ -167,7 +167,15 @@ int BrowseMenu(Session& s, int slot) {
 
 void BrowseForward(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType == 'F' || f.currentRecord >= RecordCount(s, slot)) return;
+  if (f.fileType == 'F') return;
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, slot);
+  // Without the count the last record cannot be told: said, not passed by.
+  if (s.storage.storageError != kStorageOk) {
+    ReportFileFailure(s, "Error reading source file");
+    return;
+  }
+  if (f.currentRecord >= count) return;
   ++f.currentRecord;
   ShowCurrentRecord(s, slot);
 }

@@ -199,16 +199,27 @@ TEST_F(RecordDisplayTest, GotoAsksAgainUntilARecordOfTheFile) {
   EXPECT_EQ(Slot().currentRecord, 2);
 }
 
-TEST_F(RecordDisplayTest, GotoWithoutTheCountTellsWhy) {
+TEST_F(RecordDisplayTest, GotoAndForwardWithoutTheCountTellWhy) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "two", "three"}));
-  Slot().currentRecord = 1;
-  t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo);
-  t.keys.Add("\r");
-  EXPECT_EQ(GotoRecord(s, 0), 27);
-  EXPECT_EQ(t.keys.remaining(), 0u);
-  EXPECT_EQ(Slot().currentRecord, 1);
-  EXPECT_EQ(DumpRow(t.keys.screens().back(), 2),
-            Padded("Error reading source file: input/output error  Press <enter> to continue "));
+  const struct {
+    const char* what;
+    void (*step)(Session&);
+  } cases[] = {
+      {"Goto", [](Session& session) { EXPECT_EQ(GotoRecord(session, 0), 27); }},
+      {"Forward", [](Session& session) { BrowseForward(session, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Slot().currentRecord = 1;
+    t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo);
+    t.keys.Add("\r");
+    c.step(s);
+    t.files.ClearFaults();
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(Slot().currentRecord, 1);
+    EXPECT_EQ(DumpRow(t.keys.screens().back(), 2),
+              Padded("Error reading source file: input/output error  Press <enter> to continue "));
+  }
 }
 
 TEST_F(RecordDisplayTest, GotoReadsTheWholeNumberTyped) {

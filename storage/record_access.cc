@@ -403,7 +403,16 @@ void ShowRecordCount(Session& s, int row, int col, int slot) {
   SetCursor(s, row, col);
   PrintText(s, "Records in file ");
   PrintSlotTag(s, slot);
-  PrintText(s, ":  %ld", static_cast<long>(RecordCount(s, slot)));
+  const int kept = s.storage.storageError;
+  s.storage.storageError = kStorageOk;
+  const int32_t count = RecordCount(s, slot);
+  // A count that cannot be learnt is never shown as 0 records.
+  if (s.storage.storageError != kStorageOk) {
+    PrintText(s, ":  ?");
+  } else {
+    PrintText(s, ":  %ld", static_cast<long>(count));
+    s.storage.storageError = kept;
+  }
 }
 
 void ClearBuffer(int count, char* buffer) { std::memset(buffer, 0, count); }

@@ -95,7 +95,8 @@ int BuildRecordMap(Session& s, int slot, int32_t record);
 // storageError 2.
 int ReadMapSector(Session& s, int slot);
 
-// "Records in file P[NAME]:  n" at (row, col) on a highlighted row.
+// "Records in file P[NAME]:  n" at (row, col) on a highlighted row; "?"
+// for n, and storageError 3, when the count cannot be learnt.
 void ShowRecordCount(Session& s, int row, int col, int slot);
 
 // Zeroes `count` bytes of `buffer`.

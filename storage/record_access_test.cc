@@ -543,6 +543,11 @@ TEST_F(RecordAccessTest, ShowRecordCountOnAHighlightedRow) {
   ShowRecordCount(s, 2, 0, 0);
   EXPECT_EQ(t.Row(2).substr(0, 35), "Records in file P[CARDS.fic]:  1   ");
   EXPECT_EQ(t.Attr(2, 79), s.highlightAttr);
+  // A count that cannot be learnt is no count of 0.
+  t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo);
+  ShowRecordCount(s, 2, 0, 0);
+  EXPECT_EQ(t.Row(2).substr(0, 35), "Records in file P[CARDS.fic]:  ?   ");
+  EXPECT_EQ(s.storage.storageError, kTransferFailed);
 }
 
 TEST_F(RecordAccessTest, CardFilesBeyondTwoGigabytes) {
