@@ -81,8 +81,9 @@ void PrintSlotTag(Session& s, int slot) {
   PutChar(s, static_cast<uint8_t>(SlotLetter(slot)));
   PutChar(s, '[');
   if (slot >= 0 && slot < kSlotTableSize) {
-    for (const char* p = s.storage.slots[slot].fileName; *p; ++p) {
-      PutChar(s, static_cast<uint8_t>(*p));
+    const char* name = s.storage.slots[slot].fileName;
+    for (int i = 0; i < kSlotTagNameChars && name[i] != 0; ++i) {
+      PutChar(s, static_cast<uint8_t>(name[i]));
     }
   }
   PutChar(s, ']');

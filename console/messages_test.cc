@@ -183,7 +183,10 @@ TEST_P(SlotTagTest, WritesLetterAndName) {
 INSTANTIATE_TEST_SUITE_P(Cases, SlotTagTest,
                          ::testing::Values(SlotTagCase{0, "B:CARDS.FIC", "P[B:CARDS.FIC]"},
                                            SlotTagCase{1, "C:ABCDEFGH.FIC", "S[C:ABCDEFGH.FIC]"},
-                                           SlotTagCase{2, "", "T[]"}, SlotTagCase{3, "", " []"}));
+                                           SlotTagCase{2, "", "T[]"}, SlotTagCase{3, "", " []"},
+                                           // A long name shows its first 15 characters.
+                                           SlotTagCase{0, "kitchen-herbs-2027.fic",
+                                                       "P[kitchen-herbs-2]"}));
 
 }  // namespace
 }  // namespace fich

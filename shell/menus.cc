@@ -216,7 +216,7 @@ void ShowFilesLine(Session& s) {
       SetCursor(s, 0, 8 + 18 * slot);
       // Each file has 18 columns: a longer name shows its first 15
       // characters, as the file-choice menus show it.
-      PrintText(s, "%c[%.15s]", SlotLetter(slot), s.storage.slots[slot].fileName);
+      PrintSlotTag(s, slot);
     }
     if (s.storage.outputName[0] != 0) {
       SetCursor(s, 0, 62);

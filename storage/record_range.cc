@@ -639,7 +639,7 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
   long kept = 0;
   if (!MarkIndexUnwritten(s, t.source)) {
     ReportFileFailure(s, "Error writing index file");
-    ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
+    ShowRowTwoMessage(s, "Move stopped: from record %ld on not emptied!  ",
                       static_cast<long>(st.rangeFrom));
     return 0;
   }
@@ -656,7 +656,7 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
       if (stopped == 0 && run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);
     }
     if (stopped != 0) {
-      ShowRowTwoMessage(s, "Move stopped: records from %ld on not emptied!  ",
+      ShowRowTwoMessage(s, "Move stopped: from record %ld on not emptied!  ",
                         static_cast<long>(stopped));
       CommitSlotWrites(s, t.source);
       return 0;
@@ -676,10 +676,9 @@ bool CopyAndEmpty(Session& s, const Transfer& t, CopyRun& run) {
   // The index header is marked once, before the first run.
   if (!MarkIndexUnwritten(s, t.destination)) {
     ReportFileFailure(s, "Error writing index file");
-    ShowRowTwoMessage(s,
-                      t.move ? "Move stopped at record %ld: no record was emptied!  "
-                             : "Copy stopped at record %ld!  ",
-                      static_cast<long>(st.rangeFrom));
+    ShowRowTwoMessage(
+        s, t.move ? "Move stopped at record %ld: none emptied!  " : "Copy stopped at record %ld!  ",
+        static_cast<long>(st.rangeFrom));
     return false;
   }
   const int32_t last = st.rangeTo - st.rangeFrom;
@@ -695,7 +694,7 @@ bool CopyAndEmpty(Session& s, const Transfer& t, CopyRun& run) {
     const int32_t stopped = CopySteps(s, t, run, low, count, descending);
     if (stopped != 0) {
       if (t.move) {
-        ShowRowTwoMessage(s, "Move stopped at record %ld: no record was emptied!  ",
+        ShowRowTwoMessage(s, "Move stopped at record %ld: none emptied!  ",
                           static_cast<long>(stopped));
       } else {
         ShowRowTwoMessage(s, "Copy stopped at record %ld!  ", static_cast<long>(stopped));
@@ -733,8 +732,8 @@ void CopyRange(Session& s, const Transfer& t) {
   for (int k = 0; k < 2; ++k) {
     const FileSlot& f = st.slots[slots[k]];
     if ((k == 0 || slots[1] != slots[0]) && f.indexMark == 'K' && marks[k] != 'K') {
-      ShowRowTwoMessage(s, "Index of %c[%s] must be built again!  ", SlotLetter(slots[k]),
-                        f.fileName);
+      ShowRowTwoMessage(s, "Index of %c[%.*s] must be built again!  ", SlotLetter(slots[k]),
+                        kSlotTagNameChars, f.fileName);
     }
   }
 }

@@ -568,8 +568,7 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
       {"source read",
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("P.fic", kRecord2, FileError::kIo); },
-       {"Error reading record: input/output error  ",
-        "Move stopped at record 2: no record was emptied!  "},
+       {"Error reading record: input/output error  ", "Move stopped at record 2: none emptied!  "},
        0,
        1},
       {"target write",
@@ -579,7 +578,7 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.limit = 256 + 100 * 15;
        },
        // The append that failed leaves the record's map bits unsure.
-       {"Error writing record: disk full  ", "Move stopped at record 2: no record was emptied!  ",
+       {"Error writing record: disk full  ", "Move stopped at record 2: none emptied!  ",
         "Index of S[S.fic] must be built again!  "},
        0,
        1},
@@ -589,8 +588,7 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.limited = "S.fic";
          f.limit = 256 + 100 * 15 + 10;
        },
-       {"Error writing record: incomplete write  ",
-        "Move stopped at record 2: no record was emptied!  ",
+       {"Error writing record: incomplete write  ", "Move stopped at record 2: none emptied!  ",
         "Index of S[S.fic] must be built again!  "},
        0,
        1},
@@ -598,8 +596,7 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("S.map", kTarget2Sector, FileError::kIo); },
        {"Error reading index file: input/output error  ",
-        "Move stopped at record 2: no record was emptied!  ",
-        "Index of S[S.fic] must be built again!  "},
+        "Move stopped at record 2: none emptied!  ", "Index of S[S.fic] must be built again!  "},
        0,
        2},
       {"target map write",
@@ -610,16 +607,14 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
        },
        // The run's sectors cannot be written back either: it stops there,
        // writing nothing more.
-       {"Error writing index file: disk full  ",
-        "Move stopped at record 1: no record was emptied!  ",
+       {"Error writing index file: disk full  ", "Move stopped at record 1: none emptied!  ",
         "Index of S[S.fic] must be built again!  "},
        0,
        0},
       {"read back",
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("S.fic", kTarget2, FileError::kIo); },
-       {"Error reading record: input/output error  ",
-        "Move stopped at record 2: no record was emptied!  "},
+       {"Error reading record: input/output error  ", "Move stopped at record 2: none emptied!  "},
        0,
        2},
       {"targets put on disk",
@@ -637,7 +632,7 @@ TEST(RecordRangeTest, FailuresStopATransferAndKeepEveryRecord) {
          f.badByte = kRecord2;
        },
        // The emptied records cannot be written back either.
-       {"Error writing record: disk full  ", "Move stopped: records from 1 on not emptied!  ",
+       {"Error writing record: disk full  ", "Move stopped: from record 1 on not emptied!  ",
         "Index of P[P.fic] must be built again!  "},
        0,
        3},
@@ -930,7 +925,7 @@ TEST(RecordRangeTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
   files.dropping = true;
   b.Run("PS1\r3\r6\r\r\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
   EXPECT_EQ(b.WaitRows(), AtWaits({"Record 7 did not read back as written!  ",
-                                   "Move stopped at record 2: no record was emptied!  "}));
+                                   "Move stopped at record 2: none emptied!  "}));
   EXPECT_EQ(RecordsOf(files.FileContents("P.fic"), 100), kP);
   std::vector<std::string> copied = kS;
   copied.push_back(kP[0]);
