@@ -147,8 +147,12 @@ const CommandHelp kCommandHelp[] = {
      "text file each piece up to and with the end-of-block character becomes a\n"
      "record (a piece of one character is left out, a long one goes on in the\n"
      "next records), as Files, Copy does. With --json each line of fich export\n"
-     "--json output becomes one record, its bytes as exported; every line is\n"
-     "checked before anything is written.\n"
+     "--json output becomes one record, its bytes as exported: into an empty\n"
+     "card file each keeps its record number (the records between come back\n"
+     "empty), into one that holds records the first goes after them and the\n"
+     "others keep their distances from it. JSONL may be - for standard input or\n"
+     "a pipe; a file's lines are all checked before anything is written, a\n"
+     "pipe's as they are read (a bad line stops the import there).\n"
      "\n"
      "Options:\n"
      "  --end CHAR   the end-of-block character: one character, or \\n, \\r, \\t\n"
@@ -161,7 +165,8 @@ const CommandHelp kCommandHelp[] = {
      "Examples:\n"
      "  fich import notes.txt people.fic\n"
      "  fich import --end '\\n' --from-utf8 rows.csv people.fic\n"
-     "  fich import --json people.jsonl copy.fic\n" FICH_NAMES_HELP},
+     "  fich import --json people.jsonl copy.fic\n"
+     "  fich export --json people.fic | fich import --json - copy.fic\n" FICH_NAMES_HELP},
     {"index",
      "Usage: fich index [--kind ascii|wordstar|wordperfect] [--end CHAR] FILE\n"
      "\n"
