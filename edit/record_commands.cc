@@ -137,7 +137,11 @@ int EditRecordCommand(Session& s, char mode, int slot) {
       if (n == 0) return kKeyEsc;
       continue;
     }
-    if (!Stores(result)) return result;
+    if (!Stores(result)) {
+      // The changes dropped must not stay in view as if they were stored.
+      if (result == kEditAbort) ClearWindow(s, w);
+      return result;
+    }
     // A search run from the editor moves currentRecord.
     f.currentRecord = n;
     // A record passed through unchanged is not written again.

@@ -158,16 +158,28 @@ TEST_F(RecordCommandsTest, AddOnAnEmptyFileStoresRecordOne) {
   EXPECT_EQ(word[0] | word[1] << 8, mapBitMask[1]);
 }
 
-TEST_F(RecordCommandsTest, AbortInAddLeavesNoTextInTheWindow) {
-  ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
-  const std::string source = Source();
-  int result = 0;
-  Run("dropped text" + kAbort, [&](Session& x) { result = AddRecords(x, 'M', 0); });
-  EXPECT_EQ(result, kEditAbort);
-  EXPECT_EQ(Source(), source);
-  // While the editor menu was up the text was in view; now it is gone.
-  EXPECT_EQ(DumpRow(t.keys.screens().back(), 4).substr(3, 12), "dropped text");
-  for (int row = 4; row <= 20; ++row) EXPECT_EQ(t.Row(row, 1, 78), std::string(78, ' ')) << row;
+TEST_F(RecordCommandsTest, AbortLeavesNoDroppedTextInTheWindow) {
+  const struct {
+    const char* what;
+    std::string keys;
+    int (*command)(Session&);
+  } cases[] = {
+      {"Add", "dropped text" + kAbort, [](Session& x) { return AddRecords(x, 'M', 0); }},
+      // Record 1 edited: the typed words go in front of "one".
+      {"Edit", "1\rdropped text" + kAbort, [](Session& x) { return EditRecordCommand(x, 'M', 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
+    const std::string source = Source();
+    int result = 0;
+    Run(c.keys, [&](Session& x) { result = c.command(x); });
+    EXPECT_EQ(result, kEditAbort);
+    EXPECT_EQ(Source(), source);
+    // While the editor menu was up the text was in view; now it is gone.
+    EXPECT_EQ(DumpRow(t.keys.screens().back(), 4).substr(3, 12), "dropped text");
+    for (int row = 4; row <= 20; ++row) EXPECT_EQ(t.Row(row, 1, 78), std::string(78, ' ')) << row;
+  }
 }
 
 TEST_F(RecordCommandsTest, AddAfterTheLastRecord) {
