@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "platform/headless.h"
 #include "platform/host_threads.h"
 #include "platform/posix_file_services.h"
@@ -15,7 +16,6 @@
 #include "platform/terminal.h"
 #include "platform/termination.h"
 #include "session.h"
-#include "shell/command_line.h"
 #include "shell/main_loop.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "console/console_state.h"
 #include "console/devices.h"
 #include "console/screen_model.h"
+#include "dialog/dialog_state.h"
 #include "edit/edit_state.h"
 #include "output/output_state.h"
 #include "search/search_state.h"

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
+#include "dialog/menus.h"
 #include "session.h"
-#include "shell/menus.h"
 #include "shell/start_up.h"
 #include "testing/test_session.h"
 

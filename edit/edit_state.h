@@ -1,26 +1,17 @@
 // The editor's state: the line buffer of the record being edited, each
 // display window's editing position, the block buffer that lives for the
-// whole run, the editor line descriptor, and the status row of field input.
+// whole run, and the editor line descriptor.
 #pragma once
 
 #include <cstdint>
 
 #include "console/console_state.h"
+#include "dialog/dialog_state.h"
 
 namespace fich {
 
 // The lines of the record editor's line buffer.
 constexpr int kEditorLines = 60;
-
-// One line of the record editor's text.
-struct EditorLine {
-  // The characters, NUL-terminated; never more than 77.
-  char text[81] = {};
-  // 13: the line ends a paragraph; any other value: it continues.
-  uint8_t lineEnd = 0;
-  uint8_t cursorColumn = 0;
-  uint8_t length = 0;
-};
 
 // The record editor's text: 60 lines wrapped at the margin.
 struct LineBuffer {
@@ -68,12 +59,6 @@ struct EditState {
   // Whether the text the editor last left with (packed) differs from the
   // record as it opened.
   bool textChanged = false;
-};
-
-// The status row state of field input.
-struct FieldInputState {
-  int charCount = 0;
-  char lastInsertShown = 'O';
 };
 
 }  // namespace fich

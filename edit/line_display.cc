@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 #include "edit/line_buffer.h"
 #include "session.h"
 

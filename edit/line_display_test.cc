@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 #include "edit/line_buffer.h"
 #include "session.h"
 #include "testing/test_session.h"

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 #include "edit/record_editor.h"
 #include "session.h"
 #include "storage/record_access.h"

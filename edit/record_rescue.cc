@@ -6,8 +6,8 @@
 
 #include "console/devices.h"
 #include "console/text_codec.h"
+#include "dialog/field_input.h"
 #include "edit/block_text.h"
-#include "edit/field_input.h"
 #include "edit/line_buffer.h"
 #include "session.h"
 

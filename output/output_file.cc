@@ -5,10 +5,10 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "output/printer.h"
 #include "session.h"
-#include "shell/menus.h"
 
 namespace fich {
 namespace {

@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 #include "session.h"
 
 namespace fich {

@@ -11,11 +11,11 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "search/read_ahead.h"
 #include "search/record_display.h"
 #include "session.h"
-#include "shell/menus.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 

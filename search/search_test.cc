@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/screen_primitives.h"
+#include "dialog/menus.h"
 #include "search/read_ahead.h"
-#include "shell/menus.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"

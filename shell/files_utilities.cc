@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/menu_engine.h"
 #include "console/screen_primitives.h"
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 #include "search/display_windows.h"
 #include "session.h"
 #include "storage/card_format.h"

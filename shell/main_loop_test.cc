@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/screen_primitives.h"
-#include "shell/menus.h"
+#include "dialog/menus.h"
 #include "shell/start_up.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"

@@ -3,8 +3,8 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "dialog/menus.h"
 #include "session.h"
-#include "shell/menus.h"
 #include "storage/text_index.h"
 
 namespace fich {

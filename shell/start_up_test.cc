@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/menu_engine.h"
-#include "edit/field_input.h"
-#include "shell/menus.h"
+#include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "testing/test_session.h"
 
 namespace fich {

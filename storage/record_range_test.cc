@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/screen_primitives.h"
-#include "shell/menus.h"
+#include "dialog/menus.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"

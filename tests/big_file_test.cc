@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "dialog/menus.h"
 #include "edit/record_commands.h"
 #include "platform/host_threads.h"
 #include "platform/posix_file_services.h"
 #include "search/search.h"
 #include "session.h"
-#include "shell/menus.h"
 #include "shell/start_up.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"

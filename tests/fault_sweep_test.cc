@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "console/screen_model.h"
+#include "dialog/menus.h"
 #include "edit/record_commands.h"
 #include "output/output_file.h"
 #include "search/search.h"
 #include "session.h"
-#include "shell/menus.h"
 #include "shell/start_up.h"
 #include "storage/card_create.h"
 #include "storage/open_file.h"

@@ -21,11 +21,13 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"console", {}},
     {"platform", {"console"}},
-    {"edit", {"console", "storage", "search", "output", "shell/menus.h"}},
-    {"storage", {"console", "edit", "output", "shell/menus.h"}},
-    {"output", {"console", "edit", "shell/menus.h"}},
-    {"search", {"console", "edit", "storage", "output", "shell/menus.h"}},
-    {"shell", {"console", "edit", "storage", "output", "search"}},
+    {"dialog", {"console"}},
+    {"edit", {"console", "dialog", "storage", "search", "output"}},
+    {"storage", {"console", "dialog", "edit", "output"}},
+    {"output", {"console", "dialog", "edit"}},
+    {"search", {"console", "dialog", "edit", "storage", "output"}},
+    {"shell", {"console", "dialog", "edit", "storage", "output", "search"}},
+    {"cli", {"console", "dialog", "edit", "storage", "output", "search", "shell"}},
 };
 
 // The headers that hold only data, which session.h gathers.
@@ -118,7 +120,7 @@ TEST(LayeringTest, TheRulesRefuseEveryWayUp) {
       {"platform/terminal.cc", "console/keys.h", true},
       {"platform/terminal.cc", "session.h", false},
       {"platform/terminal.cc", "storage/storage_state.h", false},
-      {"storage/open_file.cc", "shell/menus.h", true},
+      {"storage/open_file.cc", "dialog/menus.h", true},
       {"storage/open_file.cc", "shell/main_loop.h", false},
       {"storage/open_file.cc", "platform/posix_file_services.h", false},
       {"storage/open_file.cc", "search/search.h", false},
@@ -126,7 +128,7 @@ TEST(LayeringTest, TheRulesRefuseEveryWayUp) {
       {"search/search.cc", "storage/record_access.h", true},
       {"search/search_state.h", "storage/storage_state.h", true},
       {"search/search_state.h", "storage/record_access.h", false},
-      {"edit/field_input.cc", "search/search_state.h", true},
+      {"dialog/field_input.cc", "search/search_state.h", true},
       {"shell/main_loop.cc", "platform/terminal.h", false},
   };
   for (const Case& c : cases) {

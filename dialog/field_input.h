@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "edit/edit_state.h"
+#include "dialog/dialog_state.h"
 
 namespace fich {
 

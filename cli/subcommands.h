@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_devices.h"
+#include "cli/command_devices.h"
 
 namespace fich {
 

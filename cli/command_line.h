@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "cli/path_files.h"
 #include "console/devices.h"
-#include "shell/path_files.h"
 
 namespace fich {
 

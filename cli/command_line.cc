@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_devices.h"
+#include "cli/subcommands.h"
 #include "console/text_codec.h"
 #include "search/search.h"
 #include "session.h"
-#include "shell/command_devices.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
-#include "shell/subcommands.h"
 #include "storage/card_format.h"
 #include "storage/storage_state.h"
 

@@ -1,4 +1,4 @@
-#include "shell/subcommands.h"
+#include "cli/subcommands.h"
 
 #include <strings.h>
 
@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
+#include "cli/path_files.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/text_codec.h"
 #include "edit/line_buffer.h"
 #include "search/search.h"
 #include "session.h"
-#include "shell/path_files.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
 #include "storage/open_file.h"

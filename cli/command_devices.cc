@@ -1,4 +1,4 @@
-#include "shell/command_devices.h"
+#include "cli/command_devices.h"
 
 #include <cstdio>
 #include <cstdlib>

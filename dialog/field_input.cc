@@ -1,4 +1,4 @@
-#include "edit/field_input.h"
+#include "dialog/field_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/menus.h"
+#include "dialog/menus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/path_files.h"
+#include "cli/path_files.h"
 
 #include <algorithm>
 #include <cctype>
