@@ -251,10 +251,11 @@ class KillTest : public fich::testing::ProgramTest {
     }
   }
 
-  // Kills each command `kills` times (half at random moments, half in a
-  // flush or, for those killed in long writes, every other one of those in
-  // a long write), printing figures when asked.
-  void KillEach(int kills, unsigned seed, bool print) {
+  // Kills each command `total` / (the commands) times, twice when `total`
+  // is 0 (half at random moments, half in a flush or, for those killed in
+  // long writes, every other one of those in a long write), printing
+  // figures when asked.
+  void KillEach(int total, unsigned seed, bool print) {
     const std::vector<Command> commands = {
         {"index", {"CARDS.fic", "CARDS.map"}, "FOCARDS\r\rY", {"CARDS.map"}},
         {"copy", {"CARDS.fic", "CARDS.map", "S.fic", "S.map"}, "FOCARDS\rFOSS\rFCPS1\r999999\r3\r"},
@@ -275,6 +276,7 @@ class KillTest : public fich::testing::ProgramTest {
          {},
          true},
     };
+    const int kills = total > 0 ? std::max(1, total / static_cast<int>(commands.size())) : 2;
     std::mt19937 random(seed);
     std::vector<std::string> findings;
     std::ostringstream figures;
@@ -334,9 +336,8 @@ class KillTest : public fich::testing::ProgramTest {
 TEST_F(KillTest, AKilledCommandLeavesOldOrNewRecordsAndAnIndexThatIsWholeOrRefused) {
   const char* kills = std::getenv("FICH_KILLS");
   const char* seed = std::getenv("FICH_KILL_SEED");
-  constexpr int kCommands = 6;
-  const int each = kills != nullptr ? std::max(1, std::atoi(kills) / kCommands) : 2;
-  KillEach(each, seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 13u, kills != nullptr);
+  KillEach(kills != nullptr ? std::atoi(kills) : 0,
+           seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 13u, kills != nullptr);
 }
 
 }  // namespace
