@@ -20,8 +20,8 @@
 #include "storage/card_format.h"
 #include "storage/open_file.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
 #include "storage/text_index.h"
+#include "storage/transfers.h"
 
 namespace fich {
 namespace {

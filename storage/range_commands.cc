@@ -10,7 +10,7 @@
 #include "output/printer.h"
 #include "session.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
+#include "storage/transfers.h"
 
 namespace fich {
 namespace {

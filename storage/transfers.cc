@@ -1,4 +1,4 @@
-#include "storage/record_range.h"
+#include "storage/transfers.h"
 
 #include <algorithm>
 #include <cstdarg>
