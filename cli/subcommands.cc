@@ -18,10 +18,10 @@
 #include "session.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
+#include "storage/import_runs.h"
 #include "storage/open_file.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
-#include "storage/transfers.h"
 
 namespace fich {
 namespace {

@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_support.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
+#include "storage/import_runs.h"
 #include "storage/text_index.h"
-#include "storage/transfers.h"
 #include "testing/doubles.h"
 
 using fich::fuzz::FuzzInput;

@@ -29,6 +29,7 @@
 #include "session.h"
 #include "shell/start_up.h"
 #include "storage/card_create.h"
+#include "storage/import_runs.h"
 #include "storage/open_file.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"
