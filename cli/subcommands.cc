@@ -18,9 +18,9 @@
 #include "session.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
+#include "storage/import_runs.h"
 #include "storage/open_file.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
 #include "storage/text_index.h"
 
 namespace fich {

@@ -1,21 +1,19 @@
 #include "edit/record_commands.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "dialog/field_input.h"
 #include "edit/record_editor.h"
 #include "session.h"
 #include "storage/record_access.h"
+#include "storage/record_number_prompt.h"
 
 namespace fich {
 namespace {
 
-// The most digits of a record number (a 32-bit signed number).
-constexpr int kMostNumberDigits = 10;
+// Where the Edit prompt's field starts on row 1.
 constexpr int kNumberColumn = 16;
 
 // The letters after which the editor has packed the record to be stored.
@@ -52,36 +50,8 @@ void ClearAfterText(Session& s, int slot) {
 }  // namespace
 
 int32_t AskRecordNumber(Session& s, int slot) {
-  s.storage.storageError = kStorageOk;
-  const int32_t count = RecordCount(s, slot);
-  if (s.storage.storageError != kStorageOk) {
-    ReportFileFailure(s, "Error reading source file");
-    return 0;
-  }
-  ClearMenuRows(s);
-  SetCursor(s, 1, 0);
-  PrintText(s, "Edit Record: \n");
-  ShowRecordCount(s, 2, 0, slot);
-  char descriptor[] = "S                     ";
-  // Every record number of the file fits, and a place more.
-  const int lastPos = std::min(RecordNumberDigits(count), kMostNumberDigits);
-  char answer[kMostNumberDigits + 2] = {};
-  int64_t number = 0;
-  for (;;) {
-    // The field starts empty, so nothing of an earlier answer may show.
-    SetCursor(s, 1, kNumberColumn);
-    ClearLine(s, 0, 0);
-    if (InputField(s, lastPos, descriptor, answer) == kKeyEsc) {
-      ClearMenuRows(s);
-      return 0;
-    }
-    if (!ReadFieldNumber(answer, &number) || number < 1) continue;
-    if (number <= count) return static_cast<int32_t>(number);
-    ClearRow(s, 2);
-    PrintText(s, "Record not present in file.  ");
-    WaitForEnter(s);
-    ShowRecordCount(s, 2, 0, slot);
-  }
+  return PromptRecordNumber(s, slot,
+                            RecordNumberPrompt{1, kNumberColumn, "Edit Record: ", ClearMenuRows});
 }
 
 int AddRecords(Session& s, char mode, int slot) {

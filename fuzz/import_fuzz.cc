@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
-#include "storage/record_range.h"
+#include "storage/import_runs.h"
 #include "storage/text_index.h"
 #include "testing/doubles.h"
 

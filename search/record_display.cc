@@ -1,13 +1,11 @@
 #include "search/record_display.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
 #include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "dialog/field_input.h"
 #include "dialog/menus.h"
 #include "edit/record_commands.h"
 #include "output/output_file.h"
@@ -15,6 +13,7 @@
 #include "search/display_windows.h"
 #include "session.h"
 #include "storage/record_access.h"
+#include "storage/record_number_prompt.h"
 #include "storage/text_index.h"
 
 namespace fich {
@@ -24,8 +23,8 @@ namespace {
 constexpr int kLineLength = 78;
 constexpr uint8_t kMarginPrefix = 5;
 constexpr int kMarginPrefixSize = 3;
-// The most digits of a record number (a 32-bit signed number).
-constexpr int kMostGotoDigits = 10;
+// Where the Goto prompt's field starts on row 22.
+constexpr int kGotoColumn = 15;
 
 // Writes a record's lines on the bottom row of window w, one advance each.
 class WindowWriter {
@@ -207,40 +206,11 @@ int EndOfSearchNotice(Session& s, int slot) {
 void OutputUnopenedNotice(Session& s) { ShowStatusMessage(s, "Output file is unopened!  "); }
 
 int GotoRecord(Session& s, int slot) {
-  FileSlot& f = s.storage.slots[slot];
-  s.storage.storageError = kStorageOk;
-  const int32_t count = RecordCount(s, slot);
-  if (s.storage.storageError != kStorageOk) {
-    ReportFileFailure(s, "Error reading source file");
-    return kKeyEsc;
-  }
+  const int32_t number = PromptRecordNumber(
+      s, slot, RecordNumberPrompt{22, kGotoColumn, "Goto Record: ", ClearBottomRows});
+  if (number == 0) return kKeyEsc;
   ClearBottomRows(s);
-  SetCursor(s, 22, 0);
-  PrintText(s, "Goto Record: \n");
-  ShowRecordCount(s, 23, 0, slot);
-  char descriptor[] = "S                     ";
-  // Every record number of the file fits, and a place more.
-  const int lastPos = std::min(RecordNumberDigits(count), kMostGotoDigits);
-  char answer[kMostGotoDigits + 2] = {};
-  int64_t number = 0;
-  for (;;) {
-    // The field starts empty, so nothing of an earlier answer may show.
-    SetCursor(s, 22, 15);
-    ClearLine(s, 0, 0);
-    if (InputField(s, lastPos, descriptor, answer) == kKeyEsc) {
-      ClearBottomRows(s);
-      return kKeyEsc;
-    }
-    if (!ReadFieldNumber(answer, &number) || number < 1) continue;
-    if (number <= count) break;
-    SetCursor(s, 23, 0);
-    ClearLine(s, 0, 0);
-    PrintText(s, "Record not present in file.  ");
-    WaitForEnter(s);
-    ShowRecordCount(s, 23, 0, slot);
-  }
-  ClearBottomRows(s);
-  f.currentRecord = static_cast<int32_t>(number);
+  s.storage.slots[slot].currentRecord = number;
   return ShowCurrentRecord(s, slot);
 }
 

@@ -16,7 +16,7 @@
 #include "shell/start_up.h"
 #include "storage/open_file.h"
 #include "storage/range_commands.h"
-#include "storage/record_range.h"
+#include "storage/transfers.h"
 
 namespace fich {
 namespace {

@@ -9,8 +9,8 @@
 #include "console/screen_primitives.h"
 #include "output/printer.h"
 #include "session.h"
+#include "storage/range_prompt.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
 
 namespace fich {
 namespace {

@@ -26,7 +26,7 @@
 #include "shell/start_up.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
+#include "storage/transfers.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"
 

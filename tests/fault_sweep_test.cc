@@ -29,10 +29,11 @@
 #include "session.h"
 #include "shell/start_up.h"
 #include "storage/card_create.h"
+#include "storage/import_runs.h"
 #include "storage/open_file.h"
 #include "storage/range_commands.h"
 #include "storage/record_access.h"
-#include "storage/record_range.h"
+#include "storage/transfers.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"
 

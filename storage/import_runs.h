@@ -1,6 +1,5 @@
-// Ranges of records: the range prompt that the transfer and range commands
-// share, and the transfers of records between card files, within one, and
-// from a text file into a card file.
+// Imports into a card file: a text file cut into pieces, or records given
+// one by one, each appended as a new record in runs of one write each.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +8,6 @@
 namespace fich {
 
 struct Session;
-
-// Reads a range at the cursor: which 'S' the source range (rangeFrom,
-// rangeTo; "Record not present in file!  " for a first record past the
-// end, a last one past the end means the last record), any other letter
-// one target record (rangeAt; past the end means the append position).
-// Returns the code that ended the last field, 27 for Esc. The fields take
-// as many digits as the number after the last record has, six at the
-// least; a number with more digits than that is asked again.
-int PromptRecordRange(Session& s, char which, int slot);
-
-// Files, Copy ('C') or Move ('M'): a range of records from one open card
-// file to another (two slots holding one file are a transfer within it),
-// or a text file imported into a card file, each piece a new record (a
-// long piece goes on in the next ones; the LF of a CR LF end is left out). A record too long for
-// the destination is cut there, and a move leaves its source whole. A move empties its sources only
-// once every copy has been written, read back and put on disk; a failed read or write stops the
-// transfer with a message.
-void TransferBetweenFiles(Session& s, char operation);
 
 // Imports the text file of `source` into the card file of `destination` (pieces, limits and
 // messages as Files, Copy from a text file), and puts the records added on disk, also when it
@@ -59,11 +40,5 @@ using NextRecord = std::function<int64_t()>;
 // between it and that one stay empty), else as the next new record. The
 // messages, the records kept and the result as ImportTextFile.
 int ImportRecords(Session& s, int destination, const NextRecord& next);
-
-// Modify, Copy ('C') or Move ('M') of a range within the card file of
-// `slot`: overlapping ranges are copied in the order that reads each
-// record before it is overwritten, and a move empties the source records
-// outside the target range. Failures stop it as above.
-void TransferWithinFile(Session& s, char operation, int slot);
 
 }  // namespace fich

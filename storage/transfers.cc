@@ -1,0 +1,179 @@
+#include "storage/transfers.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/messages.h"
+#include "console/screen_primitives.h"
+#include "dialog/menus.h"
+#include "session.h"
+#include "storage/copy_runs.h"
+#include "storage/import_runs.h"
+#include "storage/range_prompt.h"
+#include "storage/record_access.h"
+#include "storage/transfer_support.h"
+
+namespace fich {
+namespace {
+
+// Refuses a transfer that would write the records of `slot` when they are
+// never written (a read-only slot, or a text file), before anything is
+// asked: "File is read only!  " on row 2 with the Enter wait. True when
+// refused.
+bool RefusedAsReadOnly(Session& s, int slot) {
+  const FileSlot& f = s.storage.slots[slot];
+  if (!f.readOnly && f.fileType != 'F') return false;
+  ClearRow(s, 2);
+  PrintText(s, "File is read only!  ");
+  WaitForEnter(s);
+  ClearRow(s, 2);
+  return true;
+}
+
+// Whether two names are the same but for the case of their letters.
+bool SameNameFolded(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (UpperCaseKey(static_cast<unsigned char>(*a)) !=
+        UpperCaseKey(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// The name without its drive ("b:CARDS.FIC" gives "CARDS.FIC").
+const char* NameAfterDrive(const char* name) {
+  return name[0] != 0 && name[1] == ':' ? name + 2 : name;
+}
+
+// What is known of whether two slots hold one file.
+enum class OneFile { kYes, kNo, kUnknown };
+
+// Whether slots a and b hold one file. The host's numbers of their open
+// source files decide: one file reached under two names, links or drives
+// is one, and two files alike in name, size and time are two. Where the
+// host gives no numbers, the names do: the same name (either case), or the
+// same name after the drive (two drives may stand for one folder) with the
+// same size and time of the last change. kUnknown when what decides cannot
+// be learnt (the file services tell why).
+OneFile HoldOneFile(Session& s, int a, int b) {
+  if (a == b) return OneFile::kYes;
+  const FileSlot& fa = s.storage.slots[a];
+  const FileSlot& fb = s.storage.slots[b];
+  FileServices& files = *s.dev.files;
+  FileIdentity ia;
+  FileIdentity ib;
+  if (!files.Identify(fa.sourceHandle, &ia) || !files.Identify(fb.sourceHandle, &ib)) {
+    return OneFile::kUnknown;
+  }
+  if (ia.known && ib.known) {
+    return ia.device == ib.device && ia.number == ib.number ? OneFile::kYes : OneFile::kNo;
+  }
+  if (SameNameFolded(fa.fileName, fb.fileName)) return OneFile::kYes;
+  if (!SameNameFolded(NameAfterDrive(fa.fileName), NameAfterDrive(fb.fileName))) {
+    return OneFile::kNo;
+  }
+  const int64_t times[] = {files.ModifiedTime(fa.sourceHandle),
+                           files.ModifiedTime(fb.sourceHandle)};
+  const int64_t sizes[] = {files.Seek(fa.sourceHandle, 0, SeekOrigin::kEnd),
+                           files.Seek(fb.sourceHandle, 0, SeekOrigin::kEnd)};
+  if (times[0] < 0 || times[1] < 0 || sizes[0] < 0 || sizes[1] < 0) return OneFile::kUnknown;
+  return times[0] == times[1] && sizes[0] == sizes[1] ? OneFile::kYes : OneFile::kNo;
+}
+
+// The slot a file-choice menu's answer names, or -1 for no open slot.
+int AnsweredSlot(Session& s, int answer) {
+  answer = UpperCaseKey(answer);
+  const int slot = answer == 'P' ? 0 : answer == 'S' ? 1 : answer == 'T' ? 2 : -1;
+  if (slot < 0 || s.storage.slots[slot].status != 'O') return -1;
+  return slot;
+}
+
+}  // namespace
+
+void TransferBetweenFiles(Session& s, char operation) {
+  const bool move = operation == 'M';
+  if (OpenFileLetter(s) == 0) {
+    ShowNoFileOpen(s);
+    return;
+  }
+  for (;;) {
+    ClearMenuRows(s);
+    const int fromAnswer = move ? MoveFromMenu(s) : CopyFromMenu(s);
+    if (fromAnswer == kKeyEsc) return;
+    const int toAnswer = move ? MoveToMenu(s) : CopyToMenu(s);
+    if (toAnswer == kKeyEsc) continue;
+    const int source = AnsweredSlot(s, fromAnswer);
+    const int destination = AnsweredSlot(s, toAnswer);
+    if (source < 0 || destination < 0) {
+      ShowFileNotOpened(s);
+      continue;
+    }
+    const FileSlot& from = s.storage.slots[source];
+    if (s.storage.slots[destination].fileType == 'F') {
+      ShowRowTwoMessage(s, "You cannot transfer records to a non Fich file!  ");
+      continue;
+    }
+    if (source == destination) {
+      ShowRowTwoMessage(s, "Source and Destination files cannot be the same!  ");
+      continue;
+    }
+    if (from.fileType != 'T' && from.fileType != 'F') {
+      ShowRowTwoMessage(s, "Records of this file cannot be transferred!  ");
+      return;
+    }
+    if (RefusedAsReadOnly(s, destination)) return;
+    if (from.fileType == 'F') {
+      ImportTextFile(s, source, destination);
+      return;
+    }
+    if (move && RefusedAsReadOnly(s, source)) return;
+    for (;;) {
+      ClearMenuRows(s);
+      ShowRecordCount(s, 2, 0, source);
+      SetCursor(s, 1, 0);
+      PrintText(s, "FROM ");
+      PrintSlotTag(s, source);
+      PrintText(s, move ? " MOVE: " : " COPY: ");
+      if (PromptRecordRange(s, 'S', source) == kKeyEsc) return;
+      PrintText(s, " TO ");
+      PrintSlotTag(s, destination);
+      PrintText(s, " AT  ");
+      int row = 0;
+      int col = 0;
+      GetCursor(s, &row, &col);
+      ShowRecordCount(s, 2, 0, destination);
+      SetCursor(s, row, col);
+      if (PromptRecordRange(s, 'D', destination) == kKeyEsc) continue;
+      const OneFile one = HoldOneFile(s, source, destination);
+      if (one == OneFile::kUnknown) {
+        // Taken for two, one file would lose the records a move empties.
+        ReportFileFailure(s, "Error reading source file");
+        return;
+      }
+      CopyRange(s, Transfer{source, destination, move, one == OneFile::kYes});
+      return;
+    }
+  }
+}
+
+void TransferWithinFile(Session& s, char operation, int slot) {
+  const bool move = operation == 'M';
+  if (RefusedAsReadOnly(s, slot)) return;
+  for (;;) {
+    ClearMenuRows(s);
+    ShowRecordCount(s, 2, 0, slot);
+    SetCursor(s, 1, 0);
+    PrintText(s, "WITHIN FILE ");
+    PrintSlotTag(s, slot);
+    PrintText(s, move ? " MOVE RECORDS: " : " COPY RECORDS: ");
+    if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
+    PrintText(s, " TO ");
+    if (PromptRecordRange(s, 'D', slot) == kKeyEsc) continue;
+    CopyRange(s, Transfer{slot, slot, move, true});
+    return;
+  }
+}
+
+}  // namespace fich
