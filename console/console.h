@@ -34,7 +34,9 @@ void PrintText(Session& s, const char* format, ...) __attribute__((format(printf
 // put back as they stood. When no key can come any more (input ended, a
 // termination signal, the terminal gone) the program ends from here. A
 // WAIT marker still up (ShowWait) is taken down first: whatever asks for a
-// key has taken over from the work it stood for.
+// key has taken over from the work it stood for. The program reads its
+// keys as whole presses with ReadKeyPress (keys.h), which reads the bytes
+// here.
 int GetKey(Session& s);
 
 // The WAIT marker's text and the blink bit of its cells' attribute.

@@ -4,10 +4,10 @@
 
 namespace fich {
 
-int ReadWholeKey(Session& s) {
-  int key = GetKey(s);
-  if (key == 0) GetKey(s);
-  return key;
+KeyPress ReadKeyPress(Session& s) {
+  const int byte = GetKey(s);
+  if (byte == 0) return KeyPress::Extended(static_cast<ScanCode>(GetKey(s)));
+  return KeyPress::Character(static_cast<char32_t>(byte));
 }
 
 }  // namespace fich

@@ -29,9 +29,6 @@ void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr, in
 
 namespace {
 
-constexpr int kLeft = 256 + kScanLeft;
-constexpr int kRight = 256 + kScanRight;
-
 // Takes the script's next byte for a menu; false when the script is over
 // (or hands over to the keyboard here).
 bool TakeAutoAnswer(Session& s, int* answer) {
@@ -64,7 +61,7 @@ void ShowHelpRow(Session& s, int row, const char* helpText) {
 
 int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
                const char* const* helpTexts) {
-  int answer;
+  int answer = -1;
   if (TakeAutoAnswer(s, &answer)) return answer;
   const int last = LastItem(line);
   SetCursor(s, row, col);
@@ -73,33 +70,28 @@ int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
     HighlightItem(s, line, index, s.highlightAttr, row, col);
     ShowHelpRow(s, row + 1, helpTexts[index]);
     HideCursor(s);
-    int key;
+    // A step along the line: -1 left, +1 right, 0 none.
+    int step = 0;
     do {
-      key = GetKey(s);
-      if (key == kKeyBackspace)
-        key = kLeft;
-      else if (key == 0)
-        key = 256 + GetKey(s);
-      else if (key == kKeySpace)
-        key = kRight;
-      else
-        key = UpperCaseKey(key);
-      answer = -1;
-      if (key == kKeyEnter) {
+      const KeyPress key = ReadKeyPress(s).Folded();
+      if (key.Is(kKeyBackspace) || key.Is(kScanLeft)) {
+        step = -1;
+      } else if (key.Is(kKeySpace) || key.Is(kScanRight)) {
+        step = 1;
+      } else if (key.Is(kKeyEnter)) {
         answer = static_cast<uint8_t>(MenuText(line)[ItemStart(line, index)]);
-      } else if (key == kKeyEsc) {
+      } else if (key.Is(kKeyEsc)) {
         answer = kKeyEsc;
-      } else if (key < 256) {
+      } else if (key.IsCharacter()) {
         for (int i = 0; i <= last; ++i) {
-          if (key == static_cast<uint8_t>(MenuText(line)[ItemStart(line, i)])) {
-            answer = key;
-          }
+          const char32_t letter = static_cast<uint8_t>(MenuText(line)[ItemStart(line, i)]);
+          if (key.Is(letter)) answer = static_cast<int>(letter);
         }
       }
-    } while (answer < 0 && key != kLeft && key != kRight);
+    } while (answer < 0 && step == 0);
     if (answer >= 0) break;
     HighlightItem(s, line, index, s.normalAttr, row, col);
-    if (key == kRight)
+    if (step > 0)
       index = index == last ? 0 : index + 1;
     else
       index = index == 0 ? last : index - 1;

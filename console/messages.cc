@@ -25,7 +25,7 @@ void PrintMessage(Session& s, int row, const char* text) {
 void WaitForEnter(Session& s) {
   PrintText(s, "%s\n", kEnterPrompt);
   HideCursor(s);
-  while (GetKey(s) != kKeyEnter) {
+  while (!ReadKeyPress(s).Is(kKeyEnter)) {
   }
 }
 
@@ -70,10 +70,10 @@ void ShowFileNotOpened(Session& s) { ShowRowTwoMessage(s, "File not opened!  ");
 
 int ReadYesNo(Session& s) {
   for (;;) {
-    const int key = UpperCaseKey(ReadWholeKey(s));
-    if (key == 'Y' || key == 'N') return key;
+    const KeyPress key = ReadKeyPress(s).Folded();
+    if (key.Is('Y') || key.Is('N')) return static_cast<int>(key.character());
     // Esc goes back a step, as everywhere: the question is answered No.
-    if (key == kKeyEsc) return 'N';
+    if (key.Is(kKeyEsc)) return 'N';
   }
 }
 

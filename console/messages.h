@@ -6,7 +6,7 @@ namespace fich {
 struct Session;
 
 // Writes "Press <enter> to continue " and a newline, hides the cursor and
-// reads keys until Enter.
+// reads keys until Enter; other keys, extended keys whole, are ignored.
 void WaitForEnter(Session& s);
 // "No Fich file opened!  " on row 2 with the Enter wait; row 2 is blank
 // again afterwards and the cursor at (2, 0).

@@ -47,6 +47,13 @@ TEST_F(MessagesTest, WaitForEnterIgnoresEveryOtherKey) {
   ExpectCursor(kHiddenRow, 0);
 }
 
+TEST_F(MessagesTest, WaitForEnterTakesNoScanCodeForEnter) {
+  // An extended key whose scan code is 13 is read whole and is no Enter.
+  t_.keys.Add("\0\r\rz"s);
+  WaitForEnter(session_);
+  EXPECT_EQ(t_.keys.remaining(), 1u);
+}
+
 TEST_F(MessagesTest, WaitForEnterDoesNotEndWithoutEnter) {
   t_.keys.Add(kNotEnter);
   EXPECT_THROW(WaitForEnter(session_), testing::ProgramEnded);

@@ -16,8 +16,8 @@ constexpr char kParagraphMark = 17;
 // The lineEnd of a line that ends a paragraph.
 constexpr uint8_t kParagraphEnd = 13;
 constexpr int kStatusRow = 22;
-// Returned by a key handler when the key does not end the field.
-constexpr int kGoOn = -1;
+// The highest typed character a field takes: its text is single bytes.
+constexpr char32_t kLastFieldCharacter = 127;
 
 // The number of characters before the first NUL, at most `max`.
 int TextLength(const char* text, int max) {
@@ -110,31 +110,35 @@ class FieldRun {
     startCol_ = col - cur_;
     buf_[last_ + 1] = 0;
     for (;;) {
-      int code = HandleKey(GetKey(s_));
+      const KeyPress key = ReadKeyPress(s_);
+      const KeyOutcome outcome =
+          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
       if (!Editor() && state_ == 'E') state_ = 'O';
-      if (code != kGoOn) return code;
+      if (outcome.ends()) return outcome.code();
     }
   }
 
-  // Each handler returns an ending code, or kGoOn.
-  int HandleKey(int key) {
-    if (key == 0) return HandleExtended(GetKey(s_));
-    if (key >= kKeySpace) return Printable(static_cast<char>(key));
-    switch (key) {
+  // Each handler tells whether the key ends the field, and with which code.
+  KeyOutcome HandleCharacter(char32_t ch) {
+    if (ch >= kKeySpace) {
+      if (ch > kLastFieldCharacter) return KeyOutcome::GoOn();
+      return Printable(static_cast<char>(ch));
+    }
+    switch (ch) {
       case kKeyBackspace:
         return Backspace();
       case kKeyEnter:
         return Enter();
       case kKeyEsc:
-        return kKeyEsc;
+        return KeyOutcome::End(kKeyEsc);
       case kKeyTab:
-        return options_[6] == 'D' ? kKeyTab : kGoOn;
+        return options_[6] == 'D' ? KeyOutcome::End(kKeyTab) : KeyOutcome::GoOn();
       default:
-        return kGoOn;
+        return KeyOutcome::GoOn();
     }
   }
 
-  int HandleExtended(int scan) {
+  KeyOutcome HandleExtended(ScanCode scan) {
     bool form = options_[6] == 'D';
     switch (scan) {
       case kScanLeft:
@@ -159,37 +163,37 @@ class FieldRun {
       case kScanUp:
       case kScanDown:
         if (Editor() && state_ == 'I') state_ = 'E';
-        return Editor() || form ? scan : kGoOn;
+        return Editor() || form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
       case kScanPgUp:
       case kScanPgDn:
         if (Editor()) state_ = 'E';
-        return Editor() || form ? scan : kGoOn;
+        return Editor() || form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
       case kScanCtrlPgUp:
-        if (!Editor()) return kGoOn;
+        if (!Editor()) return KeyOutcome::GoOn();
         state_ = 'E';
-        return kEndCtrlPgUp;
+        return KeyOutcome::End(kEndCtrlPgUp);
       case kScanCtrlPgDn:
-        if (!Editor()) return kGoOn;
+        if (!Editor()) return KeyOutcome::GoOn();
         state_ = 'E';
-        return kScanCtrlPgDn;
+        return KeyOutcome::End(kScanCtrlPgDn);
       case kScanShiftTab:
-        return form ? kScanShiftTab : kGoOn;
+        return form ? KeyOutcome::End(kScanShiftTab) : KeyOutcome::GoOn();
       case kScanF3:
-        return options_[13] == 'Y' ? kScanF3 : kGoOn;
+        return options_[13] == 'Y' ? KeyOutcome::End(kScanF3) : KeyOutcome::GoOn();
       case kScanF4:
-        return options_[14] == 'Y' ? kScanF4 : kGoOn;
+        return options_[14] == 'Y' ? KeyOutcome::End(kScanF4) : KeyOutcome::GoOn();
       default:
-        return kGoOn;
+        return KeyOutcome::GoOn();
     }
   }
 
   // A character key: inserted or typed over, or handed back when it does
   // not fit on an editor line.
-  int Printable(char ch) {
+  KeyOutcome Printable(char ch) {
     bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
     if (desc_[4] == 'I' && !digitOrBlank) {
       PutChar(s_, 7);
-      return kGoOn;
+      return KeyOutcome::GoOn();
     }
     MoveBackToText();
     if (state_ == 'I') return Insert(ch);
@@ -210,13 +214,13 @@ class FieldRun {
     if (cur_ < last_) ++cur_;
     PlaceCursor();
     if (Editor()) ShowColumn();
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Inserts at the cursor while the field has room.
-  int Insert(char ch) {
+  KeyOutcome Insert(char ch) {
     if (len_ >= last_) {
-      if (!Editor()) return kGoOn;
+      if (!Editor()) return KeyOutcome::GoOn();
       return Overflow(ch, cur_ >= last_ ? kEndPastLast : kEndLineFull);
     }
     std::memmove(buf_ + cur_ + 1, buf_ + cur_, len_ - cur_ + 1);
@@ -228,17 +232,17 @@ class FieldRun {
     ++cur_;
     PlaceCursor();
     if (Editor()) ShowColumn();
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Leaves a character that did not fit for the editor.
-  int Overflow(char ch, int code) {
+  KeyOutcome Overflow(char ch, int code) {
     desc_[kDescriptorOverflow] = ch;
-    return code;
+    return KeyOutcome::End(code);
   }
 
   // Deletes the character before the cursor.
-  int Backspace() {
+  KeyOutcome Backspace() {
     MoveBackToText();
     if (cur_ > 0) {
       if (Editor()) ShowCharCount(s_, Slot(), -1);
@@ -259,21 +263,21 @@ class FieldRun {
       }
       PlaceCursor();
     }
-    if (!Editor()) return kGoOn;
+    if (!Editor()) return KeyOutcome::GoOn();
     ShowColumn();
     return PullUp();
   }
 
   // Deletes the character under the cursor; at the end of an editor line
   // it asks the editor to join the next line.
-  int Delete() {
+  KeyOutcome Delete() {
     MoveBackToText();
     state_ = 'E';
     if (cur_ == len_) {
-      if (!Editor()) return kGoOn;
+      if (!Editor()) return KeyOutcome::GoOn();
       line_->lineEnd = 0;
       WriteChars(s_, 1, ' ');
-      return kEndJoin;
+      return KeyOutcome::End(kEndJoin);
     }
     if (Editor()) ShowCharCount(s_, Slot(), -1);
     std::memmove(buf_ + cur_, buf_ + cur_ + 1, len_ - cur_);
@@ -282,22 +286,22 @@ class FieldRun {
     if (HasMark()) PutChar(s_, kParagraphMark);
     PutChar(s_, ' ');
     PlaceCursor();
-    return Editor() ? PullUp() : kGoOn;
+    return Editor() ? PullUp() : KeyOutcome::GoOn();
   }
 
   // Ends an editor line without paragraph mark with kEndJoin when the first word
   // of the next line fits in the room left on this one.
-  int PullUp() const {
-    if (HasMark()) return kGoOn;
+  KeyOutcome PullUp() const {
+    if (HasMark()) return KeyOutcome::GoOn();
     int room = last_ - len_;
     const char* next = line_[1].text;
     int w = 0;
     while (w <= room && next[w] != 0 && next[w] != ' ') ++w;
-    return w <= room ? kEndJoin : kGoOn;
+    return w <= room ? KeyOutcome::End(kEndJoin) : KeyOutcome::GoOn();
   }
 
   // Ends the field; an editor line first settles its paragraph mark.
-  int Enter() {
+  KeyOutcome Enter() {
     if (Editor()) {
       MoveBackToText();
       if (state_ == 'O' && cur_ == len_) {
@@ -310,29 +314,29 @@ class FieldRun {
         DrawMark();
       }
     }
-    return kKeyEnter;
+    return KeyOutcome::End(kKeyEnter);
   }
 
   // Turns insert on or off; off ends an editor line.
-  int ToggleInsert() {
+  KeyOutcome ToggleInsert() {
     state_ = state_ == 'I' ? 'E' : 'I';
-    if (!Editor()) return kGoOn;
+    if (!Editor()) return KeyOutcome::GoOn();
     desc_[kDescriptorInsertState] = state_;
     ShowInsertState(s_, state_);
-    return state_ == 'E' ? kEndInsertOff : kGoOn;
+    return state_ == 'E' ? KeyOutcome::End(kEndInsertOff) : KeyOutcome::GoOn();
   }
 
   // What follows every cursor key; `always` ends insert from any state.
-  int CursorMoved(bool always) {
+  KeyOutcome CursorMoved(bool always) {
     PlaceCursor();
     if (!Editor()) {
       state_ = 'O';
-      return kGoOn;
+      return KeyOutcome::GoOn();
     }
     if (always || state_ == 'I') state_ = 'E';
     ShowColumn();
     ShowInsertState(s_, 'O');
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Brings a cursor that stands beyond the text back to its end.

@@ -18,8 +18,6 @@ constexpr char kDefinePrompt[] = "Define block.  Then press <Enter>, (C)opy, (M)
 constexpr char kPlacePrompt[] = "Position cursor for text insertion and press <Enter>";
 constexpr uint8_t kParagraphMark = 17;
 constexpr uint8_t kBell = 7;
-// Returned by a key handler when the key does not end its phase.
-constexpr int kGoOn = -1;
 
 // The editor's cursor column, kept in the editor line descriptor.
 int CursorColumn(const Session& s) {
@@ -108,7 +106,7 @@ bool InsertAtCursor(Session& s, int slot, int w) {
 // Hands an arrow key to the run's handler of it; any other extended key
 // changes nothing.
 template <typename Run>
-int HandleArrow(Run& run, int scan) {
+KeyOutcome HandleArrow(Run& run, ScanCode scan) {
   switch (scan) {
     case kScanUp:
       return run.Up();
@@ -119,7 +117,7 @@ int HandleArrow(Run& run, int scan) {
     case kScanRight:
       return run.Right();
     default:
-      return kGoOn;
+      return KeyOutcome::GoOn();
   }
 }
 
@@ -129,7 +127,7 @@ int HandleArrow(Run& run, int scan) {
 class BlockMarking {
  public:
   template <typename Run>
-  friend int HandleArrow(Run& run, int scan);
+  friend KeyOutcome HandleArrow(Run& run, ScanCode scan);
 
   BlockMarking(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
 
@@ -138,29 +136,28 @@ class BlockMarking {
   int Run() {
     for (;;) {
       ShowPosition(s_, w_);
-      const int key = GetKey(s_);
-      const int command = key == 0 ? HandleExtended(GetKey(s_)) : HandleKey(UpperCaseKey(key));
-      if (command != kGoOn) return command;
+      const KeyPress key = ReadKeyPress(s_).Folded();
+      const KeyOutcome command =
+          key.IsExtended() ? HandleArrow(*this, key.scan()) : HandleCharacter(key.character());
+      if (command.ends()) return command.code();
     }
   }
 
  private:
-  int HandleKey(int key) {
-    switch (key) {
+  KeyOutcome HandleCharacter(char32_t ch) {
+    switch (ch) {
       case 'C':
       case 'M':
       case 'E':
-        return key;
+        return KeyOutcome::End(static_cast<int>(ch));
       case kKeyEnter:
-        return Menu();
+        return KeyOutcome::End(Menu());
       case kKeyEsc:
-        return kKeyEsc;
+        return KeyOutcome::End(kKeyEsc);
       default:
-        return kGoOn;
+        return KeyOutcome::GoOn();
     }
   }
-
-  int HandleExtended(int scan) { return HandleArrow(*this, scan); }
 
   // The Copy/Move/Erase menu on rows 22 and 23; Esc there cancels.
   int Menu() {
@@ -177,7 +174,7 @@ class BlockMarking {
 
   // Up within the block; on the anchor line the anchor goes up with the
   // cursor and the block is empty again.
-  int Up() {
+  KeyOutcome Up() {
     EditorWindowState& win = s_.edit.windows[w_];
     if (win.currentLine > s_.edit.anchorLine) {
       MoveLine(s_, w_, 'H', 'H');
@@ -195,41 +192,41 @@ class BlockMarking {
       s_.edit.anchorLine = win.currentLine;
       s_.edit.anchorColumn = Column();
     }
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
-  int Down() {
+  KeyOutcome Down() {
     if (CanGoDown(s_, w_)) MoveLine(s_, w_, 'P', 'H');
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Left gives back the character before the cursor; at the anchor the
   // anchor goes left with the cursor.
-  int Left() {
+  KeyOutcome Left() {
     const int col = Column();
-    if (col == 0) return kGoOn;
+    if (col == 0) return KeyOutcome::GoOn();
     const bool onAnchorLine = s_.edit.windows[w_].currentLine == s_.edit.anchorLine;
     if (onAnchorLine && col <= s_.edit.anchorColumn) {
       --s_.edit.anchorColumn;
       SetCursorColumn(s_, col - 1);
       PlaceCursor(s_, w_);
-      return kGoOn;
+      return KeyOutcome::GoOn();
     }
     SetCursorColumn(s_, col - 1);
     PlaceCursor(s_, w_);
     DrawCell(s_.normalAttr);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Right takes the character under the cursor into the block.
-  int Right() {
+  KeyOutcome Right() {
     DrawCell(s_.highlightAttr);
     const int col = Column();
     if (col < s_.storage.slots[slot_].workMargin) {
       CursorRight(s_);
       SetCursorColumn(s_, col + 1);
     }
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   int Column() const { return CursorColumn(s_); }
@@ -260,7 +257,7 @@ class BlockMarking {
 class PlaceChoice {
  public:
   template <typename Run>
-  friend int HandleArrow(Run& run, int scan);
+  friend KeyOutcome HandleArrow(Run& run, ScanCode scan);
 
   PlaceChoice(Session& s, int slot, int w) : s_(s), slot_(slot), w_(w) {}
 
@@ -269,55 +266,60 @@ class PlaceChoice {
     for (;;) {
       ShowCharCount(s_, slot_, 0);
       ShowPosition(s_, w_);
-      const int key = GetKey(s_);
-      const int done = key == 0 ? HandleExtended(GetKey(s_)) : HandleKey(key);
-      if (done != kGoOn) return done != 0;
+      const KeyPress key = ReadKeyPress(s_);
+      const KeyOutcome done =
+          key.IsExtended() ? HandleArrow(*this, key.scan()) : HandleCharacter(key.character());
+      if (done.ends()) return done.code() == kInserted;
     }
   }
 
  private:
-  int HandleKey(int key) {
-    switch (key) {
+  // The codes the choice ends with.
+  static constexpr int kInserted = 1;
+  static constexpr int kCancelled = 0;
+
+  KeyOutcome HandleCharacter(char32_t ch) {
+    switch (ch) {
       case kKeyEnter:
         return Enter();
       case kKeyEsc:
-        return 0;
+        return KeyOutcome::End(kCancelled);
       default:
-        return kGoOn;
+        return KeyOutcome::GoOn();
     }
   }
 
-  int HandleExtended(int scan) { return HandleArrow(*this, scan); }
-
   // Inserts here; a refused insertion leaves the choice open.
-  int Enter() { return InsertAtCursor(s_, slot_, w_) ? 1 : kGoOn; }
+  KeyOutcome Enter() {
+    return InsertAtCursor(s_, slot_, w_) ? KeyOutcome::End(kInserted) : KeyOutcome::GoOn();
+  }
 
-  int Up() {
+  KeyOutcome Up() {
     if (s_.edit.windows[w_].currentLine > 0) MoveLine(s_, w_, 'H', 'E');
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
-  int Down() {
+  KeyOutcome Down() {
     if (CanGoDown(s_, w_)) MoveLine(s_, w_, 'P', 'E');
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
-  int Left() {
+  KeyOutcome Left() {
     const int col = CursorColumn(s_);
     if (col > 0) {
       SetCursorColumn(s_, col - 1);
       PlaceCursor(s_, w_);
     }
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
-  int Right() {
+  KeyOutcome Right() {
     const int col = CursorColumn(s_);
     if (col < s_.storage.slots[slot_].workMargin) {
       CursorRight(s_);
       SetCursorColumn(s_, col + 1);
     }
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   Session& s_;

@@ -21,8 +21,6 @@ constexpr int kStatusRow = 22;
 constexpr uint8_t kBell = 7;
 constexpr uint8_t kFormFeed = 12;
 constexpr uint8_t kLineFeed = 10;
-// Returned by a handler when editing goes on.
-constexpr int kGoOn = -1;
 
 constexpr char kTooLongToEdit[] = "Record is too long to edit!  ";
 constexpr char kLongerThanRecords[] =
@@ -169,8 +167,8 @@ class EditorRun {
       }
     } open{s_.edit};
     for (;;) {
-      const int result = Step();
-      if (result != kGoOn) return result;
+      const KeyOutcome result = Step();
+      if (result.ends()) return result.code();
     }
   }
 
@@ -213,15 +211,15 @@ class EditorRun {
   }
 
   // Edits the current line until a key ends it, then acts on the code.
-  int Step() {
+  KeyOutcome Step() {
     PlaceCursor();
     ShowLineNumber(s_, w_);
     const int code = EditCurrentLine();
     col_ = Current().cursorColumn;
     len_ = Current().length;
     if (code == kEndCtrlPgUp || code == kScanCtrlPgDn) {
-      const int result = Leave(code == kEndCtrlPgUp ? kEditPrevious : kEditNext);
-      if (result != kGoOn) return result;
+      const KeyOutcome result = Leave(code == kEndCtrlPgUp ? kEditPrevious : kEditNext);
+      if (result.ends()) return result;
     }
     if (State() == 'E') {
       // A key ended insert or deleted text: the paragraph is filled again.
@@ -248,7 +246,7 @@ class EditorRun {
       case kScanPgDn:
         return PageDown();
       default:
-        return kGoOn;
+        return KeyOutcome::GoOn();
     }
   }
 
@@ -270,7 +268,7 @@ class EditorRun {
   // Enter in overtype: in the middle of a line only Down (to column 0); at
   // the end of the line the paragraph mark and column 0 of the next line.
   // On line 60 there is no next line: refused.
-  int EndLine() {
+  KeyOutcome EndLine() {
     if (col_ < len_) {
       SetColumn(0);
       return Down();
@@ -285,17 +283,17 @@ class EditorRun {
     SetColumn(0);
     MoveLine(s_, w_, 'P', 'E');
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Enter in insert: the text from the cursor goes to a new line below,
   // which is filled again with the rest of its paragraph; refused when the
   // buffer is full.
-  int SplitAtCursor() {
+  KeyOutcome SplitAtCursor() {
     if (!SplitLine(s_, slot_, w_)) {
       // Field input drew the mark over the text at the cursor.
       RedrawCurrentLine();
-      return kGoOn;
+      return KeyOutcome::GoOn();
     }
     Current().lineEnd = kLineParagraphEnd;
     RedrawCurrentLine();
@@ -314,13 +312,13 @@ class EditorRun {
     }
     RedrawCurrentLine();
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // A character that did not fit in insert, the cursor before the margin:
   // the line is broken at the cursor and the character goes on its end.
-  int BreakFullLine() {
-    if (!SplitLine(s_, slot_, w_)) return kGoOn;
+  KeyOutcome BreakFullLine() {
+    if (!SplitLine(s_, slot_, w_)) return KeyOutcome::GoOn();
     EditorLine& line = Current();
     line.text[col_] = desc_[kDescriptorOverflow];
     line.text[col_ + 1] = 0;
@@ -328,13 +326,13 @@ class EditorRun {
     RedrawCurrentLine();
     SetColumn(col_ + 1);
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // A character that did not fit at the margin: the word it belongs to
   // moves on to the line below (WrapTyped), and so does the cursor. Refused
   // when that needs a 61st line.
-  int WrapWord(bool insert) {
+  KeyOutcome WrapWord(bool insert) {
     LineBuffer wrapped = lines_;
     const int column =
         WrapTyped(wrapped, Margin(), win_.currentLine, col_, desc_[kDescriptorOverflow], insert);
@@ -344,12 +342,12 @@ class EditorRun {
     SetColumn(column);
     MoveLine(s_, w_, 'P', 'E');
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Del at the end of a line, or a deletion after which the next line's
   // first word fits: an empty line goes, else the paragraph is filled.
-  int Join() {
+  KeyOutcome Join() {
     if (!IsOccupied(Current())) {
       DeleteLine(s_, w_);
     } else {
@@ -357,38 +355,38 @@ class EditorRun {
     }
     DrawLines(s_, w_, win_.currentLine, win_.currentRow);
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Down: only on to a line of text, or past a paragraph mark.
-  int Down() {
+  KeyOutcome Down() {
     const int line = win_.currentLine;
     if (line < kEditorLines - 1 &&
         (HoldsText(lines_.lines[line + 1]) || HasParagraphMark(lines_.lines[line]))) {
       MoveLine(s_, w_, 'P', 'E');
     }
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
-  int Up() {
+  KeyOutcome Up() {
     if (win_.currentLine > 0) MoveLine(s_, w_, 'H', 'E');
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // PgUp: line 1, column 1, at the top of the window.
-  int PageUp() {
+  KeyOutcome PageUp() {
     ClearWindow(s_, w_);
     DrawFrame();
     DrawLines(s_, w_, 0, 0);
     win_.currentLine = win_.currentRow = 0;
     SetColumn(0);
     CountCharacters(s_, slot_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // PgDn: the end of the last line of text (line 60 when every line is
   // occupied), on the window's last row when the text is that long.
-  int PageDown() {
+  KeyOutcome PageDown() {
     DrawFrame();
     CountCharacters(s_, slot_);
     const int free = FirstFreeLine(lines_);
@@ -399,11 +397,11 @@ class EditorRun {
     win_.currentLine = last;
     win_.currentRow = last - top;
     SetColumn(LineLength(Current()));
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // The editor menu until an item leaves it.
-  int EditorMenu() {
+  KeyOutcome EditorMenu() {
     const Menu& menu = s_.menus.editor;
     for (;;) {
       ClearBottomRows(s_);
@@ -414,12 +412,12 @@ class EditorRun {
           return Leave(kEditStore);
         case 'A':
           DrawWindowFrame(s_, 1, w_);
-          return kEditAbort;
+          return KeyOutcome::End(kEditAbort);
         case kKeyEsc:
           // The menu and its help text go; the status row comes back.
           ClearBottomRows(s_);
           ShowStatusRow();
-          return kGoOn;
+          return KeyOutcome::GoOn();
         case 'D':
         case 'I':
           return Block(static_cast<char>(answer));
@@ -440,26 +438,26 @@ class EditorRun {
   // End, Ctrl-PgUp and Ctrl-PgDn: the lines packed into the text as they
   // stand, and `letter`; refused while the text is longer than the file's
   // records.
-  int Leave(int letter) {
+  KeyOutcome Leave(int letter) {
     CountCharacters(s_, slot_);
     if (s_.fieldInput.charCount > f_.recordLength) {
       ShowStatusMessage(s_, kLongerThanRecords);
       ShowStatusRow();
-      return kGoOn;
+      return KeyOutcome::GoOn();
     }
     DrawWindowFrame(s_, 1, w_);
     PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
     s_.edit.textChanged = !PackAlike(lines_, f_.workMargin, s_.edit.openedLines,
                                      s_.edit.openedMargin, f_.rightMargin);
-    return letter;
+    return KeyOutcome::End(letter);
   }
 
   // Define or Insert from the cursor.
-  int Block(char command) {
+  KeyOutcome Block(char command) {
     PlaceCursor();
     BlockCommand(s_, slot_, w_, command);
     ShowStatusRow();
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Format: a new margin, and the whole record laid out at it again.
@@ -478,7 +476,7 @@ class EditorRun {
 
   // The editor's Search: the search of the main menu, in which the browse
   // menu refuses to edit another record; the lines stay as they are.
-  int Search() {
+  KeyOutcome Search() {
     s_.shell.searchOrigin = 'E';
     uint8_t menuRow[kScreenCols];
     for (int c = 0; c < kScreenCols; ++c) {
@@ -502,14 +500,14 @@ class EditorRun {
     ShowStatusRow();
     ClearWindow(s_, w_);
     RedrawWindow(s_, w_);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // The bell; the line and the cursor as they were.
-  int Refuse() {
+  KeyOutcome Refuse() {
     RedrawCurrentLine();
     PutChar(s_, kBell);
-    return kGoOn;
+    return KeyOutcome::GoOn();
   }
 
   // Draws the current line on its row again; the cursor goes to the

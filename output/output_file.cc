@@ -31,7 +31,7 @@ int FirstOpenSlot(const Session& s) {
 int ReadAnswerLetter(Session& s, int col, int first, int second) {
   for (;;) {
     SetCursor(s, 2, col);
-    int key = ReadWholeKey(s);
+    int key = static_cast<int>(ReadKeyPress(s).character());
     if (key >= 32 && key < 127) PutChar(s, static_cast<uint8_t>(key));
     if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
     if (key == first || key == second || key == kKeyEsc) return key;
@@ -162,8 +162,8 @@ void OutputFileCommand(Session& s) {
     SetCursor(s, 1, 0);
     PrintText(s, "Do you wish to close the current output file? (Y/N)");
     SetCursor(s, 1, 61);
-    const int key = ReadWholeKey(s);
-    if (key == 'N' || key == 'n' || key == kKeyEsc) return;
+    const KeyPress key = ReadKeyPress(s).Folded();
+    if (key.Is('N') || key.Is(kKeyEsc)) return;
     CloseOutputFile(s);
     ShowFilesLine(s);
   }

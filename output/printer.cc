@@ -97,11 +97,11 @@ bool EditField(Session& s, int field) {
 bool EditFormLetter(Session& s) {
   for (;;) {
     SetCursor(s, 1, kFormColumn);
-    int key = UpperCaseKey(GetKey(s));
-    if (key == kKeyEsc) return false;
-    if (key == kKeyEnter) return true;
-    if (key == 'Y' || key == 'N') {
-      s.printer.formFeed = static_cast<char>(key);
+    const KeyPress key = ReadKeyPress(s).Folded();
+    if (key.Is(kKeyEsc)) return false;
+    if (key.Is(kKeyEnter)) return true;
+    if (key.Is('Y') || key.Is('N')) {
+      s.printer.formFeed = static_cast<char>(key.character());
       return true;
     }
   }

@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kMaxTopLines = 14;
 
+// The code a key counts as in the Direct, Format and more prompts, lower-case
+// letters folded to upper case: a typed character's own, or an extended
+// key's scan code, so that the Down arrow (80) is P and Up (72) is H.
+int PromptCode(KeyPress key) {
+  return UpperCaseKey(key.IsExtended() ? key.scan() : static_cast<int>(key.character()));
+}
+
 // Gives window w the text area from row `top` to row `bottom` over the full
 // width, with its height and width.
 void PlaceWindow(Session& s, int w, int top, int bottom) {
@@ -54,11 +61,15 @@ int SetWindows(Session& s) {
     ClearMenuRows(s);
     SetCursor(s, 1, 0);
     PrintText(s, "Number of windows (1-2): ");
-    do {
+    for (;;) {
       SetCursor(s, 1, 26);
-      lastKey = GetKey(s);
-      if (lastKey == kKeyEsc) return kKeyEsc;
-    } while (lastKey != '1' && lastKey != '2');
+      const KeyPress key = ReadKeyPress(s);
+      if (key.Is(kKeyEsc)) return kKeyEsc;
+      if (key.Is('1') || key.Is('2')) {
+        lastKey = static_cast<int>(key.character());
+        break;
+      }
+    }
     if (lastKey == '1') {
       count = 1;
     } else {
@@ -96,11 +107,10 @@ void DirectFileDisplay(Session& s, int choice) {
     PrintSlotTag(s, slot);
     PrintText(s, "%s",
               choice == 'D' ? " to (T)op/(B)ottom window " : " in (S)croll/(P)age format ");
-    // Every byte counts on its own, so an extended key's second byte is
-    // taken as the letter it equals.
+    // An extended key's scan code is taken as the letter it equals.
     int key;
     do {
-      key = UpperCaseKey(GetKey(s));
+      key = PromptCode(ReadKeyPress(s));
     } while (choice == 'D' ? key != 'T' && key != 'B' : key != 'S' && key != 'P');
     if (choice == 'D') {
       settings.slotWindow[slot] = key == 'T' ? 1 : 2;
@@ -133,11 +143,9 @@ int MorePrompt(Session& s) {
   HideCursor(s);
   int key;
   do {
-    key = GetKey(s);
-    if (key == 0) key = GetKey(s);
-    // Folded, P counts as Down. Up (and H) would show no line, so it is
-    // ignored like any other key.
-    key = UpperCaseKey(key);
+    // P counts as Down. Up (and H) would show no line, so it is ignored
+    // like any other key.
+    key = PromptCode(ReadKeyPress(s));
   } while (key != kScanDown && key != kKeyEsc);
   ClearBottomRows(s);
   return key;

@@ -194,13 +194,11 @@ int EndOfSearchNotice(Session& s, int slot) {
   PrintSlotTag(s, slot);
   PrintText(s, " Press <ENTER> to continue");
   HideCursor(s);
-  int key;
-  do {
-    // An extended key is read whole and never ends the wait.
-    key = ReadWholeKey(s);
-  } while (key != kKeyEnter && key != kKeyEsc);
+  KeyPress key = ReadKeyPress(s);
+  // An extended key never ends the wait.
+  while (!key.Is(kKeyEnter) && !key.Is(kKeyEsc)) key = ReadKeyPress(s);
   ClearBottomRows(s);
-  return key;
+  return static_cast<int>(key.character());
 }
 
 void OutputUnopenedNotice(Session& s) { ShowStatusMessage(s, "Output file is unopened!  "); }

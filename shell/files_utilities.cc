@@ -147,8 +147,9 @@ void SetDefaultDrive(Session& s) {
     SetCursor(s, 1, 30);
     PrintText(s, "Enter new default disk drive: ");
     SetCursor(s, 1, 63);
-    // An extended key is read whole: its scan code is no letter typed.
-    int key = ReadWholeKey(s);
+    // An extended key is read whole and comes as 0: its scan code is no
+    // letter typed.
+    int key = static_cast<int>(ReadKeyPress(s).character());
     if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
     switch (key) {
       case kKeyEsc:

@@ -314,7 +314,7 @@ int AskTextFileKind(Session& s, int slot) {
   SetCursor(s, 2, 66);
   int key;
   for (;;) {
-    key = ReadWholeKey(s);
+    key = static_cast<int>(ReadKeyPress(s).character());
     if (key == kKeyEsc) return kKeyEsc;
     if (key >= '1' && key <= '3') break;
   }
@@ -330,7 +330,8 @@ int AskTextFileKind(Session& s, int slot) {
   PrintText(
       s, "End of Block Character (press <enter> for %s): ", byDefault == kLineFeed ? "LF" : "CR");
   SetCursor(s, 2, 69);
-  key = ReadWholeKey(s);
+  // An extended key, read whole, gives 0.
+  key = static_cast<int>(ReadKeyPress(s).character());
   if (key == kKeyEnter) key = byDefault;
   f.blockEnd = static_cast<int16_t>(key);
   return 1;
