@@ -7,6 +7,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "edit/record_editor.h"
 #include "session.h"
 #include "storage/record_access.h"

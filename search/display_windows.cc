@@ -6,6 +6,7 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "session.h"
 
 namespace fich {
