@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
