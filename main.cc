@@ -17,6 +17,8 @@
 #include "platform/termination.h"
 #include "session.h"
 #include "shell/main_loop.h"
+#include "shell/program_end.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     host.folders = FolderFiles;
     host.errorIsTerminal = isatty(STDERR_FILENO) != 0;
     host.pendingSignal = fich::PendingTerminationSignal;
+    host.initialiseState = fich::InitialiseState;
+    host.endProgram = fich::EndProgram;
     fich::InstallTerminationHandlers();
     // Output into a pipe that was closed ends the command, as it ends cat.
     signal(SIGPIPE, SIG_DFL);

@@ -24,6 +24,7 @@ struct Session {
 
   Devices dev;
   ProgramEndHook endProgram = nullptr;
+  RecordEditHook editRecord = nullptr;
   ScreenModel screen;
   uint8_t normalAttr = 0x02;
   uint8_t highlightAttr = 0x20;

@@ -12,8 +12,6 @@
 #include "console/text_codec.h"
 #include "search/search.h"
 #include "session.h"
-#include "shell/program_end.h"
-#include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/storage_state.h"
 
@@ -502,8 +500,8 @@ int RunSubcommand(int argc, char** argv, const CommandHostParts& host) {
   devices.host = &end;
   devices.threads = host.threads;
   auto session = std::make_unique<Session>(devices);
-  InitialiseState(*session);
-  session->endProgram = EndProgram;
+  host.initialiseState(*session);
+  session->endProgram = host.endProgram;
   CommandContext context{*session, paths, keys, tell, about};
   const int status = job(context);
   display.Shutdown();

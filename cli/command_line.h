@@ -9,17 +9,23 @@
 #include <string>
 
 #include "cli/path_files.h"
+#include "console/console_state.h"
 #include "console/devices.h"
 
 namespace fich {
 
-// What the host gives a command.
+struct Session;
+
+// What the host gives a command. The program's start and end come from the
+// program's wiring, as the subcommands sit beside the shell that has them.
 struct CommandHostParts {
-  FileServices* files = nullptr;          // the host's file services
-  Threads* threads = nullptr;             // the host's threads (plain ones when null)
-  PathFileServices::FolderFiles folders;  // file services for another folder
-  bool errorIsTerminal = false;           // standard error is a terminal
-  std::function<int()> pendingSignal;     // a termination signal that came, or 0
+  FileServices* files = nullptr;                  // the host's file services
+  Threads* threads = nullptr;                     // the host's threads (plain ones when null)
+  PathFileServices::FolderFiles folders;          // file services for another folder
+  bool errorIsTerminal = false;                   // standard error is a terminal
+  std::function<int()> pendingSignal;             // a termination signal that came, or 0
+  void (*initialiseState)(Session& s) = nullptr;  // gives a session its start values
+  ProgramEndHook endProgram = nullptr;            // ends the program the careful way
 };
 
 // The help text of the subcommands.

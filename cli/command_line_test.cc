@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/text_codec.h"
+#include "shell/program_end.h"
+#include "shell/start_up.h"
 #include "testing/card_files.h"
 #include "testing/memory_file_services.h"
 
@@ -30,6 +32,8 @@ class CommandLineTest : public ::testing::Test {
     CommandHostParts host;
     host.files = &files_;
     host.folders = [](const std::string&) { return std::unique_ptr<FileServices>(); };
+    host.initialiseState = InitialiseState;
+    host.endProgram = EndProgram;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     const int status = RunSubcommand(static_cast<int>(args.size()), argv.data(), host);

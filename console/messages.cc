@@ -77,16 +77,4 @@ int ReadYesNo(Session& s) {
   }
 }
 
-void PrintSlotTag(Session& s, int slot) {
-  PutChar(s, static_cast<uint8_t>(SlotLetter(slot)));
-  PutChar(s, '[');
-  if (slot >= 0 && slot < kSlotTableSize) {
-    const char* name = s.storage.slots[slot].fileName;
-    for (int i = 0; i < kSlotTagNameChars && name[i] != 0; ++i) {
-      PutChar(s, static_cast<uint8_t>(name[i]));
-    }
-  }
-  PutChar(s, ']');
-}
-
 }  // namespace fich

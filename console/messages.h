@@ -27,10 +27,5 @@ void ShowMenuRowsMessage(Session& s, const char* text);
 // 'Y' or 'N' (Esc answers No); other keys, extended keys whole, are
 // ignored.
 int ReadYesNo(Session& s);
-// The characters of a file name a slot tag shows: a longer name shows its
-// first ones, as the Files line does, so that every message fits its row.
-constexpr int kSlotTagNameChars = 15;
-// Writes the slot tag at the cursor, such as P[CARDS.FIC].
-void PrintSlotTag(Session& s, int slot);
 
 }  // namespace fich

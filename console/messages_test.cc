@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,32 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RowTwoCase{"NoFileOpen", ShowNoFileOpen, "No Fich file opened!  "},
                       RowTwoCase{"FileNotOpened", ShowFileNotOpened, "File not opened!  "}),
     [](const auto& info) { return std::string(info.param.name); });
-
-struct SlotTagCase {
-  int slot;
-  const char* fileName;
-  const char* tag;
-};
-
-class SlotTagTest : public MessagesTest, public ::testing::WithParamInterface<SlotTagCase> {};
-
-TEST_P(SlotTagTest, WritesLetterAndName) {
-  const SlotTagCase& c = GetParam();
-  std::strcpy(session_.storage.slots[c.slot].fileName, c.fileName);
-  SetCursor(session_, 5, 10);
-  PrintSlotTag(session_, c.slot);
-  const std::string tag = c.tag;
-  EXPECT_EQ(t_.Row(5), Padded(std::string(10, ' ') + tag));
-  ExpectCursor(5, 10 + static_cast<int>(tag.size()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SlotTagTest,
-                         ::testing::Values(SlotTagCase{0, "B:CARDS.FIC", "P[B:CARDS.FIC]"},
-                                           SlotTagCase{1, "C:ABCDEFGH.FIC", "S[C:ABCDEFGH.FIC]"},
-                                           SlotTagCase{2, "", "T[]"}, SlotTagCase{3, "", " []"},
-                                           // A long name shows its first 15 characters.
-                                           SlotTagCase{0, "kitchen-herbs-2027.fic",
-                                                       "P[kitchen-herbs-2]"}));
 
 }  // namespace
 }  // namespace fich

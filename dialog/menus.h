@@ -1,5 +1,5 @@
-// The menu lines with their help texts, the Files line and the menus whose
-// items are the open files.
+// The menu lines with their help texts, the Files line, the menus whose
+// items are the open files and the slot tag that names an open file.
 #pragma once
 
 namespace fich {
@@ -17,6 +17,12 @@ void ShowFilesLine(Session& s);
 // 0 when no slot is open, -1 when two or three are, else the letter of the
 // one open slot.
 int OpenFileLetter(Session& s);
+
+// The characters of a file name a slot tag shows: a longer name shows its
+// first ones, as the Files line does, so that every message fits its row.
+constexpr int kSlotTagNameChars = 15;
+// Writes the slot tag at the cursor, such as P[CARDS.FIC].
+void PrintSlotTag(Session& s, int slot);
 
 // The menu entry points: each clears rows 1-2 (some rows 22-24 first),
 // shows its menu on row 1 and clears rows 1-2 again.

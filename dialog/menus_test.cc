@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/console.h"
 #include "console/screen_primitives.h"
 #include "session.h"
 #include "shell/start_up.h"
@@ -12,6 +13,8 @@
 
 namespace fich {
 namespace {
+
+using testing::Padded;
 
 class MenusTest : public ::testing::Test {
  protected:
@@ -105,6 +108,33 @@ TEST_F(MenusTest, MainBarHasASeventhItemOnlyWhenCustomised) {
   EXPECT_EQ(ItemStart(session.menus.mainBar.line, 6), 44);
   EXPECT_STREQ(session.menus.mainBar.help[6] + 10, "Run customized program  ");
 }
+
+struct SlotTagCase {
+  int slot;
+  const char* fileName;
+  const char* tag;
+};
+
+class SlotTagTest : public MenusTest, public ::testing::WithParamInterface<SlotTagCase> {};
+
+TEST_P(SlotTagTest, WritesLetterAndName) {
+  const SlotTagCase& c = GetParam();
+  std::strcpy(session.storage.slots[c.slot].fileName, c.fileName);
+  SetCursor(session, 5, 10);
+  PrintSlotTag(session, c.slot);
+  const std::string tag = c.tag;
+  EXPECT_EQ(t.Row(5), Padded(std::string(10, ' ') + tag));
+  EXPECT_EQ(session.screen.cursorRow(), 5);
+  EXPECT_EQ(session.screen.cursorCol(), 10 + static_cast<int>(tag.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlotTagTest,
+                         ::testing::Values(SlotTagCase{0, "B:CARDS.FIC", "P[B:CARDS.FIC]"},
+                                           SlotTagCase{1, "C:ABCDEFGH.FIC", "S[C:ABCDEFGH.FIC]"},
+                                           SlotTagCase{2, "", "T[]"}, SlotTagCase{3, "", " []"},
+                                           // A long name shows its first 15 characters.
+                                           SlotTagCase{0, "kitchen-herbs-2027.fic",
+                                                       "P[kitchen-herbs-2]"}));
 
 }  // namespace
 }  // namespace fich

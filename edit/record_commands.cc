@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "dialog/menus.h"
 #include "edit/record_editor.h"
 #include "session.h"
 #include "storage/record_access.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
+#include "dialog/menus.h"
 #include "session.h"
 
 namespace fich {

@@ -7,7 +7,6 @@
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/menus.h"
-#include "edit/record_commands.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
@@ -83,7 +82,7 @@ void BrowseEdit(Session& s, int slot) {
   // A search run from the editor replaces the key: this search goes on
   // with its own key, and F3 brings it back.
   const SearchState search = s.search;
-  EditRecordCommand(s, 'S', slot);
+  if (s.editRecord != nullptr) s.editRecord(s, 'S', slot);
   s.search = search;
   ClearMenuRows(s);
   SetCursor(s, 1, 0);

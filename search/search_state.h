@@ -38,6 +38,12 @@ struct Session;
 // search of the file.
 using HitSink = std::function<int(Session&, int slot)>;
 
+// The editor, as the browse menu's Edit reaches it: edits the record of
+// `slot` in `mode` (as EditRecordCommand) and returns its result. Set once
+// at start-up, since the editor sits above the search; unset, the browse
+// menu's Edit edits nothing.
+using RecordEditHook = int (*)(Session& s, char mode, int slot);
+
 struct SearchState {
   char searchKey[kKeySize] = {};
   char priorKey[kKeySize] = {};

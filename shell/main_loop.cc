@@ -7,6 +7,7 @@
 #include "dialog/menus.h"
 #include "edit/record_commands.h"
 #include "output/output_file.h"
+#include "output/print_range.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
 #include "search/search.h"
@@ -211,8 +212,10 @@ void MainLoop(Session& s) {
 }
 
 void RunFich(Session& s) {
-  // From here on a key read that brings no key closes the files first.
+  // From here on a key read that brings no key closes the files first,
+  // and the browse menu's Edit reaches the editor.
   s.endProgram = EndProgram;
+  s.editRecord = EditRecordCommand;
   StartUp(s);
   MainLoop(s);
 }

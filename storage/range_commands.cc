@@ -7,17 +7,13 @@
 #include "console/keys.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
-#include "output/printer.h"
+#include "dialog/menus.h"
 #include "session.h"
 #include "storage/range_prompt.h"
 #include "storage/record_access.h"
 
 namespace fich {
-namespace {
 
-// Clears rows 1 and 2, shows the slot's record count on row 2 and writes
-// the command's heading, "`before`" the slot tag "`after`", on row 1, where
-// the range is then asked.
 void ShowRangeHeading(Session& s, int slot, const char* before, const char* after) {
   ClearMenuRows(s);
   ShowRecordCount(s, 2, 0, slot);
@@ -27,40 +23,16 @@ void ShowRangeHeading(Session& s, int slot, const char* before, const char* afte
   PrintText(s, "%s", after);
 }
 
-// The progress line on row 2: "`verb`record n  ".
-void ShowProgress(Session& s, const char* verb, int32_t record) {
+void ShowRangeProgress(Session& s, const char* verb, int32_t record) {
   SetCursor(s, 2, 0);
   PrintText(s, "%srecord %ld  ", verb, static_cast<long>(record));
 }
 
-// "`command` stopped at record n!  " on row 2 with the Enter wait, after
-// the failure itself was reported; row 2 is cleared after.
-void ShowStopped(Session& s, const char* command, int32_t record) {
+void ShowRangeStopped(Session& s, const char* command, int32_t record) {
   ClearRow(s, 2);
   PrintText(s, "%s stopped at record %ld!  ", command, static_cast<long>(record));
   WaitForEnter(s);
   ClearRow(s, 2);
-}
-
-}  // namespace
-
-void PrintRecordRange(Session& s, int slot) {
-  StorageState& st = s.storage;
-  FileSlot& f = st.slots[slot];
-  ShowRangeHeading(s, slot, "FROM FILE ", " PRINT RECORDS: ");
-  if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
-  ClearRow(s, 2);
-  for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
-    f.currentRecord = n;
-    if (ReadRecord(s, slot) == 0) {
-      ShowStopped(s, "Print", n);
-      return;
-    }
-    ShowProgress(s, "Printing ", n);
-    // A printer that is not ready was reported once: the rest is not sent.
-    if (!PrintRecord(s, slot)) return;
-    KeepDisplayCurrent(s);
-  }
 }
 
 void DeleteRecordRange(Session& s, int slot) {
@@ -72,10 +44,10 @@ void DeleteRecordRange(Session& s, int slot) {
   if (st.rangeFrom > st.rangeTo) return;
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
     f.currentRecord = n;
-    ShowProgress(s, "Deleting ", n);
+    ShowRangeProgress(s, "Deleting ", n);
     // The record as it was, put back should the emptying fall short.
     if (ReadRecord(s, slot) == 0) {
-      ShowStopped(s, "Delete", n);
+      ShowRangeStopped(s, "Delete", n);
       break;
     }
     char old[kMaxRecordLength];
@@ -84,13 +56,13 @@ void DeleteRecordRange(Session& s, int slot) {
     if (WriteRecord(s, slot, old) == 0) {
       // A read-only file is refused at the first record: nothing changed.
       if (st.storageError == kReadOnly) return;
-      ShowStopped(s, "Delete", n);
+      ShowRangeStopped(s, "Delete", n);
       break;
     }
     // The record is empty on disk now; a failed map update leaves its old
     // bits, which a search then only reads past.
     if (UpdateRecordMap(s, slot, n) == 0) {
-      ShowStopped(s, "Delete", n);
+      ShowRangeStopped(s, "Delete", n);
       break;
     }
     KeepDisplayCurrent(s);

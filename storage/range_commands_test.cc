@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "output/printer.h"
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
@@ -65,23 +64,6 @@ std::vector<std::string> RowTwoWaits(const TestSession& t) {
   return waits;
 }
 
-// What PrintRecord sends for records `numbers` of a card file of
-// `records`, one after another, in a session whose layout `layout` sets.
-template <typename Layout>
-std::string PrintedOneByOne(const std::vector<std::string>& records,
-                            const std::vector<int>& numbers, Layout layout) {
-  TestSession each;
-  InitialiseState(each.session);
-  layout(each.session);
-  EXPECT_NO_FATAL_FAILURE(OpenNewCardFile(each.session, 0, "CARDS.fic", kLength, records));
-  for (int n : numbers) {
-    each.session.storage.slots[0].currentRecord = n;
-    EXPECT_EQ(ReadRecord(each.session, 0), 1);
-    PrintRecord(each.session, 0);
-  }
-  return each.printer.printed(0);
-}
-
 class RangeCommandsTest : public ::testing::Test {
  protected:
   RangeCommandsTest() {
@@ -103,10 +85,6 @@ class RangeCommandsTest : public ::testing::Test {
   void Delete(const std::string& keys) {
     t.RunReadingEveryKey(keys, [](Session& x) { DeleteRecordRange(x, 0); });
   }
-  void Print(const std::string& keys) {
-    t.RunReadingEveryKey(keys, [](Session& x) { PrintRecordRange(x, 0); });
-  }
-
   TestSession t;
   Session& s = t.session;
 };
@@ -168,15 +146,11 @@ TEST_F(RangeCommandsTest, AFirstRecordPastTheEndIsAskedAgain) {
 TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
   const struct {
     const char* name;
-    bool print;
     std::string keys;
   } cases[] = {
-      {"delete, Esc at from", false, "\x1b"},
-      {"delete, Esc at to, then at from", false, "3\r\x1b\x1b"},
-      {"delete 5 to 3", false, "5\r3\r"},
-      {"print, Esc at from", true, "\x1b"},
-      {"print, Esc at to, then at from", true, "3\r\x1b\x1b"},
-      {"print 4 to 2", true, "4\r2\r"},
+      {"Esc at from", "\x1b"},
+      {"Esc at to, then at from", "3\r\x1b\x1b"},
+      {"5 to 3", "5\r3\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,61 +160,12 @@ TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
     const std::string source = fresh.files.FileContents("CARDS.fic");
     const std::string index = fresh.files.FileContents("CARDS.map");
     const int writes = fresh.files.Calls(FileOp::kWrite);
-    if (c.print) {
-      fresh.RunReadingEveryKey(c.keys, [](Session& x) { PrintRecordRange(x, 0); });
-    } else {
-      fresh.RunReadingEveryKey(c.keys, [](Session& x) { DeleteRecordRange(x, 0); });
-    }
+    fresh.RunReadingEveryKey(c.keys, [](Session& x) { DeleteRecordRange(x, 0); });
     EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
     EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
     EXPECT_EQ(fresh.files.Calls(FileOp::kWrite), writes);
     EXPECT_EQ(fresh.printer.printed(0), "");
   }
-}
-
-TEST_F(RangeCommandsTest, PrintSendsEachRecordThroughThePageLayout) {
-  // A small page, so the records share pages and run over them; record 3
-  // is empty and is printed like any other.
-  std::vector<std::string> records = Texts(5);
-  records[1] = "a first line\rand a second line that runs well past the right margin\r";
-  records[2] = "";
-  records[3] = std::string("\x05\x01\x14", 3) + "margin prefix\rline\rline\rline\rline\rline";
-  auto layout = [](Session& x) {
-    PrinterSettings& p = x.printer;
-    p.pageLength = 12;
-    p.printLeftMargin = 4;
-    p.printRightMargin = 30;
-    p.topMargin = 2;
-    p.bottomMargin = 3;
-  };
-  layout(s);
-  ASSERT_NO_FATAL_FAILURE(Open(records));
-  Print("2\r4\r");
-
-  const std::string oneByOne = PrintedOneByOne(records, {2, 3, 4}, layout);
-  ASSERT_NE(oneByOne, "");
-  EXPECT_EQ(t.printer.printed(0), oneByOne);
-
-  const std::string& first = t.keys.screens().front();
-  EXPECT_EQ(DumpRow(first, 1), Padded("FROM FILE P[CARDS.fic] PRINT RECORDS: "));
-  EXPECT_EQ(DumpRow(first, 2), Padded("Records in file P[CARDS.fic]:  5"));
-  EXPECT_EQ(t.Row(1), Padded("FROM FILE P[CARDS.fic] PRINT RECORDS: 2 to 4"));
-  EXPECT_EQ(t.Row(2), Padded("Printing record 4  "));
-  // Nothing was written to the file.
-  EXPECT_EQ(Stored(3), Slot(""));
-}
-
-TEST_F(RangeCommandsTest, APrinterThatIsNotReadyStopsTheRangeAfterOneMessage) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(5)));
-  t.printer.SetReady(0, false);
-  // One Enter for the one message: the records after the first are not sent.
-  Print("1\r5\r\r");
-  int waits = 0;
-  for (const std::string& screen : t.keys.screens()) {
-    if (DumpRow(screen, 22).find("Printer is not ready! ") == 0) ++waits;
-  }
-  EXPECT_EQ(waits, 1);
-  EXPECT_EQ(t.Row(2), Padded("Printing record 1  "));
 }
 
 TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
@@ -260,94 +185,68 @@ TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
 }
 
 TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
-  // Deleting records 3 to 5 of ten (printing 2 to 4): each record deleted
-  // is one record read and write, then its map sector read and written;
-  // before the first write the index header's version is read and taken
-  // off (a read, a write and a sync). Each record printed is one record
-  // read.
+  // Deleting records 3 to 5 of ten: each record deleted is one record read
+  // and write, then its map sector read and written; before the first
+  // write the index header's version is read and taken off (a read, a
+  // write and a sync).
   const struct {
     const char* name;
-    bool print;
     FileOp op;
     int after;  // calls of op that pass first
     FileError error;
-    std::set<int> emptied;     // records zero on disk afterwards
-    std::set<int> unmapped;    // records without bits in the map
-    std::vector<int> printed;  // records printed
+    std::set<int> emptied;   // records zero on disk afterwards
+    std::set<int> unmapped;  // records without bits in the map
     std::vector<std::string> waits;
   } cases[] = {
       {"taking the version off the index header",
-       false,
        FileOp::kWrite,
        0,
        FileError::kNoSpace,
        {},
        {},
-       {},
        {"Error writing index file: disk full  ", "Delete stopped at record 3!  "}},
       {"first record read",
-       false,
        FileOp::kRead,
        0,
        FileError::kIo,
        {},
        {},
-       {},
        {"Error reading record: input/output error  ", "Delete stopped at record 3!  "}},
       {"first record write",
-       false,
        FileOp::kWrite,
        1,
        FileError::kNoSpace,
        {},
        {},
-       {},
        {"Error writing record: disk full  ", "Delete stopped at record 3!  "}},
       {"second record write",
-       false,
        FileOp::kWrite,
        3,
        FileError::kIo,
        {3},
        {3},
-       {},
        {"Error writing record: input/output error  ", "Delete stopped at record 4!  "}},
       {"second map sector write",
-       false,
        FileOp::kWrite,
        4,
        FileError::kIo,
        {3, 4},
        {3},
-       {},
        {"Error writing index file: input/output error  ", "Delete stopped at record 4!  "}},
       {"second map sector read",
-       false,
        FileOp::kRead,
        4,
        FileError::kIo,
        {3, 4},
        {3},
-       {},
        {"Error reading index file: input/output error  ", "Delete stopped at record 4!  "}},
       {"putting the deletion on disk",
-       false,
        FileOp::kFlush,
        1,
        FileError::kIo,
        {3, 4, 5},
        {3, 4, 5},
-       {},
        {"Error saving to disk: input/output error  "}},
-      {"second record read of a print",
-       true,
-       FileOp::kRead,
-       1,
-       FileError::kIo,
-       {},
-       {},
-       {2},
-       {"Error reading record: input/output error  ", "Print stopped at record 3!  "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,12 +257,8 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", kLength, Texts(10)));
     fresh.files.FailAfter(c.op, c.after, c.error);
     // One Enter for each message.
-    const std::string keys = (c.print ? "2\r4\r" : "3\r5\r") + std::string(c.waits.size(), '\r');
-    if (c.print) {
-      fresh.RunReadingEveryKey(keys, [](Session& y) { PrintRecordRange(y, 0); });
-    } else {
-      fresh.RunReadingEveryKey(keys, [](Session& y) { DeleteRecordRange(y, 0); });
-    }
+    const std::string keys = "3\r5\r" + std::string(c.waits.size(), '\r');
+    fresh.RunReadingEveryKey(keys, [](Session& y) { DeleteRecordRange(y, 0); });
 
     std::vector<std::string> expectedWaits;
     for (const std::string& w : c.waits) expectedWaits.push_back(Padded(w + kWait));
@@ -378,7 +273,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
       EXPECT_EQ(Mapped(index, n), c.unmapped.count(n) == 0);
     }
 
-    EXPECT_EQ(fresh.printer.printed(0), PrintedOneByOne(Texts(10), c.printed, [](Session&) {}));
+    EXPECT_EQ(fresh.printer.printed(0), "");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "dialog/menus.h"
 #include "session.h"
 #include "storage/card_format.h"
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "edit/record_commands.h"
 #include "session.h"
 #include "shell/program_end.h"
 #include "testing/doubles.h"
@@ -21,7 +22,10 @@ struct TestSession {
   TestHost host;
   Session session{Devices{&display, &keys, &printer, &files, &host}};
 
-  TestSession() { session.endProgram = EndProgram; }
+  TestSession() {
+    session.endProgram = EndProgram;
+    session.editRecord = EditRecordCommand;
+  }
 
   // Runs `body` until the program ends (it must: the keys run out at last)
   // and returns how it ended.
