@@ -1,8 +1,10 @@
 // The state of the dialogs every command asks through: the line that
-// field input edits, and the status row of field input.
+// field input edits, the status row of field input, and the menu table.
 #pragma once
 
 #include <cstdint>
+
+#include "console/menu_line.h"
 
 namespace fich {
 
@@ -20,6 +22,41 @@ struct EditorLine {
 struct FieldInputState {
   int charCount = 0;
   char lastInsertShown = 'O';
+};
+
+// A menu line with its help texts, one per item.
+struct Menu {
+  MenuLine line;
+  const char* help[kMenuMaxItems] = {};
+};
+
+// The seven menus whose items are the open files.
+enum FileChoiceLine {
+  kSearchFileLine,
+  kModifyFileLine,
+  kPrintFileLine,
+  kCopyFromLine,
+  kCopyToLine,
+  kMoveFromLine,
+  kMoveToLine,
+  kFileChoiceLines
+};
+
+struct MenuTable {
+  Menu mainBar;
+  Menu window;
+  Menu modify;
+  Menu files;
+  Menu open;
+  Menu information;
+  Menu print;
+  Menu exit;
+  Menu browse;
+  Menu editor;
+  Menu block;
+  Menu fileChoice[kFileChoiceLines];
+  // The Information menu's help texts, built when it is shown.
+  char informationHelp[3][kMenuHeaderSize + kMenuTextSize] = {};
 };
 
 }  // namespace fich

@@ -1,49 +1,12 @@
-// The shell's state: the menu table, the main loop's highlights and the
-// build's customisation byte.
+// The shell's state: the main loop's highlights and the build's
+// customisation byte.
 #pragma once
-
-#include "console/menu_line.h"
 
 #ifndef FICH_CUSTOM_MODE
 #define FICH_CUSTOM_MODE 'N'
 #endif
 
 namespace fich {
-
-// A menu line with its help texts, one per item.
-struct Menu {
-  MenuLine line;
-  const char* help[kMenuMaxItems] = {};
-};
-
-// The seven menus whose items are the open files.
-enum FileChoiceLine {
-  kSearchFileLine,
-  kModifyFileLine,
-  kPrintFileLine,
-  kCopyFromLine,
-  kCopyToLine,
-  kMoveFromLine,
-  kMoveToLine,
-  kFileChoiceLines
-};
-
-struct MenuTable {
-  Menu mainBar;
-  Menu window;
-  Menu modify;
-  Menu files;
-  Menu open;
-  Menu information;
-  Menu print;
-  Menu exit;
-  Menu browse;
-  Menu editor;
-  Menu block;
-  Menu fileChoice[kFileChoiceLines];
-  // The Information menu's help texts, built when it is shown.
-  char informationHelp[3][kMenuHeaderSize + kMenuTextSize] = {};
-};
 
 struct ShellState {
   int mainHighlight = 3;  // Files
