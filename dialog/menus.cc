@@ -193,7 +193,7 @@ void RefreshFileFields(Session& s) {
       int field = t.base + 20 * slot;
       text[field] = SlotLetter(slot);
       text[field + 1] = '[';
-      size_t n = strnlen(f.fileName, 15);
+      size_t n = strnlen(f.fileName, kSlotTagNameChars);
       std::memcpy(text + field + 2, f.fileName, n);
       text[field + 2 + n] = ']';
       menu.line.bytes[k] = static_cast<char>(field);
