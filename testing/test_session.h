@@ -9,18 +9,14 @@
 #include "session.h"
 #include "shell/program_end.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 #include "testing/memory_file_services.h"
 
 namespace fich::testing {
 
-struct TestSession {
-  ScriptedKeys keys;
-  NullDisplay display;
-  RecordingPrinter printer;
-  MemoryFileServices files;
-  TestHost host;
-  Session session{Devices{&display, &keys, &printer, &files, &host}};
-
+// The session over doubles and in-memory files, ending as the program
+// ends.
+struct TestSession : DoublesSession {
   TestSession() { session.endProgram = EndProgram; }
 
   // Runs `body` until the program ends (it must: the keys run out at last)
