@@ -40,9 +40,8 @@ std::string CardFileBytes(const std::string& name, int recordLength,
 // Puts the new card file `name` of `recordLength`-byte records, open with
 // its index, into `slot`: both files made on the session's file services
 // (with the slot's margin) by MakeCardFile, then `records` stored as
-// records 1, 2, ... Fails the test
-// (fatally, so callers may wrap it in ASSERT_NO_FATAL_FAILURE) when a step
-// fails.
+// records 1, 2, ... Fails the test (fatally, so callers may wrap it in
+// ASSERT_NO_FATAL_FAILURE) when a step fails.
 void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength = 100,
                      const std::vector<std::string>& records = {});
 

@@ -18,8 +18,6 @@ struct DoublesSession {
   explicit DoublesSession(FileServices* hostFiles)
       : session(
             Devices{&display, &keys, &printer, hostFiles != nullptr ? hostFiles : &files, &host}) {}
-  DoublesSession(const DoublesSession&) = delete;
-  DoublesSession& operator=(const DoublesSession&) = delete;
 
   ScriptedKeys keys;
   NullDisplay display;
