@@ -11,11 +11,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bench/bench_cards.h"
 #include "bench/bench_session.h"
+#include "storage/record_access.h"
+#include "testing/card_builder.h"
 
 using fich::bench::Card;
 using fich::bench::kRecordLength;
@@ -33,7 +34,6 @@ int main(int argc, char** argv) {
   fich::bench::BenchSession bench(folder, "");
   if (!bench.CreateCardFile(kRecordLength)) return 1;
   fich::Session& s = bench.session;
-  fich::FileSlot& f = s.storage.slots[0];
   FILE* lines = std::fopen((folder + "/cards.txt").c_str(), "w");
   if (lines == nullptr) {
     std::fprintf(stderr, "fich_bench_data: cannot write %s/cards.txt\n", folder.c_str());
@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fich_bench_data: card %lld is too long\n", static_cast<long long>(n));
       return 1;
     }
-    fich::ClearBuffer(kRecordLength, s.storage.recordBuffer);
-    std::memcpy(s.storage.recordBuffer, card.data(), card.size());
-    f.currentRecord = static_cast<int32_t>(n);
-    if (fich::WriteRecord(s, 0) != 1 || fich::UpdateRecordMap(s, 0, f.currentRecord) != 1) {
+    if (!fich::testing::PutCardRecord(s, 0, static_cast<int32_t>(n), card)) {
       std::fprintf(stderr, "fich_bench_data: cannot write record %lld\n",
                    static_cast<long long>(n));
       return 1;

@@ -1,6 +1,5 @@
-// What the benchmarks share: a session over the host's files in a folder
-// (as drive a:) with test doubles for the screen, keys and printer, and an
-// empty card file to work on.
+// What the benchmarks share: the session over test doubles, its files the
+// host's in a folder (as drive a:), and an empty card file to work on.
 #pragma once
 
 #include <cstdio>
@@ -10,9 +9,9 @@
 #include "platform/posix_file_services.h"
 #include "session.h"
 #include "shell/start_up.h"
-#include "storage/card_format.h"
-#include "storage/record_access.h"
+#include "testing/card_builder.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 
 namespace fich::bench {
 
@@ -23,36 +22,25 @@ struct BenchSession {
         files([this](const char* name) -> const char* {
           return std::strcmp(name, "FICH_DRIVE_A") == 0 ? dir.c_str() : nullptr;
         }),
-        keys(std::move(keyBytes)) {
+        doubles(&files) {
+    keys.Add(keyBytes);
     InitialiseState(session);
   }
 
   // Puts a new, empty card file a:BENCH.fic of `recordLength`-byte records
   // with its index into slot 0, open. False (after saying so) when the
-  // files cannot be created.
+  // files cannot be made.
   bool CreateCardFile(int recordLength) {
-    FileSlot& f = session.storage.slots[0];
-    std::strcpy(f.fileName, "a:BENCH.fic");
-    f.recordLength = static_cast<int16_t>(recordLength);
-    f.fileType = 'T';
-    f.recordBase = 256;
-    f.status = 'O';
-    f.sourceHandle = files.Create(f.fileName);
-    if (f.sourceHandle == kNoHandle || !OpenIndexFile(session, 'B', 0)) {
-      std::fprintf(stderr, "cannot create the bench files in %s\n", dir.c_str());
-      return false;
-    }
-    uint8_t image[kHeaderImageSize];
-    return WriteHeaders(session, 'B', 0, image) == 1;
+    if (testing::MakeCardFile(session, 0, "a:BENCH.fic", recordLength)) return true;
+    std::fprintf(stderr, "cannot create the bench files in %s\n", dir.c_str());
+    return false;
   }
 
   std::string dir;
   PosixFileServices files;
-  testing::ScriptedKeys keys;
-  testing::NullDisplay display;
-  testing::RecordingPrinter printer;
-  testing::TestHost host;
-  Session session{Devices{&display, &keys, &printer, &files, &host}};
+  testing::DoublesSession doubles;
+  Session& session = doubles.session;
+  testing::ScriptedKeys& keys = doubles.keys;
 };
 
 }  // namespace fich::bench

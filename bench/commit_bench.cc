@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench_session.h"
+#include "storage/record_access.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "bench/bench_cards.h"
 #include "bench/bench_session.h"
 #include "search/search.h"
+#include "storage/card_format.h"
 
 namespace {
 

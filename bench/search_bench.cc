@@ -11,6 +11,7 @@
 
 #include "bench/bench_session.h"
 #include "search/search.h"
+#include "storage/record_access.h"
 
 namespace {
 

@@ -2,10 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include "storage/card_format.h"
-#include "storage/record_access.h"
 
 namespace fich::fuzz {
 
@@ -46,32 +42,6 @@ void Require(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "property failed: %s\n", what);
   std::abort();
-}
-
-bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, int margin) {
-  Session& s = f.session;
-  FileSlot& card = s.storage.slots[slot];
-  std::snprintf(card.fileName, sizeof card.fileName, "%s.fic", name);
-  card.sourceHandle = f.files.Create(card.fileName);
-  if (card.sourceHandle == kNoHandle) return false;
-  if (OpenIndexFile(s, 'B', slot) == 0) return false;
-  card.status = 'O';
-  card.fileType = 'T';
-  card.recordLength = static_cast<int16_t>(recordLength);
-  card.recordBase = kSourceHeaderSize;
-  card.rightMargin = static_cast<int16_t>(margin);
-  card.workMargin = card.rightMargin;
-  uint8_t image[kHeaderImageSize];
-  return WriteHeaders(s, 'B', slot, image) == 1;
-}
-
-bool AddCardRecord(FuzzSession& f, int slot, const std::string& text) {
-  Session& s = f.session;
-  const int length = s.storage.slots[slot].recordLength;
-  ClearBuffer(length + 1, s.storage.recordBuffer);
-  std::memcpy(s.storage.recordBuffer, text.data(),
-              text.size() < static_cast<size_t>(length) ? text.size() : length);
-  return AppendRecord(s, slot) == 1;
 }
 
 }  // namespace fich::fuzz

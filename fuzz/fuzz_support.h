@@ -1,16 +1,13 @@
 // What the fuzz targets share: the entry point every target defines, the
-// way an input is cut into pieces (and seeds are put together), a session
-// over in-memory files and scripted keys, and the check that stops a run
-// when a property fails.
+// way an input is cut into pieces (and seeds are put together) and the
+// check that stops a run when a property fails. Their session is the one
+// over doubles (testing/doubles_session.h), and their card files are made
+// by testing/card_builder.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "session.h"
-#include "testing/doubles.h"
-#include "testing/memory_file_services.h"
 
 // One fuzz input: the target checks its properties on it and returns 0.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -42,28 +39,8 @@ void AppendPiece(std::string& input, const std::string& piece);
 // Appends `value` as FuzzInput::Word reads it back.
 void AppendWord(std::string& input, int value);
 
-// A session over in-memory files, scripted keys, a recording printer and a
-// host whose end is thrown as testing::ProgramEnded.
-struct FuzzSession {
-  testing::ScriptedKeys keys;
-  testing::NullDisplay display;
-  testing::RecordingPrinter printer;
-  testing::MemoryFileServices files;
-  testing::TestHost host;
-  Session session{Devices{&display, &keys, &printer, &files, &host}};
-};
-
 // Ends the run with `what` on standard error when `holds` is false: the
 // fuzzer keeps the input that did it.
 void Require(bool holds, const char* what);
-
-// Puts a new card file `name` (NAME.fic and NAME.map) of `recordLength`
-// and right margin `margin` into `slot` of `s`, open, with its headers
-// written as a build writes them; false when a step failed.
-bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, int margin);
-
-// Appends `text` to the card file of `slot` as its next record, map bits
-// included; false when a write failed.
-bool AddCardRecord(FuzzSession& f, int slot, const std::string& text);
 
 }  // namespace fich::fuzz

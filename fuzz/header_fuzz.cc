@@ -7,11 +7,12 @@
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 
 using fich::FileSlot;
 using fich::fuzz::FuzzInput;
-using fich::fuzz::FuzzSession;
 using fich::fuzz::Require;
+using fich::testing::DoublesSession;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string source = input.Piece();
   const std::string index = input.Piece();
 
-  FuzzSession f;
+  DoublesSession f;
   // Enough Enters for every message the reads can show.
   f.keys.Add(std::string(8, '\r'));
   f.files.PutFile("H.fic", source);

@@ -11,11 +11,13 @@
 #include "storage/card_format.h"
 #include "storage/import_runs.h"
 #include "storage/text_index.h"
+#include "testing/card_builder.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 
 using fich::fuzz::FuzzInput;
-using fich::fuzz::FuzzSession;
 using fich::fuzz::Require;
+using fich::testing::DoublesSession;
 
 namespace {
 
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fich::kMinRecordLength + input.Word() % (fich::kMaxRecordLength - fich::kMinRecordLength + 1);
   const std::string text = input.Rest();
 
-  FuzzSession f;
+  DoublesSession f;
   fich::Session& s = f.session;
   fich::InitialiseState(s);
   f.files.PutFile("T.TXT", text);
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.blockEnd = static_cast<int16_t>(blockEnd);
   source.recordLength = fich::kTextBlockSize;
   source.recordBase = 0;
-  Require(fich::fuzz::MakeCardFile(f, 1, "C", length, 76), "the card file is made");
+  Require(fich::testing::MakeCardFile(s, 1, "C.fic", length), "the card file is made");
   int imported = 0;
   try {
     imported = fich::ImportTextFile(s, 0, 1);

@@ -14,13 +14,15 @@
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/text_index.h"
+#include "testing/card_builder.h"
+#include "testing/doubles_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fich::fuzz::AppendPiece;
 using fich::fuzz::AppendWord;
-using fich::fuzz::FuzzSession;
+using fich::testing::DoublesSession;
 
 // The seeds of one target, written as seed-1, seed-2, ...
 class Corpus {
@@ -57,16 +59,18 @@ struct Pair {
 };
 
 Pair MakePair(int recordLength, int margin, const std::vector<std::string>& records) {
-  FuzzSession f;
+  DoublesSession f;
   fich::InitialiseState(f.session);
-  fich::fuzz::MakeCardFile(f, 0, "LIST", recordLength, margin);
-  for (const std::string& text : records) fich::fuzz::AddCardRecord(f, 0, text);
+  fich::testing::MakeCardFile(f.session, 0, "LIST.fic", recordLength, margin);
+  int32_t record = 0;
+  for (const std::string& text : records)
+    fich::testing::PutCardRecord(f.session, 0, ++record, text);
   return Pair{f.files.FileContents("LIST.fic"), f.files.FileContents("LIST.map")};
 }
 
 // A text file's index as indexing builds it.
 std::string MakeTextIndex(const std::string& text, int kind, int blockEnd) {
-  FuzzSession f;
+  DoublesSession f;
   fich::Session& s = f.session;
   fich::InitialiseState(s);
   f.keys.Add(std::string(4, '\r'));

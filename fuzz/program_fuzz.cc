@@ -13,13 +13,14 @@
 #include "fuzz/fuzz_support.h"
 #include "shell/main_loop.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 
 using fich::FileError;
 using fich::FileHandle;
 using fich::SeekOrigin;
 using fich::fuzz::FuzzInput;
-using fich::fuzz::FuzzSession;
 using fich::fuzz::Require;
+using fich::testing::DoublesSession;
 
 namespace {
 
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = input.Byte();
   const bool free = (flags & 1) != 0;
   const char* const names[] = {"LIST.fic", "LIST.map", "NOTES.TXT", "NOTES.map"};
-  FuzzSession f;
+  DoublesSession f;
   std::vector<std::string> before;
   for (int i = 0; i < 4; ++i) {
     std::string bytes = input.Piece();

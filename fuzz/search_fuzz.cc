@@ -9,10 +9,11 @@
 #include "search/search.h"
 #include "search/search_state.h"
 #include "storage/card_format.h"
+#include "testing/doubles_session.h"
 
 using fich::fuzz::FuzzInput;
-using fich::fuzz::FuzzSession;
 using fich::fuzz::Require;
+using fich::testing::DoublesSession;
 
 namespace {
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(4 * input.Byte(), 'x');
   text += input.Rest();
 
-  FuzzSession f;
+  DoublesSession f;
   fich::Session& s = f.session;
   fich::SearchState& q = s.search;
   const size_t keyLength = key.size() < fich::kKeySize - 1 ? key.size() : fich::kKeySize - 1;

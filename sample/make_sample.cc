@@ -1,6 +1,7 @@
 // Builds the sample card file SAMPLE.fic with its index SAMPLE.map in a
-// folder, from the cards of a text file, through the program's own record
-// access: what `make run` gives a new user to search at once.
+// folder, from the cards of a text file, through the program's own create
+// and record access (in the session over test doubles, its files the
+// folder's): what `make run` gives a new user to search at once.
 //
 // Usage: fich_sample CARDS.TXT FOLDER
 // The text holds one card per block, blocks apart by a blank line; a card's
@@ -9,33 +10,23 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "console/devices.h"
-#include "platform/headless.h"
 #include "platform/posix_file_services.h"
-#include "platform/process_host.h"
 #include "session.h"
 #include "shell/start_up.h"
-#include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "testing/card_builder.h"
+#include "testing/doubles.h"
+#include "testing/doubles_session.h"
 
 namespace {
 
 constexpr int kRecordLength = 256;
 constexpr char kParagraphEnd = 13;
 constexpr char kWrappedLineEnd = 10;
-
-// No printer: the sample prints nothing.
-class NoPrinters : public fich::PrinterPorts {
- public:
-  uint8_t Init(int) override { return fich::kPrinterNotReady; }
-  uint8_t Write(int, uint8_t) override { return fich::kPrinterNotReady; }
-  void Flush() override {}
-};
 
 // The cards of `path` in record text form; false when it cannot be read or
 // a card does not fit a record.
@@ -76,6 +67,28 @@ bool ReadCards(const char* path, std::vector<std::string>* cards) {
   return true;
 }
 
+// Builds SAMPLE.fic and SAMPLE.map of `cards` in the current folder; the
+// program's exit status.
+int BuildSample(fich::Session& s, const std::vector<std::string>& cards, const char* folder) {
+  if (!fich::testing::MakeCardFile(s, 0, "SAMPLE.fic", kRecordLength)) {
+    std::fprintf(stderr, "fich_sample: cannot create SAMPLE.fic and SAMPLE.map in %s\n", folder);
+    return 1;
+  }
+  for (size_t n = 0; n < cards.size(); ++n) {
+    if (!fich::testing::PutCardRecord(s, 0, static_cast<int32_t>(n + 1), cards[n])) {
+      std::fprintf(stderr, "fich_sample: cannot write record %zu\n", n + 1);
+      return 1;
+    }
+  }
+  const bool committed = fich::CommitSlotWrites(s, 0) == 1;
+  fich::CloseSlotFiles(s, 0);
+  if (!committed) {
+    std::fputs("fich_sample: cannot put the sample on disk\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,42 +102,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fich_sample: no folder %s\n", argv[2]);
     return 1;
   }
-
-  fich::HeadlessDisplay display;
-  fich::StreamKeys keys(-1);
-  NoPrinters printers;
   fich::PosixFileServices files;
-  fich::ProcessHost host(&display);
-  fich::Session s(fich::Devices{&display, &keys, &printers, &files, &host});
-  fich::InitialiseState(s);
-
-  fich::FileSlot& f = s.storage.slots[0];
-  std::strcpy(f.fileName, "SAMPLE.fic");
-  f.recordLength = kRecordLength;
-  f.fileType = 'T';
-  f.recordBase = fich::kSourceHeaderSize;
-  f.status = 'O';
-  f.sourceHandle = files.Create(f.fileName);
-  uint8_t image[fich::kHeaderImageSize];
-  if (f.sourceHandle == fich::kNoHandle || fich::OpenIndexFile(s, 'B', 0) != 1 ||
-      fich::WriteHeaders(s, 'B', 0, image) != 1) {
-    std::fprintf(stderr, "fich_sample: cannot create SAMPLE.fic and SAMPLE.map in %s\n", argv[2]);
-    return 1;
+  fich::testing::DoublesSession doubles(&files);
+  fich::InitialiseState(doubles.session);
+  // A message that waits for a key finds none: the session's host ends the
+  // run there, with the status and message the program would end with.
+  try {
+    return BuildSample(doubles.session, cards, argv[2]);
+  } catch (const fich::testing::ProgramEnded& ended) {
+    std::fprintf(stderr, "%s\n", ended.message.c_str());
+    return ended.status;
   }
-  for (size_t n = 0; n < cards.size(); ++n) {
-    fich::ClearBuffer(kRecordLength, s.storage.recordBuffer);
-    std::memcpy(s.storage.recordBuffer, cards[n].data(), cards[n].size());
-    f.currentRecord = static_cast<int32_t>(n + 1);
-    if (fich::WriteRecord(s, 0) != 1 || fich::UpdateRecordMap(s, 0, f.currentRecord) != 1) {
-      std::fprintf(stderr, "fich_sample: cannot write record %zu\n", n + 1);
-      return 1;
-    }
-  }
-  const bool committed = fich::CommitSlotWrites(s, 0) == 1;
-  fich::CloseSlotFiles(s, 0);
-  if (!committed) {
-    std::fputs("fich_sample: cannot put the sample on disk\n", stderr);
-    return 1;
-  }
-  return 0;
 }

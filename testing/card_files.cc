@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "session.h"
-#include "storage/card_format.h"
 #include "storage/record_access.h"
 
 namespace fich::testing {
@@ -52,30 +50,15 @@ std::string CardFileBytes(const std::string& name, int recordLength,
 
 void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength,
                      const std::vector<std::string>& records) {
-  FileSlot& f = s.storage.slots[slot];
-  std::strcpy(f.fileName, name);
-  f.recordLength = static_cast<int16_t>(recordLength);
-  f.fileType = 'T';
-  f.recordBase = 256;
-  f.status = 'O';
-  f.sourceHandle = s.dev.files->Create(name);
-  ASSERT_NE(f.sourceHandle, kNoHandle) << "cannot create " << name;
-  ASSERT_EQ(OpenIndexFile(s, 'B', slot), 1);
-  uint8_t image[kHeaderImageSize];
-  ASSERT_EQ(WriteHeaders(s, 'B', slot, image), 1);
+  ASSERT_TRUE(MakeCardFile(s, slot, name, recordLength, s.storage.slots[slot].rightMargin))
+      << "cannot create " << name;
   for (size_t n = 1; n <= records.size(); ++n) {
     ASSERT_NO_FATAL_FAILURE(StoreCardRecord(s, slot, static_cast<int32_t>(n), records[n - 1]));
   }
 }
 
 void StoreCardRecord(Session& s, int slot, int32_t record, const std::string& text) {
-  FileSlot& f = s.storage.slots[slot];
-  // The byte after the record ends its text, as the commands leave it.
-  ClearBuffer(f.recordLength + 1, s.storage.recordBuffer);
-  std::memcpy(s.storage.recordBuffer, text.data(), text.size());
-  f.currentRecord = record;
-  ASSERT_EQ(WriteRecord(s, slot), 1);
-  ASSERT_EQ(UpdateRecordMap(s, slot, record), 1);
+  ASSERT_TRUE(PutCardRecord(s, slot, record, text));
   // As a command leaves it: on disk, the index header whole again.
   ASSERT_EQ(CommitSlotWrites(s, slot), 1);
 }

@@ -1,20 +1,20 @@
 // Card files for tests: their bytes as they lie on disk, to be put in a
 // file double or a folder, and new card files made in a session slot by
-// the program's own code.
+// the program's own code (testing/card_builder.h), failing the test when
+// a step fails.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "testing/card_builder.h"
+
 namespace fich {
 struct Session;
 }  // namespace fich
 
 namespace fich::testing {
-
-// The right margin a new card file's headers carry by default.
-constexpr int kNewCardMargin = 76;
 
 // The source header (256 bytes) of the card file `name` of
 // `recordLength`-byte records and right margin `margin`.
@@ -38,11 +38,10 @@ std::string CardFileBytes(const std::string& name, int recordLength,
                           const std::vector<std::string>& records, int margin = kNewCardMargin);
 
 // Puts the new card file `name` of `recordLength`-byte records, open with
-// its index, into `slot`: both files created on the session's file
-// services and their headers written (with the slot's margin) as a build
-// writes them, then `records` stored as records 1, 2, ... Fails the test
-// (fatally, so callers may wrap it in ASSERT_NO_FATAL_FAILURE) when a step
-// fails.
+// its index, into `slot`: both files made on the session's file services
+// (with the slot's margin) by MakeCardFile, then `records` stored as
+// records 1, 2, ... Fails the test (fatally, so callers may wrap it in
+// ASSERT_NO_FATAL_FAILURE) when a step fails.
 void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength = 100,
                      const std::vector<std::string>& records = {});
 

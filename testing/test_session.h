@@ -10,18 +10,14 @@
 #include "session.h"
 #include "shell/program_end.h"
 #include "testing/doubles.h"
+#include "testing/doubles_session.h"
 #include "testing/memory_file_services.h"
 
 namespace fich::testing {
 
-struct TestSession {
-  ScriptedKeys keys;
-  NullDisplay display;
-  RecordingPrinter printer;
-  MemoryFileServices files;
-  TestHost host;
-  Session session{Devices{&display, &keys, &printer, &files, &host}};
-
+// The session over doubles and in-memory files, ending as the program
+// ends, whose browse menu's Edit runs the editor.
+struct TestSession : DoublesSession {
   TestSession() {
     session.endProgram = EndProgram;
     session.editRecord = EditRecordCommand;
