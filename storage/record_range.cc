@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/keys.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
@@ -120,9 +121,6 @@ constexpr int64_t kRunRecordBytes = 256 * 1024;
 // The progress line and the display are brought up to date after this
 // many records of a run.
 constexpr int32_t kProgressEvery = 64;
-// The bytes of a CR LF line end.
-constexpr uint8_t kCarriageReturnByte = 13;
-constexpr uint8_t kLineFeedByte = 10;
 
 // What one transfer of card records works on: the source and destination
 // slots, which may hold one file, and whether the sources are emptied.
@@ -1073,7 +1071,7 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
     // pair spans two blocks.
     if (afterCarriageReturn) {
       afterCarriageReturn = false;
-      if (byte == kLineFeedByte) return true;
+      if (byte == kLineFeed) return true;
     }
     const uint8_t c = translated[byte];
     if (c != 1) {
@@ -1094,7 +1092,7 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;
       piece = 0;
-      afterCarriageReturn = end == kCarriageReturnByte;
+      afterCarriageReturn = end == kCarriageReturn;
     }
     return true;
   };

@@ -24,7 +24,7 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"dialog", {"console"}},
     {"edit", {"console", "dialog", "storage", "search", "output"}},
     {"storage", {"console", "dialog", "edit", "output"}},
-    {"output", {"console", "dialog", "edit"}},
+    {"output", {"console", "dialog", "storage", "edit"}},
     {"search", {"console", "dialog", "edit", "storage", "output"}},
     {"shell", {"console", "dialog", "edit", "storage", "output", "search"}},
     {"cli", {"console", "dialog", "edit", "storage", "output", "search", "shell"}},
