@@ -188,7 +188,7 @@ int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* 
     }
     text[n++] = static_cast<char>(HasParagraphMark(line) ? kLineParagraphEnd : kLineWrappedEnd);
   }
-  text[n] = 0;
+  text[n] = static_cast<char>(kTextEnd);
   return n;
 }
 
