@@ -8,9 +8,13 @@
 namespace fich {
 namespace {
 
+// The prefix bytes 5, `mark`, `margin`.
+std::string Prefix(char mark, char margin) { return std::string{'\x05', mark, margin}; }
+
 // The three readings of one buffer: which bytes each takes as lines, and
 // the prefix the editor's rule reads.
 TEST(RecordTextTest, EachRuleReadsThePrefixAndTheTextEnd) {
+  const std::string nul(1, '\0');
   const struct {
     const char* name;
     std::string buffer;
@@ -19,38 +23,20 @@ TEST(RecordTextTest, EachRuleReadsThePrefixAndTheTextEnd) {
     bool prefix;
     int margin;
   } cases[] = {
-      {"no prefix", std::string("ab\rc\0zz", 7), 7, "ab\rc", "ab\rc", "ab\rc", false, 0},
-      {"a prefix",
-       std::string("\x05\x01\x28"
-                   "ab\0zz",
-                   8),
-       8,
-       "\x05\x01\x28"
-       "ab",
-       "ab", "ab", true, 40},
-      {"not 5, 1: printed from the first byte",
-       std::string("\x05\x02\x28"
-                   "ab\0",
-                   6),
-       6,
-       "\x05\x02\x28"
-       "ab",
-       "ab",
-       "\x05\x02\x28"
-       "ab",
-       true, 40},
-      {"margin 0: the NUL ends no text before the lines",
-       std::string("\x05\x01\x00"
-                   "ab\0",
-                   6),
-       6, "\x05\x01", "ab", "\x05\x01", true, 0},
-      {"5 only at the start", std::string("a\x05\x01\x28", 4), 4, "a\x05\x01\x28", "a\x05\x01\x28",
-       "a\x05\x01\x28", false, 0},
+      {"no prefix", "ab\rc" + nul + "zz", 7, "ab\rc", "ab\rc", "ab\rc", false, 0},
+      {"a prefix", Prefix(1, 40) + "ab" + nul + "zz", 8, Prefix(1, 40) + "ab", "ab", "ab", true,
+       40},
+      {"not 5, 1: printed from the first byte", Prefix(2, 40) + "ab" + nul, 6, Prefix(2, 40) + "ab",
+       "ab", Prefix(2, 40) + "ab", true, 40},
+      {"margin 0: the NUL in the prefix ends no lines", Prefix(1, 0) + "ab" + nul, 6,
+       Prefix(1, 0).substr(0, 2), "ab", Prefix(1, 0).substr(0, 2), true, 0},
+      {"5 only at the start", "a" + Prefix(1, 40), 4, "a" + Prefix(1, 40), "a" + Prefix(1, 40),
+       "a" + Prefix(1, 40), false, 0},
       {"a text that fills its slot has no NUL", "abcdef", 4, "abcd", "abcd", "abcd", false, 0},
-      {"the prefix fills the slot", "\x05\x01\x28", 3, "\x05\x01\x28", "", "", true, 40},
-      {"no prefix in fewer than three bytes", "\x05\x01", 2, "\x05\x01", "\x05\x01", "\x05\x01",
-       false, 0},
-      {"empty", std::string("\0", 1), 1, "", "", "", false, 0},
+      {"the prefix fills the slot", Prefix(1, 40), 3, Prefix(1, 40), "", "", true, 40},
+      {"no prefix in fewer than three bytes", Prefix(1, 40), 2, Prefix(1, 40).substr(0, 2),
+       Prefix(1, 40).substr(0, 2), Prefix(1, 40).substr(0, 2), false, 0},
+      {"empty", nul, 1, "", "", "", false, 0},
   };
   auto lines = [](const RecordText& t) {
     return std::string(reinterpret_cast<const char*>(t.bytes) + t.linesStart,
@@ -101,11 +87,8 @@ TEST(RecordTextTest, LinesWithTheirEnds) {
       {"a\r\nb", {"a|P", "|W", "b|E"}, {"a|P", "b|E"}},
       {"a\n\rb", {"a|W", "|P", "b|E"}, {"a|W", "|P", "b|E"}},  // LF CR is two
       {"\r\r", {"|P", "|P"}, {"|P", "|P"}},
-      {"\x05\x01\x28"
-       "ab\r",
-       {"ab|P"},
-       {"ab|P"}},  // from after the prefix
-      {"\x05\x01\x28", {}, {}},
+      {Prefix(1, 40) + "ab\r", {"ab|P"}, {"ab|P"}},  // from after the prefix
+      {Prefix(1, 40), {}, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Lines(c.text, LineEnds::kEach), c.each) << c.text;
