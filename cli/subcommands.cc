@@ -11,9 +11,9 @@
 
 #include "cli/path_files.h"
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/keys.h"
 #include "console/text_codec.h"
-#include "edit/line_buffer.h"
 #include "search/search.h"
 #include "session.h"
 #include "storage/card_create.h"
@@ -21,6 +21,7 @@
 #include "storage/import_runs.h"
 #include "storage/open_file.h"
 #include "storage/record_access.h"
+#include "storage/record_text.h"
 #include "storage/text_index.h"
 
 namespace fich {
@@ -29,8 +30,6 @@ namespace {
 // Every job works in the first slot; an import reads its text in the second.
 constexpr int kCardSlot = 0;
 constexpr int kTextSlot = 1;
-constexpr uint8_t kLineFeed = 10;
-constexpr int kMarginPrefixLength = 3;
 
 void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -39,15 +38,13 @@ void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 // the last one with a NUL.
 std::string PlainRecord(const std::string& prefix, std::string_view bytes, bool nulEnd) {
   std::string out = prefix;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t end = i;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    AppendCp437AsUtf8(bytes.substr(i, end - i), &out);
-    if (end == bytes.size()) break;
-    i = end + 1;
-    if (bytes[end] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-    if (i < bytes.size()) out.push_back('\n');
+  RecordText text;
+  text.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
+  text.size = static_cast<int>(bytes.size());
+  TextLines lines(text, LineEnds::kCrLfAsOne);
+  for (TextLine line; lines.Next(&line);) {
+    if (line.start > 0) out.push_back('\n');
+    AppendCp437AsUtf8(bytes.substr(line.start, line.length), &out);
   }
   out.push_back(nulEnd ? '\0' : '\n');
   return out;
@@ -66,21 +63,20 @@ std::string JsonRecordLine(const std::string& file, int32_t record, std::string_
   return out;
 }
 
-// The bytes of the hit or record now in the record buffer: a card record
-// up to its NUL (`withPrefix` false: its margin prefix left out), or a text
-// file's block from blockFrom to blockTo as it is shown. The plain text
-// leaves out a first line feed: the end of the line before, as an import
-// from a text file with CR LF line ends leaves it.
+// The bytes of the hit or record now in the record buffer: a card record's
+// stored bytes (`withPrefix` false: its lines, as the editor reads them
+// after the margin prefix), or a text file's block from blockFrom to
+// blockTo as it is shown. The plain text leaves out a first line feed: the
+// end of the line before, as an import from a text file with CR LF line
+// ends leaves it.
 std::string HitBytes(Session& s, int slot, bool withPrefix) {
   const FileSlot& f = s.storage.slots[slot];
   const char* buffer = s.storage.recordBuffer;
   std::string bytes;
   if (f.fileType != 'F') {
-    bytes.assign(buffer, strnlen(buffer, f.recordLength));
-    // The editor takes a first byte 5 as the start of the prefix.
-    if (!withPrefix && !bytes.empty() && static_cast<uint8_t>(bytes[0]) == kMarginPrefixByte) {
-      bytes.erase(0, std::min<size_t>(kMarginPrefixLength, bytes.size()));
-    }
+    const RecordText text =
+        withPrefix ? StoredText(buffer, f.recordLength) : ReadRecordText(buffer, f.recordLength);
+    bytes.assign(buffer + text.linesStart, text.size - text.linesStart);
   } else {
     for (int i = s.search.blockFrom; i <= s.search.blockTo; ++i) {
       const uint8_t c = TranslateTextByte(s, f.textKind, static_cast<uint8_t>(buffer[i]));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "session.h"
@@ -42,7 +43,7 @@ void PrintText(Session& s, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   for (const char* p = text; *p; ++p) {
-    if (*p == '\n') s.screen.PutChar('\r');
+    if (*p == '\n') s.screen.PutChar(kCarriageReturn);
     s.screen.PutChar(static_cast<uint8_t>(*p));
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/code_page.h"
+#include "console/control_bytes.h"
 
 namespace fich {
 
@@ -92,16 +93,16 @@ void ScreenModel::PutChar(uint8_t ch) {
   ch &= 0x7F;
   ++version_;
   switch (ch) {
-    case 7:
+    case kBell:
       ++bells_;
       return;
-    case 8:
+    case kBackspace:
       if (col_ > 0) --col_;
       return;
-    case 10:
+    case kLineFeed:
       LineFeed();
       return;
-    case 13:
+    case kCarriageReturn:
       col_ = 0;
       return;
     default:

@@ -3,13 +3,11 @@
 #include <cstdlib>
 
 #include "console/code_page.h"
+#include "console/control_bytes.h"
 
 namespace fich {
 namespace {
 
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
@@ -89,7 +87,6 @@ int Cp437ByteOf(char32_t cp) {
   for (int b = 1; b < 0x20; ++b) {
     if (Cp437CodePoint(static_cast<uint8_t>(b)) == cp) return b;
   }
-  constexpr int kDelete = 0x7F;
   return Cp437CodePoint(kDelete) == cp ? kDelete : -1;
 }
 
@@ -265,7 +262,6 @@ void AppendCp437AsUtf8(std::string_view bytes, std::string* out) {
 
 void AppendCp437AsUtf8KeepingControls(std::string_view bytes, std::string* out) {
   constexpr uint8_t kSpace = 0x20;
-  constexpr uint8_t kDelete = 0x7F;
   for (char ch : bytes) {
     const auto byte = static_cast<uint8_t>(ch);
     if (byte < kSpace || byte == kDelete) {

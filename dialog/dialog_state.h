@@ -12,7 +12,8 @@ namespace fich {
 struct EditorLine {
   // The characters, NUL-terminated; never more than 77.
   char text[81] = {};
-  // 13: the line ends a paragraph; any other value: it continues.
+  // kCarriageReturn: the line ends a paragraph (the record text's paragraph
+  // end); any other value: it continues.
   uint8_t lineEnd = 0;
   uint8_t cursorColumn = 0;
   uint8_t length = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "session.h"
 
 namespace fich {
@@ -14,7 +15,6 @@ constexpr int kOptionCount = 21;
 constexpr char kDefaultOptions[] = "SNMBT     NNNN";
 constexpr char kParagraphMark = 17;
 // The lineEnd of a line that ends a paragraph.
-constexpr uint8_t kParagraphEnd = 13;
 constexpr int kStatusRow = 22;
 // The highest typed character a field takes: its text is single bytes.
 constexpr char32_t kLastFieldCharacter = 127;
@@ -55,7 +55,7 @@ class FieldRun {
 
  private:
   bool Editor() const { return line_ != nullptr; }
-  bool HasMark() const { return Editor() && line_->lineEnd == kParagraphEnd; }
+  bool HasMark() const { return Editor() && line_->lineEnd == kCarriageReturn; }
   int Slot() const { return static_cast<unsigned char>(desc_[kDescriptorSlot]); }
 
   // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
@@ -192,7 +192,7 @@ class FieldRun {
   KeyOutcome Printable(char ch) {
     bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
     if (desc_[4] == 'I' && !digitOrBlank) {
-      PutChar(s_, 7);
+      PutChar(s_, kBell);
       return KeyOutcome::GoOn();
     }
     MoveBackToText();
@@ -306,7 +306,7 @@ class FieldRun {
       MoveBackToText();
       if (state_ == 'O' && cur_ == len_) {
         DrawMark();
-        line_->lineEnd = kParagraphEnd;
+        line_->lineEnd = kCarriageReturn;
       } else if (state_ == 'I') {
         // The rest of the text stays behind the new length for the editor
         // to move to a line of its own.

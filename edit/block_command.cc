@@ -1,6 +1,7 @@
 #include "edit/block_command.h"
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/menu_engine.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
@@ -17,7 +18,6 @@ constexpr int kPromptRow = 23;
 constexpr char kDefinePrompt[] = "Define block.  Then press <Enter>, (C)opy, (M)ove or (E)rase";
 constexpr char kPlacePrompt[] = "Position cursor for text insertion and press <Enter>";
 constexpr uint8_t kParagraphMark = 17;
-constexpr uint8_t kBell = 7;
 
 // The editor's cursor column, kept in the editor line descriptor.
 int CursorColumn(const Session& s) {

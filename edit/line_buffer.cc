@@ -21,17 +21,17 @@ class TextLayout {
  public:
   explicit TextLayout(int m) : m_(m) {}
 
-  // Takes the bytes from `text` to its NUL or `end`; returns the number of
-  // lines up to the last occupied one.
+  // Takes the lines of `text`; returns the number of lines up to the last
+  // occupied one.
   template <typename Sink>
-  int Run(const char* text, const char* end, Sink sink) {
-    for (const char* p = text; p < end && *p != 0; ++p) {
-      uint8_t b = Byte(*p);
-      if (b == kLineParagraphEnd || b == kLineWrappedEnd) {
-        Finish(b, sink);
-      } else if (b >= ' ') {
-        Append(static_cast<char>(b), sink);
+  int Run(RecordText text, Sink sink) {
+    TextLines lines(text);
+    for (TextLine line; lines.Next(&line);) {
+      for (int i = line.start; i < line.start + line.length; ++i) {
+        const uint8_t b = text.bytes[i];
+        if (b >= ' ') Append(static_cast<char>(b), sink);
       }
+      if (line.end != kTextEnd) Finish(line.end, sink);
     }
     if (c_ > 0) Finish(0, sink);
     return needed_;
@@ -85,13 +85,6 @@ class TextLayout {
   int index_ = 0;
   int needed_ = 0;
 };
-
-// Where the record text's lines begin: after the margin prefix if it has
-// one.
-const char* TextStart(const char* text, int recordLength) {
-  bool prefix = recordLength >= 3 && Byte(text[0]) == kMarginPrefixByte;
-  return prefix ? text + 3 : text;
-}
 
 // Line k and the one after it are the stop lines of a reflow: both begin
 // with `stopByte` and neither has a paragraph mark.
@@ -166,33 +159,28 @@ bool HasParagraphMark(const EditorLine& line) { return line.lineEnd == kLinePara
 bool IsOccupied(const EditorLine& line) { return HoldsText(line) || HasParagraphMark(line); }
 
 int TextMargin(const char* text, int recordLength, int margin) {
-  return WithinMargins(TextStart(text, recordLength) == text ? margin : Byte(text[2]));
+  const MarginPrefix prefix = ReadRecordText(text, recordLength).prefix;
+  return WithinMargins(prefix.present ? prefix.margin : margin);
 }
 
 int LinesNeeded(const char* text, int recordLength, int margin) {
   TextLayout layout(TextMargin(text, recordLength, margin));
-  return layout.Run(TextStart(text, recordLength), text + recordLength,
-                    [](int, const EditorLine&) {});
+  return layout.Run(ReadRecordText(text, recordLength), [](int, const EditorLine&) {});
 }
 
 int UnpackRecord(const char* text, int recordLength, int margin, LineBuffer& buffer) {
   int m = TextMargin(text, recordLength, margin);
   buffer = LineBuffer{};
   TextLayout layout(m);
-  layout.Run(TextStart(text, recordLength), text + recordLength,
-             [&buffer](int index, const EditorLine& line) {
-               if (index < kEditorLines) buffer.lines[index] = line;
-             });
+  layout.Run(ReadRecordText(text, recordLength), [&buffer](int index, const EditorLine& line) {
+    if (index < kEditorLines) buffer.lines[index] = line;
+  });
   return m;
 }
 
 int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* text) {
   int n = 0;
-  if (workMargin != rightMargin) {
-    text[n++] = static_cast<char>(kMarginPrefixByte);
-    text[n++] = 1;
-    text[n++] = static_cast<char>(workMargin);
-  }
+  if (workMargin != rightMargin) n = WriteMarginPrefix(text, workMargin);
   for (const EditorLine& line : buffer.lines) {
     if (!IsOccupied(line)) continue;
     for (int i = 0; i < kMaxLineText && line.text[i] != 0; ++i) {
@@ -200,7 +188,7 @@ int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* 
     }
     text[n++] = static_cast<char>(HasParagraphMark(line) ? kLineParagraphEnd : kLineWrappedEnd);
   }
-  text[n] = 0;
+  text[n] = static_cast<char>(kTextEnd);
   return n;
 }
 
@@ -262,7 +250,7 @@ int CountTextCharacters(const LineBuffer& buffer, bool withPrefix) {
     last = &line;
   }
   if (last != nullptr && !HasParagraphMark(*last)) --count;
-  return withPrefix ? count + 3 : count;
+  return withPrefix ? count + kMarginPrefixSize : count;
 }
 
 int FirstFreeLine(const LineBuffer& buffer) {

@@ -1,22 +1,16 @@
-// The record editor's text as lines: the record text encoding and the
-// operations on the line buffer, pure (no screen, no session). Text in,
-// lines out; the editor's drawing lives in line_display.h.
-//
-// Record text: an optional margin prefix 5, 1, M (present when the margin
-// differs from the file's), then each occupied line's characters followed
-// by 13 (paragraph end) or 10 (wrapped line end), then NUL; a text filling
-// its whole record slot has no NUL.
+// The record editor's text as lines: record text (storage/record_text.h)
+// laid out in lines and packed back, and the operations on the line
+// buffer, pure (no screen, no session). Text in, lines out; the editor's
+// drawing lives in line_display.h.
 #pragma once
 
 #include <cstdint>
 
 #include "edit/edit_state.h"
+#include "storage/record_text.h"
 
 namespace fich {
 
-constexpr uint8_t kMarginPrefixByte = 5;
-constexpr uint8_t kLineParagraphEnd = 13;
-constexpr uint8_t kLineWrappedEnd = 10;
 // The stop byte of a reflow that goes on to the end of the buffer, or to
 // the stop lines a block insertion placed.
 constexpr uint8_t kReflowToEnd = 255;
@@ -30,7 +24,7 @@ constexpr int kLineColumns = 80;
 constexpr int kMaxLineText = kMaxWorkMargin + 1;
 // The longest packed text with its NUL: the prefix and 60 full lines, each
 // with its line end.
-constexpr int kPackedTextSize = 3 + kEditorLines * (kMaxLineText + 1) + 1;
+constexpr int kPackedTextSize = kMarginPrefixSize + kEditorLines * (kMaxLineText + 1) + 1;
 
 // The characters of `line` before its NUL.
 int LineLength(const EditorLine& line);

@@ -1,6 +1,7 @@
 #include "edit/line_display.h"
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "edit/line_buffer.h"
@@ -10,7 +11,6 @@ namespace fich {
 namespace {
 
 constexpr uint8_t kParagraphMark = 17;
-constexpr uint8_t kBell = 7;
 constexpr int kStatusRow = 22;
 int CursorColumn(const Session& s) {
   return static_cast<uint8_t>(s.edit.descriptor[kDescriptorColumn]);

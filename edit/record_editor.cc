@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/keys.h"
 #include "console/menu_engine.h"
 #include "console/messages.h"
@@ -18,9 +19,6 @@ namespace fich {
 namespace {
 
 constexpr int kStatusRow = 22;
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kFormFeed = 12;
-constexpr uint8_t kLineFeed = 10;
 
 constexpr char kTooLongToEdit[] = "Record is too long to edit!  ";
 constexpr char kLongerThanRecords[] =

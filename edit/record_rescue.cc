@@ -10,6 +10,7 @@
 #include "edit/block_text.h"
 #include "edit/line_buffer.h"
 #include "session.h"
+#include "storage/record_text.h"
 
 namespace fich {
 namespace {
@@ -27,18 +28,17 @@ std::string RescueName(const char* fileName, int number) {
   return name + "-rescue-" + std::to_string(number) + ".txt";
 }
 
-// The record text as `fich show` prints it: each line end a line feed,
-// the bytes as their UTF-8 glyphs. `text` holds no margin prefix.
-std::string ShownText(std::string_view text) {
+// The lines of record text `text`, without its margin prefix, as
+// `fich show` prints them: each line end a line feed, the bytes as their
+// UTF-8 glyphs.
+std::string ShownText(RecordText text) {
   std::string out;
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kLineParagraphEnd && text[i] != kLineWrappedEnd) continue;
-    AppendCp437AsUtf8(text.substr(from, i - from), &out);
-    out += '\n';
-    from = i + 1;
+  const char* bytes = reinterpret_cast<const char*>(text.bytes);
+  TextLines lines(text);
+  for (TextLine line; lines.Next(&line);) {
+    AppendCp437AsUtf8(std::string_view(bytes + line.start, line.length), &out);
+    if (line.end != kTextEnd) out += '\n';
   }
-  AppendCp437AsUtf8(text.substr(from), &out);
   return out;
 }
 
@@ -89,9 +89,8 @@ std::string RescueEditedText(Session& s) {
   }
   char packed[kPackedTextSize];
   const int n = PackRecord(lines, margin, f.rightMargin, packed);
-  const int prefix = margin != f.rightMargin ? 3 : 0;
-  const std::string text =
-      ShownText(std::string_view(packed + prefix, n - prefix)) + ShownText(block);
+  const std::string text = ShownText(ReadRecordText(packed, n)) +
+                           ShownText(ReadRecordText(block.data(), static_cast<int>(block.size())));
 
   std::string line = "fich: the text being edited (";
   line += edit.editedRecord > 0 ? "record " + std::to_string(edit.editedRecord) : "a record";

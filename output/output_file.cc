@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
 #include "output/printer.h"
 #include "session.h"
+#include "storage/record_text.h"
 
 namespace fich {
 namespace {
@@ -220,7 +222,7 @@ int OpenOutputFile(Session& s) {
     // stays behind it.
     std::memcpy(name, "ERROR**\n", 8);
     name[kFileNameSize - 1] = 0;
-    PutChar(s, 7);
+    PutChar(s, kBell);
   }
   ShowFilesLine(s);
   return o.handle != kNoHandle ? 1 : 0;
@@ -245,12 +247,12 @@ void WriteRecordToOutput(Session& s, int slot) {
   // ends with the last whole record here.
   const int64_t start = files.Seek(s.output.handle, 0, SeekOrigin::kEnd);
   bool written = start >= 0;
-  for (const char* p = s.storage.recordBuffer; *p != 0 && written; ++p) {
-    written = PutByte(s, static_cast<uint8_t>(*p));
-  }
+  // The stored bytes up to the NUL, which the record buffer always holds.
+  const RecordText text = StoredText(s.storage.recordBuffer, sizeof s.storage.recordBuffer);
+  for (int i = 0; i < text.size && written; ++i) written = PutByte(s, text.bytes[i]);
   // The record is on disk before the command returns.
-  written =
-      written && PutByte(s, 13) && PutByte(s, 10) && WriteOut(s) && files.Flush(s.output.handle);
+  written = written && PutByte(s, kCarriageReturn) && PutByte(s, kLineFeed) && WriteOut(s) &&
+            files.Flush(s.output.handle);
   if (!written) {
     if (start >= 0) CutBackTo(files, s.output.handle, start);
     ShowStatusMessage(s, "Error while writing to output file.  ");

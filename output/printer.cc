@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "session.h"
+#include "storage/record_text.h"
 
 namespace fich {
 namespace {
 
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kReturn = 13;
 // A status word at or above this, read as signed 16 bits, means the printer
 // is not ready.
 constexpr int kNotReadyWord = 8000;
@@ -167,41 +167,42 @@ bool PrintRecord(Session& s, int slot) {
     return false;
   }
   if (p.atPageTop == 'Y') StartPage(s);
-  const uint8_t* text = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
-  // The margin prefix 5, 1, margin is not printed; positions still count
-  // from the start of the record.
-  int start = text[0] == 5 && text[1] == 1 && text[2] != 0 ? 3 : 0;
+  // The text runs to its NUL, which the record buffer always holds.
+  const RecordText text = ReadPrintedText(s.storage.recordBuffer, sizeof s.storage.recordBuffer);
+  // The margin prefix is not printed; positions still count from the start
+  // of the record.
+  TextLines lines(text);
   int count = 0;      // characters printed on the line
   int lineBreak = 0;  // position of the last line break
-  int pos = start;
+  uint8_t lastEnd = kTextEnd;
   bool ready = true;
-  for (; text[pos] != 0; ++pos) {
-    const uint8_t byte = text[pos];
-    if (byte == kReturn || byte == kLineFeed) {
-      // The second byte of CR LF, further line ends of a run and a line end
-      // right after a hard break make no line of their own.
-      if (pos >= lineBreak + 2) {
+  for (TextLine line; lines.Next(&line);) {
+    const int end = line.start + line.length;
+    for (int pos = line.start; pos < end; ++pos) {
+      if (count > p.printRightMargin - p.printLeftMargin) {
         PrintNewLine(s);
         count = 0;
+        lineBreak = pos;
       }
-      lineBreak = pos;
-      continue;
+      const uint8_t byte = text.bytes[pos];
+      if (byte < 32 || byte > 127) continue;
+      if (p.atPageTop == 'Y') StartPage(s);
+      const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
+      if (word >= kNotReadyWord) {
+        ready = false;
+        break;
+      }
+      ++count;
     }
-    if (count > p.printRightMargin - p.printLeftMargin) {
+    lastEnd = line.end;
+    if (!ready || line.end == kTextEnd) break;
+    if (PrintedLineEndBreaks(end, lineBreak)) {
       PrintNewLine(s);
       count = 0;
-      lineBreak = pos;
     }
-    if (byte < 32 || byte > 127) continue;
-    if (p.atPageTop == 'Y') StartPage(s);
-    const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
-    if (word >= kNotReadyWord) {
-      ready = false;
-      break;
-    }
-    ++count;
+    lineBreak = end;
   }
-  if (ready && (pos == start || text[pos - 1] != kLineFeed)) PrintNewLine(s);
+  if (ready && lastEnd != kLineWrappedEnd) PrintNewLine(s);
   if (p.formFeed == 'Y') {
     if (p.pageLine != 1) FeedToPageEnd(s);
     p.atPageTop = 'Y';

@@ -4,6 +4,7 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include "console/control_bytes.h"
 #include "console/keys.h"
 
 namespace fich {
@@ -185,13 +186,13 @@ void KeyDecoder::Extended(uint8_t scan) {
 }
 
 void KeyDecoder::Ground(uint32_t ch) {
-  if (ch == 27) {
+  if (ch == kEscape) {
     state_ = State::kEscape;
-  } else if (ch == 127 || ch == 8) {
+  } else if (ch == kDelete || ch == kBackspace) {
     Push(kKeyBackspace);
   } else if (ch == 0) {
     Extended(kScanCtrlAt);
-  } else if (ch < 127) {
+  } else if (ch < kDelete) {
     Push(static_cast<uint8_t>(ch));
   }
   // Characters outside ASCII have no PC key: dropped.
@@ -204,7 +205,7 @@ void KeyDecoder::FeedChar(uint32_t ch) {
       return;
     case State::kEscape:
       state_ = State::kGround;
-      if (ch == 27) {
+      if (ch == kEscape) {
         // Esc, Esc: the first was a key of its own.
         Push(kKeyEsc);
         state_ = State::kEscape;

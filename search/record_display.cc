@@ -13,6 +13,7 @@
 #include "session.h"
 #include "storage/record_access.h"
 #include "storage/record_number_prompt.h"
+#include "storage/record_text.h"
 #include "storage/text_index.h"
 
 namespace fich {
@@ -20,8 +21,6 @@ namespace {
 
 // Characters a window line holds before the display breaks it.
 constexpr int kLineLength = 78;
-constexpr uint8_t kMarginPrefix = 5;
-constexpr int kMarginPrefixSize = 3;
 // Where the Goto prompt's field starts on row 22.
 constexpr int kGotoColumn = 15;
 
@@ -39,9 +38,19 @@ class WindowWriter {
     return key != kKeyEsc;
   }
 
-  // Writes one byte of text; false when Esc stopped the display.
+  // Writes one byte of text, a line end as EndLine; false when Esc stopped
+  // the display.
   bool Put(uint8_t c, bool atBufferStart) {
-    if (c == 13 || c == 10) return atBufferStart || NewLine();
+    return IsLineEnd(c) ? EndLine(atBufferStart) : PutText(c);
+  }
+
+  // Ends the line, but for a line end at the start of the buffer; false
+  // when Esc stopped the display.
+  bool EndLine(bool atBufferStart) { return atBufferStart || NewLine(); }
+
+  // Writes one byte of a line, breaking it when it is full; false when Esc
+  // stopped the display.
+  bool PutText(uint8_t c) {
     if (col_ == kLineLength && !NewLine()) return false;
     if (c >= 32 && c <= 127) {
       const ScreenRect& r = s_.windows.windowRect[w_];
@@ -111,8 +120,15 @@ int DisplayRecord(Session& s, int slot, const char* text) {
   if (f.fileType != 'F') {
     PrintText(s, "Record # %ld ", static_cast<long>(f.currentRecord));
     out.NewLine();
-    for (int i = bytes[0] == kMarginPrefix ? kMarginPrefixSize : 0; bytes[i] != 0; ++i) {
-      if (!out.Put(bytes[i], i == 0)) return kKeyEsc;
+    // The text runs to its NUL, which the record buffer always holds.
+    const RecordText record = ReadRecordText(text, sizeof s.storage.recordBuffer);
+    TextLines lines(record);
+    for (TextLine line; lines.Next(&line);) {
+      for (int i = line.start; i < line.start + line.length; ++i) {
+        if (!out.PutText(record.bytes[i])) return kKeyEsc;
+      }
+      const int end = line.start + line.length;
+      if (line.end != kTextEnd && !out.EndLine(end == 0)) return kKeyEsc;
     }
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "dialog/menus.h"
@@ -21,9 +22,6 @@ namespace {
 // The progress line and the display are brought up to date after this
 // many records of a run.
 constexpr int32_t kProgressEvery = 64;
-// The bytes of a CR LF line end.
-constexpr uint8_t kCarriageReturnByte = 13;
-constexpr uint8_t kLineFeedByte = 10;
 
 // Appends the piece part held in the first `n` bytes of the record buffer
 // as a new record of `slot`, with Add's line on row 2, and clears the
@@ -360,7 +358,7 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
     // pair spans two blocks.
     if (afterCarriageReturn) {
       afterCarriageReturn = false;
-      if (byte == kLineFeedByte) return true;
+      if (byte == kLineFeed) return true;
     }
     const uint8_t c = translated[byte];
     if (c != 1) {
@@ -381,7 +379,7 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       ClearBuffer(length + 1, st.recordBuffer);
       n = 0;
       piece = 0;
-      afterCarriageReturn = end == kCarriageReturnByte;
+      afterCarriageReturn = end == kCarriageReturn;
     }
     return true;
   };

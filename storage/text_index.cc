@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "session.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kAsciiKind = kAsciiText;
 constexpr int kWordPerfectKind = kWordPerfectText;
 constexpr uint8_t kDropped = 1;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 // The bytes at the start of a text file that tell its line end.
 constexpr int kLineEndSample = 4096;
 
