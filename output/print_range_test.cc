@@ -9,6 +9,7 @@
 #include "shell/start_up.h"
 #include "storage/record_access.h"
 #include "testing/card_files.h"
+#include "testing/range_cards.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -18,33 +19,13 @@ using testing::DumpRow;
 using testing::FileOp;
 using testing::OpenNewCardFile;
 using testing::Padded;
+using testing::RangeText;
+using testing::RangeTexts;
+using testing::RowTwoWaits;
 using testing::TestSession;
 
 constexpr int kLength = 100;
 const std::string kWait = "Press <enter> to continue ";
-
-// Record n of the test files: a line with a word of its own.
-std::string Text(int n) {
-  static const char* const words[] = {"apple", "birch", "cedar", "daisy", "elder",
-                                      "fern",  "gorse", "hazel", "iris",  "juniper"};
-  return "card " + std::to_string(n) + " of the " + words[(n - 1) % 10] + "\r";
-}
-
-std::vector<std::string> Texts(int count) {
-  std::vector<std::string> texts;
-  for (int n = 1; n <= count; ++n) texts.push_back(Text(n));
-  return texts;
-}
-
-// Row 2 of each screen that waited for Enter there, in order.
-std::vector<std::string> RowTwoWaits(const TestSession& t) {
-  std::vector<std::string> waits;
-  for (const std::string& screen : t.keys.screens()) {
-    const std::string row = DumpRow(screen, 2);
-    if (row.find(kWait) != std::string::npos) waits.push_back(row);
-  }
-  return waits;
-}
 
 // What PrintRecord sends for records `numbers` of a card file of
 // `records`, one after another, in a session whose layout `layout` sets.
@@ -99,7 +80,7 @@ TEST_F(PrintRangeTest, EscAtEitherFieldAndABackwardRangePrintNothing) {
     SCOPED_TRACE(c.name);
     TestSession fresh;
     InitialiseState(fresh.session);
-    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, Texts(6)));
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, RangeTexts(6)));
     const std::string source = fresh.files.FileContents("CARDS.fic");
     const std::string index = fresh.files.FileContents("CARDS.map");
     const int writes = fresh.files.Calls(FileOp::kWrite);
@@ -114,7 +95,7 @@ TEST_F(PrintRangeTest, EscAtEitherFieldAndABackwardRangePrintNothing) {
 TEST_F(PrintRangeTest, PrintSendsEachRecordThroughThePageLayout) {
   // A small page, so the records share pages and run over them; record 3
   // is empty and is printed like any other.
-  std::vector<std::string> records = Texts(5);
+  std::vector<std::string> records = RangeTexts(5);
   records[1] = "a first line\rand a second line that runs well past the right margin\r";
   records[2] = "";
   records[3] = std::string("\x05\x01\x14", 3) + "margin prefix\rline\rline\rline\rline\rline";
@@ -145,7 +126,7 @@ TEST_F(PrintRangeTest, PrintSendsEachRecordThroughThePageLayout) {
 }
 
 TEST_F(PrintRangeTest, APrinterThatIsNotReadyStopsTheRangeAfterOneMessage) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(5)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(5)));
   t.printer.SetReady(0, false);
   // One Enter for the one message: the records after the first are not sent.
   Print("1\r5\r\r");
@@ -160,7 +141,7 @@ TEST_F(PrintRangeTest, APrinterThatIsNotReadyStopsTheRangeAfterOneMessage) {
 TEST_F(PrintRangeTest, AFailedReadStopsThePrintWithAMessage) {
   // Printing 2 to 4 of ten: each record printed is one record read, and
   // the second fails.
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(10)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(10)));
   const std::string source = Source();
   const std::string index = Index();
   t.files.FailAfter(FileOp::kRead, 1, FileError::kIo);
@@ -172,7 +153,7 @@ TEST_F(PrintRangeTest, AFailedReadStopsThePrintWithAMessage) {
                                       Padded("Print stopped at record 3!  " + kWait)}));
   EXPECT_EQ(Source(), source);
   EXPECT_EQ(Index(), index);
-  EXPECT_EQ(t.printer.printed(0), PrintedOneByOne(Texts(10), {2}, [](Session&) {}));
+  EXPECT_EQ(t.printer.printed(0), PrintedOneByOne(RangeTexts(10), {2}, [](Session&) {}));
 }
 
 }  // namespace

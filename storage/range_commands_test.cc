@@ -11,6 +11,7 @@
 #include "storage/card_format.h"
 #include "storage/record_access.h"
 #include "testing/card_files.h"
+#include "testing/range_cards.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -20,23 +21,13 @@ using testing::DumpRow;
 using testing::FileOp;
 using testing::OpenNewCardFile;
 using testing::Padded;
+using testing::RangeText;
+using testing::RangeTexts;
+using testing::RowTwoWaits;
 using testing::TestSession;
 
 constexpr int kLength = 100;
 const std::string kWait = "Press <enter> to continue ";
-
-// Record n of the test files: a line with a word of its own.
-std::string Text(int n) {
-  static const char* const words[] = {"apple", "birch", "cedar", "daisy", "elder",
-                                      "fern",  "gorse", "hazel", "iris",  "juniper"};
-  return "card " + std::to_string(n) + " of the " + words[(n - 1) % 10] + "\r";
-}
-
-std::vector<std::string> Texts(int count) {
-  std::vector<std::string> texts;
-  for (int n = 1; n <= count; ++n) texts.push_back(Text(n));
-  return texts;
-}
 
 // `text` padded with zero bytes to a record slot.
 std::string Slot(const std::string& text) {
@@ -52,16 +43,6 @@ bool Mapped(const std::string& index, int n) {
     if (word & mapBitMask[n % kRecordsPerSector]) return true;
   }
   return false;
-}
-
-// Row 2 of each screen that waited for Enter there, in order.
-std::vector<std::string> RowTwoWaits(const TestSession& t) {
-  std::vector<std::string> waits;
-  for (const std::string& screen : t.keys.screens()) {
-    const std::string row = DumpRow(screen, 2);
-    if (row.find(kWait) != std::string::npos) waits.push_back(row);
-  }
-  return waits;
 }
 
 class RangeCommandsTest : public ::testing::Test {
@@ -90,7 +71,7 @@ class RangeCommandsTest : public ::testing::Test {
 };
 
 TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(10)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(10)));
   const size_t size = Source().size();
   const int flushes = t.files.Calls(FileOp::kFlush);
   Delete("3\r5\r");
@@ -99,11 +80,11 @@ TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
   EXPECT_EQ(Source().size(), size);
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(Stored(n), Slot(n >= 3 && n <= 5 ? "" : Text(n)));
+    EXPECT_EQ(Stored(n), Slot(n >= 3 && n <= 5 ? "" : RangeText(n)));
   }
   // The index is exactly the map of the records as they now stand.
   TestSession built;
-  std::vector<std::string> expected = Texts(10);
+  std::vector<std::string> expected = RangeTexts(10);
   for (int n = 3; n <= 5; ++n) expected[n - 1] = "";
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(built.session, 0, "CARDS.fic", kLength, expected));
   EXPECT_EQ(Index(), built.files.FileContents("CARDS.map"));
@@ -121,25 +102,25 @@ TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
 }
 
 TEST_F(RangeCommandsTest, ALastRecordPastTheEndMeansTheLast) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(6)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(6)));
   Delete("4\r999999\r");
   EXPECT_EQ(RecordCount(s, 0), 6);
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(Stored(n), Slot(n >= 4 ? "" : Text(n)));
+    EXPECT_EQ(Stored(n), Slot(n >= 4 ? "" : RangeText(n)));
     EXPECT_EQ(Mapped(Index(), n), n < 4);
   }
   EXPECT_EQ(t.Row(1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: 4 to 6"));
 }
 
 TEST_F(RangeCommandsTest, AFirstRecordPastTheEndIsAskedAgain) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(4)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(4)));
   Delete("5\r\r2\r2\r");
   EXPECT_EQ(RowTwoWaits(t),
             std::vector<std::string>{Padded("Record not present in file!  " + kWait)});
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(Stored(n), Slot(n == 2 ? "" : Text(n)));
+    EXPECT_EQ(Stored(n), Slot(n == 2 ? "" : RangeText(n)));
   }
 }
 
@@ -156,7 +137,7 @@ TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
     SCOPED_TRACE(c.name);
     TestSession fresh;
     InitialiseState(fresh.session);
-    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, Texts(6)));
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, RangeTexts(6)));
     const std::string source = fresh.files.FileContents("CARDS.fic");
     const std::string index = fresh.files.FileContents("CARDS.map");
     const int writes = fresh.files.Calls(FileOp::kWrite);
@@ -169,7 +150,7 @@ TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
 }
 
 TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
-  ASSERT_NO_FATAL_FAILURE(Open(Texts(6)));
+  ASSERT_NO_FATAL_FAILURE(Open(RangeTexts(6)));
   s.storage.slots[0].readOnly = true;
   const std::string source = Source();
   const std::string index = Index();
@@ -254,7 +235,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
     Session& x = fresh.session;
     InitialiseState(x);
     fresh.keys.RecordScreens(true);
-    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", kLength, Texts(10)));
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", kLength, RangeTexts(10)));
     fresh.files.FailAfter(c.op, c.after, c.error);
     // One Enter for each message.
     const std::string keys = "3\r5\r" + std::string(c.waits.size(), '\r');
@@ -269,7 +250,7 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
     for (int n = 1; n <= 10; ++n) {
       SCOPED_TRACE(n);
       EXPECT_EQ(source.substr(256 + (n - 1) * kLength, kLength),
-                Slot(c.emptied.count(n) ? "" : Text(n)));
+                Slot(c.emptied.count(n) ? "" : RangeText(n)));
       EXPECT_EQ(Mapped(index, n), c.unmapped.count(n) == 0);
     }
 
