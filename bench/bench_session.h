@@ -36,7 +36,7 @@ struct BenchSession {
     f.recordLength = static_cast<int16_t>(recordLength);
     f.fileType = 'T';
     f.recordBase = 256;
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.sourceHandle = files.Create(f.fileName);
     if (f.sourceHandle == kNoHandle || !OpenIndexFile(session, 'B', 0)) {
       std::fprintf(stderr, "cannot create the bench files in %s\n", dir.c_str());

@@ -153,7 +153,7 @@ bool IsEmptyFile(CommandContext& c, const std::string& path) {
 
 void ClosePath(CommandContext& c, int slot, const std::string& name) {
   CloseSlotFiles(c.s, slot);
-  c.s.storage.slots[slot].status = 'C';
+  c.s.storage.slots[slot].status = SlotStatus::kClosed;
   c.paths.Unmap(name);
 }
 
@@ -436,7 +436,7 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   f.blockEnd = static_cast<int16_t>(blockEnd);
   f.recordLength = kTextBlockSize;
   f.notIndexed = 'N';
-  f.status = 'O';
+  f.status = SlotStatus::kOpen;
   return true;
 }
 

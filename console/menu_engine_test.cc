@@ -23,7 +23,7 @@ class MenuEngineTest : public ::testing::Test {
   MenuEngineTest() { InitialiseState(session); }
 
   void OpenSlot(int slot, const char* name) {
-    session.storage.slots[slot].status = 'O';
+    session.storage.slots[slot].status = SlotStatus::kOpen;
     std::strcpy(session.storage.slots[slot].fileName, name);
   }
 

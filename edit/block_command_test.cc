@@ -69,7 +69,7 @@ class BlockCommandTest : public ::testing::Test {
     ResetWindows(s);
     t.keys.RecordScreens(true);
     FileSlot& f = s.storage.slots[0];
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.fileType = 'T';
     f.recordLength = 1000;
     f.rightMargin = f.workMargin = kMargin;

@@ -72,7 +72,7 @@ class RecordEditorTest : public ::testing::Test {
     t.keys.RecordScreens(true);
     FileSlot& f = s.storage.slots[0];
     std::strcpy(f.fileName, "CARDS.FIC");
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.fileType = 'T';
     f.recordLength = 1000;
     f.rightMargin = 20;

@@ -55,7 +55,7 @@ bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, 
   card.sourceHandle = f.files.Create(card.fileName);
   if (card.sourceHandle == kNoHandle) return false;
   if (OpenIndexFile(s, 'B', slot) == 0) return false;
-  card.status = 'O';
+  card.status = SlotStatus::kOpen;
   card.fileType = 'T';
   card.recordLength = static_cast<int16_t>(recordLength);
   card.recordBase = kSourceHeaderSize;

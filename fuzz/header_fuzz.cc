@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileSlot& slot = f.session.storage.slots[0];
   slot.sourceHandle = f.files.Open("H.fic");
   slot.indexHandle = f.files.Open("H.map");
-  slot.status = 'O';
+  slot.status = fich::SlotStatus::kOpen;
   // A text file being opened has its kind set before its index header is
   // read; a card file has none yet.
   slot.fileType = textFile ? 'F' : 0;

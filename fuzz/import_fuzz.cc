@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.files.PutFile("T.TXT", text);
   fich::FileSlot& source = s.storage.slots[0];
   source.sourceHandle = f.files.Open("T.TXT");
-  source.status = 'O';
+  source.status = fich::SlotStatus::kOpen;
   source.fileType = 'F';
   source.textKind = static_cast<int16_t>(kind);
   source.blockEnd = static_cast<int16_t>(blockEnd);

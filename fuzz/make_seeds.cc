@@ -74,7 +74,7 @@ std::string MakeTextIndex(const std::string& text, int kind, int blockEnd) {
   fich::FileSlot& slot = s.storage.slots[0];
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = f.files.Open("NOTES.TXT");
-  slot.status = 'O';
+  slot.status = fich::SlotStatus::kOpen;
   slot.fileType = 'F';
   slot.textKind = static_cast<int16_t>(kind);
   slot.blockEnd = static_cast<int16_t>(blockEnd);

@@ -20,7 +20,7 @@ constexpr int kMaxBaseLength = 10;
 // The first open slot of P, S, T, or -1.
 int FirstOpenSlot(const Session& s) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status == 'O') return slot;
+    if (s.storage.slots[slot].status == SlotStatus::kOpen) return slot;
   }
   return -1;
 }

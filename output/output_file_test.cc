@@ -36,7 +36,7 @@ class OutputFileTest : public ::testing::Test {
 
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = s.storage.slots[slot];
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.fileType = type;
     std::strcpy(f.fileName, name);
   }

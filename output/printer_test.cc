@@ -25,7 +25,7 @@ class PrinterTest : public ::testing::Test {
  protected:
   PrinterTest() {
     InitialiseState(s);
-    s.storage.slots[0].status = 'O';
+    s.storage.slots[0].status = SlotStatus::kOpen;
     s.storage.slots[0].fileType = 'T';
     std::strcpy(s.storage.slots[0].fileName, "CARDS.FIC");
     t.keys.RecordScreens(true);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   f.recordLength = kRecordLength;
   f.fileType = 'T';
   f.recordBase = fich::kSourceHeaderSize;
-  f.status = 'O';
+  f.status = fich::SlotStatus::kOpen;
   f.sourceHandle = files.Create(f.fileName);
   uint8_t image[fich::kHeaderImageSize];
   if (f.sourceHandle == fich::kNoHandle || fich::OpenIndexFile(s, 'B', 0) != 1 ||

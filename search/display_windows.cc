@@ -89,7 +89,7 @@ void DirectFileDisplay(Session& s, int choice) {
   }
   ClearMenuRows(s);
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status != 'O') continue;
+    if (s.storage.slots[slot].status != SlotStatus::kOpen) continue;
     SetCursor(s, 1, 0);
     ClearLine(s, 0, 0);
     PrintText(s, "Display file ");

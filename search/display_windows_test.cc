@@ -35,7 +35,7 @@ class DisplayWindowsTest : public ::testing::Test {
   }
 
   void OpenSlot(int slot, const char* name) {
-    s.storage.slots[slot].status = 'O';
+    s.storage.slots[slot].status = SlotStatus::kOpen;
     std::strcpy(s.storage.slots[slot].fileName, name);
   }
 

@@ -46,7 +46,7 @@ class RecordDisplayTest : public ::testing::Test {
     f.blockEnd = '~';
     f.recordLength = 256;
     f.recordBase = 0;
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.notIndexed = 'N';
     f.sourceHandle = t.files.Open("NOTES.TXT");
   }
@@ -338,7 +338,7 @@ TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
       f.textKind = 1;
       f.blockEnd = '~';
       f.recordLength = 256;
-      f.status = 'O';
+      f.status = SlotStatus::kOpen;
       f.notIndexed = 'N';
       f.sourceHandle = fresh.files.Open("NOTES.TXT");
     } else {

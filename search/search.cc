@@ -324,13 +324,13 @@ void SearchCommand(Session& s, int slot, int mode) {
       if (choice == 'A') {
         first = 0;
         for (int k = 0; k < kSlotCount; ++k) {
-          if (s.storage.slots[k].status == 'O') last = k;
+          if (s.storage.slots[k].status == SlotStatus::kOpen) last = k;
         }
         break;
       }
       if (choice == 'P' || choice == 'S' || choice == 'T') {
         first = last = choice == 'P' ? 0 : choice == 'S' ? 1 : 2;
-        if (s.storage.slots[first].status == 'O') break;
+        if (s.storage.slots[first].status == SlotStatus::kOpen) break;
         ShowFileNotOpened(s);
       }
       // Any other answer (a start-up script byte) asks again.
@@ -352,7 +352,7 @@ void SearchCommand(Session& s, int slot, int mode) {
     s.search.hitsFound = 0;
     s.search.searchFailed = false;
     for (int k = first; k <= last; ++k) {
-      if (s.storage.slots[k].status != 'O') continue;
+      if (s.storage.slots[k].status != SlotStatus::kOpen) continue;
       const int w = s.windowSettings.slotWindow[k];
       s.search.searchAbort = 0;
       ClearWindow(s, w);
@@ -360,7 +360,8 @@ void SearchCommand(Session& s, int slot, int mode) {
       SearchFile(s, k);
       DrawWindowFrame(s, 1, w);
       bool more = false;
-      for (int n = k + 1; n <= last; ++n) more = more || s.storage.slots[n].status == 'O';
+      for (int n = k + 1; n <= last; ++n)
+        more = more || s.storage.slots[n].status == SlotStatus::kOpen;
       // Its answer is not used: Esc does not skip the next file.
       if (more) EndOfSearchNotice(s, k);
     }

@@ -158,7 +158,7 @@ class SearchTest : public ::testing::Test {
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;
     f.recordBase = 0;
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.notIndexed = 0;
     f.sourceHandle = t.files.Open("NOTES.TXT");
     if (indexed) {

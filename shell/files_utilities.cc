@@ -173,7 +173,7 @@ void ShowFileInfo(Session& s) {
     // Room for the longest text whole: the longest type name, a 16-bit
     // length and a 64-bit count.
     char text[128] = "          FILE NOT OPENED ";
-    if (f.status == 'O') {
+    if (f.status == SlotStatus::kOpen) {
       std::snprintf(text, sizeof text,
                     "          FILE TYPE:  %s   RECORD LENGTH = %d  RECORDS IN FILE = %" PRId64,
                     FileTypeName(f), f.recordLength, FullRecordCount(s, f));

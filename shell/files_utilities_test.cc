@@ -303,7 +303,7 @@ void OpenAs(TestSession& t, int slot, const char* name, char type, int kind, int
             const std::string& bytes) {
   t.files.PutFile(name, bytes);
   FileSlot& f = t.session.storage.slots[slot];
-  f.status = 'O';
+  f.status = SlotStatus::kOpen;
   f.fileType = type;
   f.textKind = static_cast<int16_t>(kind);
   f.recordLength = static_cast<int16_t>(recordLength);
@@ -373,7 +373,7 @@ TEST_F(FilesUtilitiesTest, InfoCutsItsTextAt80Columns) {
   InitialiseState(huge);
   files.PutFile("HUGE.TXT", "x");
   FileSlot& f = huge.storage.slots[0];
-  f.status = 'O';
+  f.status = SlotStatus::kOpen;
   f.fileType = 'F';
   f.textKind = 3;
   f.recordLength = 256;

@@ -139,7 +139,7 @@ int ChooseCommandFile(Session& s, int (*fileMenu)(Session&)) {
     if (k == kKeyEsc) return -1;
   }
   int slot = k == 'T' ? 2 : k == 'S' ? 1 : 0;
-  if (s.storage.slots[slot].status != 'O') {
+  if (s.storage.slots[slot].status != SlotStatus::kOpen) {
     ShowFileNotOpened(s);
     return -1;
   }
@@ -151,7 +151,7 @@ void OpenCommand(Session& s) {
   if (OpenFileLetter(s) != 0) {
     int firstFree = 0;
     for (int slot = kSlotCount - 1; slot >= 0; --slot) {
-      if (s.storage.slots[slot].status != 'O') firstFree = slot;
+      if (s.storage.slots[slot].status != SlotStatus::kOpen) firstFree = slot;
     }
     answer = OpenMenu(s, firstFree);
   }

@@ -41,7 +41,7 @@ class MainLoopTest : public ::testing::Test {
 
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = t.session.storage.slots[slot];
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.fileType = type;
     std::strcpy(f.fileName, name);
     RefreshFileFields(t.session);
@@ -176,7 +176,7 @@ TEST_F(MainLoopTest, OpenMenuStartsOnTheFirstFreeSlot) {
     InitialiseState(fresh.session);
     for (const char* p = c.open; *p; ++p) {
       FileSlot& f = fresh.session.storage.slots[*p == 'P' ? 0 : *p == 'S' ? 1 : 2];
-      f.status = 'O';
+      f.status = SlotStatus::kOpen;
       std::strcpy(f.fileName, "X.FIC");
     }
     RefreshFileFields(fresh.session);

@@ -264,14 +264,14 @@ int OpenSlotFile(Session& s, int slot) {
   int result = 1;
   for (;;) {
     if (PromptFileName(s, slot) == kKeyEsc) {
-      if (f.status == 'O') CloseSlotFiles(s, slot);
-      f.status = 'C';
+      if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
+      f.status = SlotStatus::kClosed;
       result = kKeyEsc;
       break;
     }
     // The file the slot held goes first, whatever follows. (A round that
     // went back to the name has closed its own files.)
-    if (f.status == 'O') CloseSlotFiles(s, slot);
+    if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
     f.notIndexed = 0;
     if (NamesItsOwnIndex(f.fileName)) {
       ClearRow(s, 2);
@@ -302,7 +302,7 @@ int OpenSlotFile(Session& s, int slot) {
       continue;
     }
     if (OpenIndexOrOffer(s, slot) == 1) {
-      f.status = 'O';
+      f.status = SlotStatus::kOpen;
       break;
     }
     CloseSlotFiles(s, slot);
@@ -317,8 +317,8 @@ namespace {
 // OpenWithoutAsking, a card file's index checked only when `cardIndexNeeded`.
 int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.status == 'O') CloseSlotFiles(s, slot);
-  f.status = 'C';
+  if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
+  f.status = SlotStatus::kClosed;
   f.notIndexed = 0;
   if (NamesItsOwnIndex(f.fileName)) {
     ShowOnRow(s, 2, "The .map extension is for index files!  ");
@@ -332,7 +332,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   }
   if (f.fileType != 'F' && !cardIndexNeeded) {
     f.notIndexed = 'N';
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     return 1;
   }
   IndexFinding found = IndexFinding::kUnusable;
@@ -349,7 +349,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     found = CheckIndex(s, slot, false);
   }
   if (found == IndexFinding::kUsable) {
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
   } else if (f.fileType == 'F' && found != IndexFinding::kFailed) {
     if (found != IndexFinding::kOutOfDate) {
       const int end = DefaultBlockEnd(s, f, kAsciiText);
@@ -362,7 +362,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
       f.blockEnd = static_cast<int16_t>(end);
     }
     UseTextUnindexed(s, f);
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
   } else {
     CloseSlotFiles(s, slot);
     return 0;

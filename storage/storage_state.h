@@ -19,9 +19,16 @@ constexpr int kFileNameSize = 15;  // 14 characters and the NUL
 // or one as long as the host's file names, which the shell may give.
 constexpr int kSlotNameSize = 256;
 
+// A slot's status. Every command treats only kOpen as open.
+enum class SlotStatus : char {
+  kNone = 0,      // after building a new file failed
+  kOpen = 'O',    // its files are open
+  kClosed = 'C',  // the start-up value, and after the user gave up
+};
+
 struct FileSlot {
   char fileName[kSlotNameSize] = {};
-  char status = 'C';     // 'O' open, 'C' closed, 0 after a failed build
+  SlotStatus status = SlotStatus::kClosed;
   char fileType = 0;     // 'T' text card file, 'D' data, 'F' foreign text
   int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
   int16_t blockEnd = 0;  // 'F' only: the end-of-block character

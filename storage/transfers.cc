@@ -86,7 +86,7 @@ OneFile HoldOneFile(Session& s, int a, int b) {
 int AnsweredSlot(Session& s, int answer) {
   answer = UpperCaseKey(answer);
   const int slot = answer == 'P' ? 0 : answer == 'S' ? 1 : answer == 'T' ? 2 : -1;
-  if (slot < 0 || s.storage.slots[slot].status != 'O') return -1;
+  if (slot < 0 || s.storage.slots[slot].status != SlotStatus::kOpen) return -1;
   return slot;
 }
 

@@ -57,7 +57,7 @@ void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength,
   f.recordLength = static_cast<int16_t>(recordLength);
   f.fileType = 'T';
   f.recordBase = 256;
-  f.status = 'O';
+  f.status = SlotStatus::kOpen;
   f.sourceHandle = s.dev.files->Create(name);
   ASSERT_NE(f.sourceHandle, kNoHandle) << "cannot create " << name;
   ASSERT_EQ(OpenIndexFile(s, 'B', slot), 1);

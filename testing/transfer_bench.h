@@ -62,7 +62,7 @@ struct TransferBench {
     files->PutFile(name, bytes);
     FileSlot& f = s.storage.slots[slot];
     std::strcpy(f.fileName, name);
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     f.fileType = 'F';
     f.textKind = static_cast<int16_t>(kind);
     f.blockEnd = static_cast<int16_t>(blockEnd);

@@ -333,7 +333,7 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
   bool worked = false;
   const bool ended = RunOnKeys(t, next, [&](Session& x) {
     FileSlot& f = x.storage.slots[0];
-    if (f.status != 'O') {
+    if (f.status != SlotStatus::kOpen) {
       CloseSlotFiles(x, 0);
       next.Add(c.opens.empty() ? c.keys : c.opens[0]);
       next.Add(std::string("Y") + (IsTextFile(x.storage.slots[0].fileName) ? kTextAnswers : ""));

@@ -55,7 +55,7 @@ Files MakeFiles() {
   FileSlot& slot = t.session.storage.slots[1];
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = t.files.Open("NOTES.TXT");
-  slot.status = 'O';
+  slot.status = SlotStatus::kOpen;
   slot.fileType = 'F';
   slot.textKind = 1;
   slot.blockEnd = 13;
