@@ -34,7 +34,7 @@ struct BenchSession {
     FileSlot& f = session.storage.slots[0];
     std::strcpy(f.fileName, "a:BENCH.fic");
     f.recordLength = static_cast<int16_t>(recordLength);
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     f.recordBase = 256;
     f.status = SlotStatus::kOpen;
     f.sourceHandle = files.Create(f.fileName);

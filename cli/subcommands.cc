@@ -75,7 +75,7 @@ std::string HitBytes(Session& s, int slot, bool withPrefix) {
   const FileSlot& f = s.storage.slots[slot];
   const char* buffer = s.storage.recordBuffer;
   std::string bytes;
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     bytes.assign(buffer, strnlen(buffer, f.recordLength));
     // The editor takes a first byte 5 as the start of the prefix.
     if (!withPrefix && !bytes.empty() && static_cast<uint8_t>(bytes[0]) == kMarginPrefixByte) {
@@ -415,7 +415,7 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   const int before = c.keys.messages();
   bool open = OpenSourceFile(c.s, kTextSlot) == 1 && ReadHeaders(c.s, kTextSlot, 'S') == 1;
   bool told = c.keys.messages() != before;
-  if (open && f.fileType != 'F') {
+  if (open && f.fileType != FileType::kTextFile) {
     c.tell(path + ": a card file, not a text file");
     open = false;
     told = true;
@@ -580,7 +580,7 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
   std::string cardName;
   if (!OpenPath(c, kCardSlot, o.cardFile, &cardName)) return kExitError;
   const FileSlot& card = s.storage.slots[kCardSlot];
-  if (card.fileType == 'F') {
+  if (card.fileType == FileType::kTextFile) {
     ClosePath(c, kCardSlot, cardName);
     c.tell(o.cardFile + ": a text file, not a card file");
     return kExitError;
@@ -634,7 +634,7 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     ClosePath(c, kCardSlot, name);
     return kExitError;
   }
-  if (f.fileType != 'F' && (kind != 0 || blockEnd >= 0)) {
+  if (f.fileType != FileType::kTextFile && (kind != 0 || blockEnd >= 0)) {
     ClosePath(c, kCardSlot, name);
     c.tell(file + ": --kind and --end are for text files; this is a card file");
     return kExitError;
@@ -645,7 +645,7 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     ClosePath(c, kCardSlot, name);
     return kExitError;
   }
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     // A rebuild keeps what the old index tells of the text.
     int oldKind = 0;
     int oldEnd = -1;

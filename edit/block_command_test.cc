@@ -70,7 +70,7 @@ class BlockCommandTest : public ::testing::Test {
     t.keys.RecordScreens(true);
     FileSlot& f = s.storage.slots[0];
     f.status = SlotStatus::kOpen;
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     f.recordLength = 1000;
     f.rightMargin = f.workMargin = kMargin;
     std::memcpy(s.edit.descriptor, kEditorDescriptor, sizeof kEditorDescriptor);

@@ -60,7 +60,7 @@ int AddRecords(Session& s, char mode, int slot) {
     ShowAddTitle(s, slot);
     return AppendRecord(s, slot) == 1 && CommitSlotWrites(s, slot) == 1 ? kEditStore : 0;
   }
-  if (f.fileType != 'T') return 0;
+  if (f.fileType != FileType::kTextCard) return 0;
   const int w = s.windowSettings.slotWindow[slot];
   for (;;) {
     ShowAddTitle(s, slot);
@@ -83,7 +83,7 @@ int AddRecords(Session& s, char mode, int slot) {
 
 int EditRecordCommand(Session& s, char mode, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType != 'T') return 0;
+  if (f.fileType != FileType::kTextCard) return 0;
   const int w = s.windowSettings.slotWindow[slot];
   ClearWindow(s, w);
   int32_t n = f.currentRecord;

@@ -401,7 +401,7 @@ TEST_F(RecordCommandsTest, AReadOnlyFileEndsTheCommandAtItsRefusal) {
 
 TEST_F(RecordCommandsTest, OnlyCardFilesOfTextHaveAnEditor) {
   ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
-  s.storage.slots[0].fileType = 'D';
+  s.storage.slots[0].fileType = FileType::kDataCard;
   const std::string source = Source();
   const int calls = t.files.Calls(FileOp::kAny);
   Run("", [](Session& x) {

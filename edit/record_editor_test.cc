@@ -73,7 +73,7 @@ class RecordEditorTest : public ::testing::Test {
     FileSlot& f = s.storage.slots[0];
     std::strcpy(f.fileName, "CARDS.FIC");
     f.status = SlotStatus::kOpen;
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     f.recordLength = 1000;
     f.rightMargin = 20;
     f.workMargin = 20;

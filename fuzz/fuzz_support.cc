@@ -56,7 +56,7 @@ bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, 
   if (card.sourceHandle == kNoHandle) return false;
   if (OpenIndexFile(s, 'B', slot) == 0) return false;
   card.status = SlotStatus::kOpen;
-  card.fileType = 'T';
+  card.fileType = FileType::kTextCard;
   card.recordLength = static_cast<int16_t>(recordLength);
   card.recordBase = kSourceHeaderSize;
   card.rightMargin = static_cast<int16_t>(margin);

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fich::FileSlot& source = s.storage.slots[0];
   source.sourceHandle = f.files.Open("T.TXT");
   source.status = fich::SlotStatus::kOpen;
-  source.fileType = 'F';
+  source.fileType = fich::FileType::kTextFile;
   source.textKind = static_cast<int16_t>(kind);
   source.blockEnd = static_cast<int16_t>(blockEnd);
   source.recordLength = fich::kTextBlockSize;

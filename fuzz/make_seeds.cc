@@ -75,7 +75,7 @@ std::string MakeTextIndex(const std::string& text, int kind, int blockEnd) {
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = f.files.Open("NOTES.TXT");
   slot.status = fich::SlotStatus::kOpen;
-  slot.fileType = 'F';
+  slot.fileType = fich::FileType::kTextFile;
   slot.textKind = static_cast<int16_t>(kind);
   slot.blockEnd = static_cast<int16_t>(blockEnd);
   slot.recordLength = fich::kTextBlockSize;

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fich::PrepareSearchKey(s);
 
   fich::FileSlot& slot = s.storage.slots[0];
-  slot.fileType = textFile ? 'F' : 'T';
+  slot.fileType = textFile ? fich::FileType::kTextFile : fich::FileType::kTextCard;
   slot.blockEnd = static_cast<int16_t>(blockEnd);
   // The record as a read leaves it: its bytes, then zeros.
   std::string record = text.substr(0, textFile ? fich::kTextReadSize : fich::kMaxRecordLength);

@@ -235,7 +235,7 @@ void CloseOutputFileAtEnd(Session& s) { CloseStream(s); }
 bool OutputFileOpen(const Session& s) { return s.output.handle != kNoHandle; }
 
 void WriteRecordToOutput(Session& s, int slot) {
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowStatusMessage(s, "You cannot output non-Fich files!  ");
     return;
   }

@@ -37,7 +37,7 @@ class OutputFileTest : public ::testing::Test {
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = s.storage.slots[slot];
     f.status = SlotStatus::kOpen;
-    f.fileType = type;
+    f.fileType = static_cast<FileType>(type);
     std::strcpy(f.fileName, name);
   }
 
@@ -149,7 +149,7 @@ TEST_F(OutputFileTest, AddAppendsAndDeleteReplaces) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     // Names match without regard to case, as card file names do.
     if (c.existing) t.files.PutFile("notes.OUT", "old\r\n");
     t.keys.Add(c.keys);
@@ -273,7 +273,7 @@ TEST_F(OutputFileTest, WriteFailuresAreReported) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     std::strcpy(s.storage.outputName, "NOTES.out");
     s.output.outputMode = 'w';
     s.output.routeToPrinter = 1;
@@ -321,7 +321,7 @@ TEST_F(OutputFileTest, AFailedRecordIsCutOffTheFile) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     t.files.PutFile("NOTES.out", "old");  // added to: a file without a line end
     std::strcpy(s.storage.outputName, "NOTES.out");
     s.output.outputMode = 'a';

@@ -162,7 +162,7 @@ void SetPrinterParameters(Session& s) {
 
 bool PrintRecord(Session& s, int slot) {
   PrinterSettings& p = s.printer;
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowStatusMessage(s, "You cannot print non-Fich files!  ");
     return false;
   }

@@ -26,7 +26,7 @@ class PrinterTest : public ::testing::Test {
   PrinterTest() {
     InitialiseState(s);
     s.storage.slots[0].status = SlotStatus::kOpen;
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     std::strcpy(s.storage.slots[0].fileName, "CARDS.FIC");
     t.keys.RecordScreens(true);
   }
@@ -102,7 +102,7 @@ TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     s.printer.topMargin = 0;
     s.printer.printLeftMargin = static_cast<int16_t>(c.left);
     s.printer.printRightMargin = static_cast<int16_t>(c.right);
@@ -137,7 +137,7 @@ TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     s.printer.formFeed = c.form;
     s.printer.pageLength = static_cast<int16_t>(c.pageLength);
     s.printer.topMargin = static_cast<int16_t>(c.top);
@@ -212,7 +212,7 @@ TEST_F(PrinterTest, JobThatFailsAfterTakingEveryByteIsShownAtTheNextKeyWait) {
 }
 
 TEST_F(PrinterTest, TextFilesAreRefused) {
-  s.storage.slots[0].fileType = 'F';
+  s.storage.slots[0].fileType = FileType::kTextFile;
   Print("one", "\r");
   EXPECT_EQ(t.ScreenRow(0, 22),
             Padded("You cannot print non-Fich files!  Press <enter> to continue "));

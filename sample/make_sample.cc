@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   fich::FileSlot& f = s.storage.slots[0];
   std::strcpy(f.fileName, "SAMPLE.fic");
   f.recordLength = kRecordLength;
-  f.fileType = 'T';
+  f.fileType = fich::FileType::kTextCard;
   f.recordBase = fich::kSourceHeaderSize;
   f.status = fich::SlotStatus::kOpen;
   f.sourceHandle = files.Create(f.fileName);

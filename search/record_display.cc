@@ -109,7 +109,7 @@ int DisplayRecord(Session& s, int slot, const char* text) {
   WindowWriter out(s, w);
   out.NewLine();
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     PrintText(s, "Record # %ld ", static_cast<long>(f.currentRecord));
     out.NewLine();
     for (int i = bytes[0] == kMarginPrefix ? kMarginPrefixSize : 0; bytes[i] != 0; ++i) {
@@ -166,7 +166,7 @@ int BrowseMenu(Session& s, int slot) {
 
 void BrowseForward(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType == 'F') return;
+  if (f.fileType == FileType::kTextFile) return;
   s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
   // Without the count the last record cannot be told: said, not passed by.
@@ -181,7 +181,7 @@ void BrowseForward(Session& s, int slot) {
 
 void BrowseBackward(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType == 'F' || f.currentRecord <= 1) return;
+  if (f.fileType == FileType::kTextFile || f.currentRecord <= 1) return;
   --f.currentRecord;
   ShowCurrentRecord(s, slot);
 }

@@ -41,7 +41,7 @@ class RecordDisplayTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot();
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = static_cast<int16_t>(kind);
     f.blockEnd = '~';
     f.recordLength = 256;
@@ -91,7 +91,7 @@ TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
        {"Record # 1", "abc"}},
   };
   s.windowSettings.slotFormat[0] = 'P';
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Show(c.text), 0);
@@ -125,7 +125,7 @@ TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
 }
 
 TEST_F(RecordDisplayTest, ScrollFormatKeepsThePreviousRecordAbove) {
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   Show("first", 1);
   Show("second", 2);
   EXPECT_EQ(Window(), (Rows{"Record # 1", "first", "Record # 2", "second"}));
@@ -135,7 +135,7 @@ TEST_F(RecordDisplayTest, ScrollFormatKeepsThePreviousRecordAbove) {
 }
 
 TEST_F(RecordDisplayTest, ASmallWindowAsksForMoreAndEscStops) {
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
   s.windows.windowHeight[1] = 2;
   t.keys.Add(std::string("\0P", 2) + "\x1b");
@@ -258,7 +258,7 @@ TEST_F(RecordDisplayTest, GotoReadsTheWholeNumberTyped) {
 
 TEST_F(RecordDisplayTest, UpAtTheMorePromptShowsNoLineOverAnother) {
   // Up is ignored: the prompt waits on, and every line is shown in turn.
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
   s.windows.windowHeight[1] = 2;
   const std::string up("\0H", 2);
@@ -334,7 +334,7 @@ TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
       fresh.files.PutFile("NOTES.TXT", "a note on salt~");
       FileSlot& f = x.storage.slots[0];
       std::strcpy(f.fileName, "NOTES.TXT");
-      f.fileType = 'F';
+      f.fileType = FileType::kTextFile;
       f.textKind = 1;
       f.blockEnd = '~';
       f.recordLength = 256;

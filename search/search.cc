@@ -607,7 +607,7 @@ void TryRecord(Session& s, int slot) {
     q.searchFailed = true;
     return;
   }
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     FoldRecordText(s, window);
     if (MatchTerms(s)) ShowHit(s, slot);
     return;
@@ -622,7 +622,7 @@ void TryRecord(Session& s, int slot) {
 
 bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
                     int bytes, char* folded) {
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     FoldRecordInto(folded, window);
     return TextMatchesKey(key, folded) != 0;
   }

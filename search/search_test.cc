@@ -153,7 +153,7 @@ class SearchTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot(0);
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = 1;
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;

@@ -304,7 +304,7 @@ void OpenAs(TestSession& t, int slot, const char* name, char type, int kind, int
   t.files.PutFile(name, bytes);
   FileSlot& f = t.session.storage.slots[slot];
   f.status = SlotStatus::kOpen;
-  f.fileType = type;
+  f.fileType = static_cast<FileType>(type);
   f.textKind = static_cast<int16_t>(kind);
   f.recordLength = static_cast<int16_t>(recordLength);
   f.sourceHandle = t.files.Open(name);
@@ -374,7 +374,7 @@ TEST_F(FilesUtilitiesTest, InfoCutsItsTextAt80Columns) {
   files.PutFile("HUGE.TXT", "x");
   FileSlot& f = huge.storage.slots[0];
   f.status = SlotStatus::kOpen;
-  f.fileType = 'F';
+  f.fileType = FileType::kTextFile;
   f.textKind = 3;
   f.recordLength = 256;
   f.sourceHandle = files.Open("HUGE.TXT");

@@ -42,7 +42,7 @@ void WindowCommands(Session& s) {
 void ModifyCommands(Session& s) {
   int slot = ChooseCommandFile(s, ModifyFileMenu);
   if (slot < 0) return;
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowMenuRowsMessage(s, "Only Fich file can be modified!  ");
     return;
   }
@@ -109,7 +109,7 @@ void PrintCommands(Session& s) {
     }
     if (answer == 'P') {
       int slot = ChooseCommandFile(s, PrintFileMenu);
-      if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
+      if (slot >= 0 && s.storage.slots[slot].fileType == FileType::kTextFile) {
         ShowMenuRowsMessage(s, "Only Fich file can be printed!  ");
       } else if (slot >= 0) {
         PrintRecordRange(s, slot);

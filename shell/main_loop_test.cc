@@ -42,7 +42,7 @@ class MainLoopTest : public ::testing::Test {
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = t.session.storage.slots[slot];
     f.status = SlotStatus::kOpen;
-    f.fileType = type;
+    f.fileType = static_cast<FileType>(type);
     std::strcpy(f.fileName, name);
     RefreshFileFields(t.session);
   }

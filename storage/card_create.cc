@@ -136,7 +136,7 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   if (built == 1) {
     // A new card file's headers carry no text-file kind, whatever the slot
     // held before.
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     built = WriteHeaders(s, 'B', slot, image);
   }
   if (built == 1) {

@@ -137,7 +137,7 @@ TEST_F(CardCreateTest, DecliningLeavesTheSlotClosedAndCreatesNothing) {
 }
 
 TEST_F(CardCreateTest, ANewCardFileCarriesNoTextKind) {
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().textKind = 3;
   Slot().blockEnd = 10;
   ASSERT_EQ(Create("y256\r\r"), 1);

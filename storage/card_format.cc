@@ -183,7 +183,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
   image[50] = 'M';
   image[51] = 0;
   image[52] = static_cast<uint8_t>(f.rightMargin);
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     image[25] = static_cast<uint8_t>('0' + f.textKind);
     image[26] = static_cast<uint8_t>(f.blockEnd);
   }
@@ -218,7 +218,7 @@ int ReadHeaders(Session& s, int slot, char which) {
       s.storage.storageError = kTransferFailed;
       return 0;
     }
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       // A kind digit that is not 1-3 is read as plain ASCII, so that the
       // translation table is never indexed out of its rows.
       int kind = b[kIndexKindAt] - '0';
@@ -237,12 +237,13 @@ int ReadHeaders(Session& s, int slot, char which) {
       s.storage.storageError = kTransferFailed;
       return 0;
     }
-    f.fileType = std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<char>(b[20]) : 'F';
+    f.fileType =
+        std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<FileType>(b[20]) : FileType::kTextFile;
     // Where record 1 lies follows from the kind alone, so the two never
     // disagree, whatever the slot held before.
-    f.recordBase = static_cast<int16_t>(f.fileType == 'F' ? 0 : kSourceHeaderSize);
+    f.recordBase = static_cast<int16_t>(f.fileType == FileType::kTextFile ? 0 : kSourceHeaderSize);
     int length = ParseRecordLength(b);
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       f.recordLength = kTextBlockSize;
     } else if (length < kMinRecordLength || length > kMaxRecordLength) {
       // No division or buffer may ever see such a length.
@@ -277,7 +278,7 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
     p2 = 10 * p1;
     p1 = 10 * m;
   };
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     for (int i = 0; i < kMappedCardBytes && text[i] != 0; ++i) mark(text[i]);
     return;
   }

@@ -38,7 +38,7 @@ class CardFormatTest : public ::testing::Test {
     std::strcpy(f.fileName, "CARDS.fic");
     f.recordLength = static_cast<int16_t>(recordLength);
     f.rightMargin = static_cast<int16_t>(rightMargin);
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     f.sourceHandle = t.files.Create("CARDS.fic");
     f.indexHandle = t.files.Create("CARDS.map");
   }
@@ -124,7 +124,7 @@ TEST_F(CardFormatTest, TheFirst1025CharactersOfACardAreMapped) {
 
 TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = '~';
   // A '~' within the first 257 bytes is text; the next one ends the scan.
   std::string text(512, ' ');
@@ -143,7 +143,7 @@ TEST_F(CardFormatTest, TheEndOfBlockCharacterThatEndsTheScanIsMapped) {
   // The block that runs past byte 256 ends with its end-of-block character,
   // which the search matches as part of the block; nothing after it counts.
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = '~';
   std::string text(512, ' ');
   text.replace(300, 9, "the end~x");
@@ -158,7 +158,7 @@ TEST_F(CardFormatTest, TheEndOfBlockCharacterThatEndsTheScanIsMapped) {
 
 TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = 13;
   std::string text = "hell\xef";
   text.resize(512, ' ');
@@ -188,7 +188,7 @@ TEST_F(CardFormatTest, HeadersOfANewCardFile) {
 
   // The index header alone has no "Text"; a text file's has its kind and
   // end-of-block character.
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().textKind = 3;
   Slot().blockEnd = 10;
   Slot().recordLength = 4800;
@@ -263,10 +263,10 @@ TEST_F(CardFormatTest, ReadingHeadersBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("H.fic", c.source);
-    Slot().fileType = 0;
+    Slot().fileType = FileType::kNone;
     Slot().sourceHandle = t.files.Open("H.fic");
     EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 1);
-    EXPECT_EQ(Slot().fileType, c.fileType);
+    EXPECT_EQ(Slot().fileType, static_cast<FileType>(c.fileType));
     EXPECT_EQ(Slot().recordLength, c.recordLength);
     EXPECT_EQ(Slot().rightMargin, c.rightMargin);
     EXPECT_EQ(Slot().workMargin, c.rightMargin);
@@ -317,7 +317,7 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("H.map", c.index);
-    Slot().fileType = 'F';
+    Slot().fileType = FileType::kTextFile;
     Slot().indexHandle = t.files.Open("H.map");
     if (c.result == 0) t.keys.Add("\r");
     EXPECT_EQ(ReadHeaders(t.session, 0, 'I'), c.result);
@@ -370,7 +370,7 @@ TEST_F(CardFormatTest, EveryByteIsMarkedAsThePlainDefinitionSays) {
   const std::vector<Case> cases = {{'T', 13}, {'F', 13}, {'F', 10}, {'F', 0x8D}, {'F', 'x'}};
   for (const Case& c : cases) {
     MakeCardSlot();
-    Slot().fileType = c.fileType;
+    Slot().fileType = static_cast<FileType>(c.fileType);
     Slot().blockEnd = static_cast<int16_t>(c.blockEnd);
     uint32_t x = 99;
     for (int round = 0; round < 200; ++round) {

@@ -224,7 +224,8 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
   const FileSlot& f = st.slots[run.slot];
   st.recordBuffer[n] = 0;
   if (run.count == run.capacity && WriteAppendRun(s, run) == 0) return 0;
-  bool held = !f.readOnly && f.fileType != 'F' && (run.count > 0 || BeginAppendRun(s, run));
+  bool held =
+      !f.readOnly && f.fileType != FileType::kTextFile && (run.count > 0 || BeginAppendRun(s, run));
   const int32_t record = run.first + run.count;
   const int64_t group = record / kRecordsPerSector;
   if (held && group >= run.firstGroup + run.groups) held = HoldSector(s, run, group);

@@ -68,7 +68,7 @@ enum class IndexFinding {
 // Whether an index header's kind digit (byte 25) fits the slot's file: a
 // text kind for a text file, none for a card file.
 bool KindFits(const FileSlot& f, uint8_t kindDigit) {
-  return f.fileType == 'F' ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
+  return f.fileType == FileType::kTextFile ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
 }
 
 // What the date check learnt of the slot's open index.
@@ -91,7 +91,7 @@ IndexDate DateOfIndex(Session& s, int slot) {
   // Record r lies in sector r / 16 + 1.
   const int64_t needed = count > 0 ? count / kRecordsPerSector + 1 : 0;
   if (f.mapSectorCount < needed) return IndexDate::kOutOfDate;
-  if (f.fileType != 'F') return IndexDate::kUpToDate;
+  if (f.fileType != FileType::kTextFile) return IndexDate::kUpToDate;
   const int64_t textTime = files.ModifiedTime(f.sourceHandle);
   const int64_t indexTime = textTime < 0 ? -1 : files.ModifiedTime(f.indexHandle);
   if (indexTime < 0) {
@@ -152,7 +152,7 @@ int OpenIndexOrOffer(Session& s, int slot) {
     const IndexFinding found = CheckIndex(s, slot, built);
     if (found == IndexFinding::kUsable) return 1;
     if (found == IndexFinding::kFailed) return 0;
-    const bool text = f.fileType == 'F';
+    const bool text = f.fileType == FileType::kTextFile;
     if (found == IndexFinding::kOtherFile && text) {
       // Indexing would destroy the other file's index: the text is read
       // without one. Esc at its kind, or a text that cannot be read, goes
@@ -308,7 +308,7 @@ int OpenSlotFile(Session& s, int slot) {
     CloseSlotFiles(s, slot);
   }
   ClearMenuRows(s);
-  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  if (f.fileType == FileType::kTextFile) f.recordLength = kTextBlockSize;
   return result;
 }
 
@@ -330,13 +330,13 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     CloseSlotFiles(s, slot);
     return 0;
   }
-  if (f.fileType != 'F' && !cardIndexNeeded) {
+  if (f.fileType != FileType::kTextFile && !cardIndexNeeded) {
     f.notIndexed = 'N';
     f.status = SlotStatus::kOpen;
     return 1;
   }
   IndexFinding found = IndexFinding::kUnusable;
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     // A text file without an index is no failure: it is read through.
     char indexName[kIndexNameSize];
     MakeIndexFileName(f.fileName, indexName);
@@ -350,7 +350,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   }
   if (found == IndexFinding::kUsable) {
     f.status = SlotStatus::kOpen;
-  } else if (f.fileType == 'F' && found != IndexFinding::kFailed) {
+  } else if (f.fileType == FileType::kTextFile && found != IndexFinding::kFailed) {
     if (found != IndexFinding::kOutOfDate) {
       const int end = DefaultBlockEnd(s, f, kAsciiText);
       if (end < 0) {
@@ -367,7 +367,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     CloseSlotFiles(s, slot);
     return 0;
   }
-  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  if (f.fileType == FileType::kTextFile) f.recordLength = kTextBlockSize;
   return 1;
 }
 

@@ -140,7 +140,7 @@ TEST_F(OpenFileTest, TheNamePrompt) {
   // The completed name at row 1 column 26 while the flow goes on; rows 1
   // and 2 are clear at the end.
   EXPECT_EQ(t.Row(1), std::string(80, ' '));
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordLength, 64);
   EXPECT_EQ(Slot().recordBase, 256);
   EXPECT_EQ(Slot().rightMargin, 60);
@@ -169,7 +169,7 @@ TEST_F(OpenFileTest, AMissingSourceIsOfferedToBeBuilt) {
   EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 256u);
   EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 512u);
   EXPECT_EQ(Slot().status, SlotStatus::kOpen);
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordBase, 256);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().mapSectorCount, 0);
@@ -356,7 +356,7 @@ TEST_F(OpenFileTest, ATextFileMayStayUnindexed) {
   ASSERT_EQ(Open("NOTES.TXT\r\rn2\r"), 1);
   EXPECT_EQ(Slot().status, SlotStatus::kOpen);
   EXPECT_EQ(Slot().notIndexed, 'N');
-  EXPECT_EQ(Slot().fileType, 'F');
+  EXPECT_EQ(Slot().fileType, FileType::kTextFile);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().recordBase, 0);
   EXPECT_EQ(Slot().textKind, 2);
@@ -381,7 +381,7 @@ TEST_F(OpenFileTest, AnIndexedTextFileOpensWithoutAQuestion) {
   // A later run opens it as it was described.
   Restart();
   ASSERT_EQ(Open("notes.txt\r"), 1);
-  EXPECT_EQ(Slot().fileType, 'F');
+  EXPECT_EQ(Slot().fileType, FileType::kTextFile);
   EXPECT_EQ(Slot().textKind, 3);
   EXPECT_EQ(Slot().blockEnd, 126);
   EXPECT_EQ(Slot().recordLength, 256);
@@ -431,7 +431,7 @@ TEST_F(OpenFileTest, RecordsLieWhereTheNewFilesKindPutsThem) {
   ASSERT_EQ(Open("CARDS\r\rCARDS\r"), 1);
   EXPECT_TRUE(
       ShownAt(static_cast<int>(t.keys.screens().size()) - 7, "Error reading source header.  "));
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordBase, 256);
   // So writing record 1 leaves the header alone.
   const std::string before = t.files.FileContents("CARDS.fic");
@@ -1050,7 +1050,7 @@ TEST(OpenWithoutAskingTest, TakesWhatIsThereAndRefusesWhatOpenWouldAsk) {
     if (c.result == 1) {
       EXPECT_EQ(f.status, SlotStatus::kOpen);
       EXPECT_EQ(f.notIndexed, c.notIndexed);
-      if (f.fileType == 'F') {
+      if (f.fileType == FileType::kTextFile) {
         EXPECT_EQ(f.recordLength, 256);
         EXPECT_EQ(f.textKind, c.textKind);
         EXPECT_EQ(f.blockEnd, c.blockEnd);

@@ -15,7 +15,9 @@ namespace fich {
 namespace {
 
 // Bytes a record read transfers: a text file's block and the one after it.
-int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.recordLength; }
+int ReadSize(const FileSlot& f) {
+  return f.fileType == FileType::kTextFile ? kTextReadSize : f.recordLength;
+}
 
 // Where the index header holds its version ("1.0"), and the bytes of it
 // that the mark of an index not yet whole zeroes, as a build's placeholder
@@ -38,7 +40,7 @@ bool WriteVersionBytes(Session& s, const FileSlot& f, const uint8_t* bytes) {
 // written (a read-only slot, or a text file): "File is read only!  " on
 // row 2 with the Enter wait, and storageError kReadOnly. True when refused.
 bool RefusedAsReadOnly(Session& s, const FileSlot& f) {
-  if (!f.readOnly && f.fileType != 'F') return false;
+  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
   ClearRow(s, 2);
   PrintText(s, "File is read only!  ");
   WaitForEnter(s);
@@ -142,7 +144,7 @@ int32_t RecordCount(Session& s, int slot) {
   int64_t count = 0;
   if (size < 0) {
     s.storage.storageError = kTransferFailed;
-  } else if (f.fileType == 'F') {
+  } else if (f.fileType == FileType::kTextFile) {
     // The last block counts even when it is not full.
     if (size > 0) count = (size + kTextBlockSize - 1) / kTextBlockSize;
   } else if (size > kSourceHeaderSize && f.recordLength > 0) {
@@ -306,7 +308,7 @@ int ReadSourceByte(Session& s, int64_t position, int slot) {
     return -1;
   }
   // Only a text file's source is read ahead: the program never writes it.
-  if (position >= 0 && f.fileType == 'F') {
+  if (position >= 0 && f.fileType == FileType::kTextFile) {
     a.slot = slot;
     a.handle = f.sourceHandle;
     a.next = position;

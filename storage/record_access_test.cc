@@ -51,7 +51,7 @@ class RecordAccessTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot();
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.recordLength = 256;
     f.recordBase = 0;
     f.blockEnd = 13;
@@ -287,7 +287,7 @@ TEST_F(RecordAccessTest, AReadOnlySlotRefusesEveryWrite) {
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"cat", "cat"}));
     FileSlot& f = x.storage.slots[0];
     if (c.textFile) {
-      f.fileType = 'F';
+      f.fileType = FileType::kTextFile;
       f.recordLength = 256;
       f.recordBase = 0;
     } else {

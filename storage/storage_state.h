@@ -26,12 +26,21 @@ enum class SlotStatus : char {
   kClosed = 'C',  // the start-up value, and after the user gave up
 };
 
+// What a slot holds: a card file's kind is byte 20 of its source header,
+// and any other byte there is kept as it is.
+enum class FileType : char {
+  kNone = 0,
+  kTextCard = 'T',  // a text card file
+  kDataCard = 'D',  // a data card file
+  kTextFile = 'F',  // a text file that is no card file
+};
+
 struct FileSlot {
   char fileName[kSlotNameSize] = {};
   SlotStatus status = SlotStatus::kClosed;
-  char fileType = 0;     // 'T' text card file, 'D' data, 'F' foreign text
-  int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
-  int16_t blockEnd = 0;  // 'F' only: the end-of-block character
+  FileType fileType = FileType::kNone;
+  int16_t textKind = 0;  // kTextFile only: 1 ASCII, 2 WordStar, 3 WordPerfect
+  int16_t blockEnd = 0;  // kTextFile only: the end-of-block character
   char notIndexed = 0;   // 'N' when the user declined to index
   // Its source or index file could be opened only for reading: its records
   // and their map are never written (a new index may still be built).

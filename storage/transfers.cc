@@ -23,7 +23,7 @@ namespace {
 // refused.
 bool RefusedAsReadOnly(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
-  if (!f.readOnly && f.fileType != 'F') return false;
+  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
   ClearRow(s, 2);
   PrintText(s, "File is read only!  ");
   WaitForEnter(s);
@@ -111,7 +111,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       continue;
     }
     const FileSlot& from = s.storage.slots[source];
-    if (s.storage.slots[destination].fileType == 'F') {
+    if (s.storage.slots[destination].fileType == FileType::kTextFile) {
       ShowRowTwoMessage(s, "You cannot transfer records to a non Fich file!  ");
       continue;
     }
@@ -119,12 +119,12 @@ void TransferBetweenFiles(Session& s, char operation) {
       ShowRowTwoMessage(s, "Source and Destination files cannot be the same!  ");
       continue;
     }
-    if (from.fileType != 'T' && from.fileType != 'F') {
+    if (from.fileType != FileType::kTextCard && from.fileType != FileType::kTextFile) {
       ShowRowTwoMessage(s, "Records of this file cannot be transferred!  ");
       return;
     }
     if (RefusedAsReadOnly(s, destination)) return;
-    if (from.fileType == 'F') {
+    if (from.fileType == FileType::kTextFile) {
       ImportTextFile(s, source, destination);
       return;
     }

@@ -217,7 +217,7 @@ TEST(TransfersTest, TransfersRefused) {
        {"Source and Destination files cannot be the same!  "}},
       {"from a data card file",
        'C',
-       [](Bench& b) { b.s.storage.slots[0].fileType = 'D'; },
+       [](Bench& b) { b.s.storage.slots[0].fileType = FileType::kDataCard; },
        "PS\r",
        {"Records of this file cannot be transferred!  "}},
       {"to a read-only file",

@@ -55,7 +55,7 @@ void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength,
   FileSlot& f = s.storage.slots[slot];
   std::strcpy(f.fileName, name);
   f.recordLength = static_cast<int16_t>(recordLength);
-  f.fileType = 'T';
+  f.fileType = FileType::kTextCard;
   f.recordBase = 256;
   f.status = SlotStatus::kOpen;
   f.sourceHandle = s.dev.files->Create(name);

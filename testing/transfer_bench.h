@@ -63,7 +63,7 @@ struct TransferBench {
     FileSlot& f = s.storage.slots[slot];
     std::strcpy(f.fileName, name);
     f.status = SlotStatus::kOpen;
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = static_cast<int16_t>(kind);
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;

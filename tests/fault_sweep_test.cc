@@ -339,7 +339,7 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
       next.Add(std::string("Y") + (IsTextFile(x.storage.slots[0].fileName) ? kTextAnswers : ""));
       if (OpenSlotFile(x, 0) != 1) return;
     }
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       f.currentRecord = 1;
       worked = ReadRecord(x, 0) == 1;
       return;

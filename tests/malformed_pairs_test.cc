@@ -56,7 +56,7 @@ Files MakeFiles() {
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = t.files.Open("NOTES.TXT");
   slot.status = SlotStatus::kOpen;
-  slot.fileType = 'F';
+  slot.fileType = FileType::kTextFile;
   slot.textKind = 1;
   slot.blockEnd = 13;
   slot.recordLength = kTextBlockSize;
