@@ -277,7 +277,7 @@ void CutToWholeRecords(Session& s, int slot) {
 // Tells that the index of `slot` must be built again when its header is
 // still marked after the commit: the next Open refuses it.
 void TellIndexToBuild(Session& s, int slot) {
-  if (s.storage.slots[slot].indexMark != 0) {
+  if (s.storage.slots[slot].indexMark != IndexMark::kNone) {
     ShowRowTwoMessage(s, "Index file must be built again!  ");
   }
 }

@@ -365,7 +365,7 @@ TEST(ImportRunsTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
     told.insert(told.begin() + 1,
                 Padded("Import stopped at record " + std::to_string(stoppedAt) + "!  " + kWait));
     // An index header still marked is refused by the next Open.
-    if (r.s.storage.slots[1].indexMark != 0) {
+    if (r.s.storage.slots[1].indexMark != IndexMark::kNone) {
       told.push_back(Padded(std::string("Index file must be built again!  ") + kWait));
     }
 

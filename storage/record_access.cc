@@ -85,7 +85,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
     f.indexHandle = OpenForReadingOnly(s, name);
     if (f.indexHandle != kNoHandle) f.readOnly = true;
   }
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   if (f.indexHandle == kNoHandle) {
     ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
@@ -129,7 +129,7 @@ void CloseSlotFiles(Session& s, int slot) {
   f.indexHandle = kNoHandle;
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   // Bytes read ahead from the closed file must not serve a later one.
   SourceReadAhead& a = s.storage.readAhead;
   if (a.slot == slot) {
@@ -218,14 +218,14 @@ int AppendRecord(Session& s, int slot) {
     return 0;
   }
   f.currentRecord = count + 1;
-  const bool keptBefore = f.indexMark == 'K';
+  const bool keptBefore = f.indexMark == IndexMark::kKept;
   if (WriteRecord(s, slot) == 0) {
     // A write cut short leaves part of a record at the end: cut back to the
     // whole records, records and map agree again.
     if (s.storage.storageError == kTransferFailed &&
         s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, f.currentRecord)) && !keptBefore &&
-        f.indexMark == 'K') {
-      f.indexMark = 'M';
+        f.indexMark == IndexMark::kKept) {
+      f.indexMark = IndexMark::kMarked;
     }
     return 0;
   }
@@ -432,25 +432,27 @@ int CommitSlotWrites(Session& s, int slot) {
       return 0;
     }
   }
-  if (f.indexMark != 'M' && f.indexMark != 'T') return 1;
+  if (f.indexMark != IndexMark::kMarked && f.indexMark != IndexMark::kTried) return 1;
   // Records and map agree on disk now: the header may say so again.
   if (!WriteVersionBytes(s, f, f.versionBytes)) {
     // The header may hold its version now or not: the next write marks it
     // again.
-    f.indexMark = 'T';
+    f.indexMark = IndexMark::kTried;
     ReportFileFailure(s, "Error saving to disk");
     return 0;
   }
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   return 1;
 }
 
 bool MarkIndexUnwritten(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  if (f.indexMark == 'M' || f.indexMark == 'K' || f.indexHandle == kNoHandle) return true;
+  if (f.indexMark == IndexMark::kMarked || f.indexMark == IndexMark::kKept ||
+      f.indexHandle == kNoHandle)
+    return true;
   // A mark tried before has the version read already.
-  if (f.indexMark != 'T' &&
+  if (f.indexMark != IndexMark::kTried &&
       (files.Seek(f.indexHandle, kVersionAt, SeekOrigin::kStart) != kVersionAt ||
        files.Read(f.indexHandle, f.versionBytes, kVersionBytes) != kVersionBytes)) {
     s.storage.storageError = kTransferFailed;
@@ -462,18 +464,18 @@ bool MarkIndexUnwritten(Session& s, int slot) {
   marked[kMinorByte] = 0;
   // Once tried, the write may have reached the file: the commit puts the
   // version back, and the next write tries the mark again.
-  f.indexMark = 'T';
+  f.indexMark = IndexMark::kTried;
   if (!WriteVersionBytes(s, f, marked)) {
     s.storage.storageError = kTransferFailed;
     return false;
   }
-  f.indexMark = 'M';
+  f.indexMark = IndexMark::kMarked;
   return true;
 }
 
 void KeepIndexMark(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.indexMark == 'M') f.indexMark = 'K';
+  if (f.indexMark == IndexMark::kMarked) f.indexMark = IndexMark::kKept;
 }
 
 }  // namespace fich

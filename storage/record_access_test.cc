@@ -245,7 +245,7 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("CARDS.map", index);
-    Slot().indexMark = 0;
+    Slot().indexMark = IndexMark::kNone;
     std::memcpy(s.storage.recordBuffer, "dog", 4);
     Slot().currentRecord = 2;
     Slot().mapSector = 1;

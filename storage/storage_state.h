@@ -35,6 +35,17 @@ enum class FileType : char {
   kTextFile = 'F',  // a text file that is no card file
 };
 
+// Where the index header's version mark is while a command writes.
+enum class IndexMark : char {
+  kNone = 0,      // as built
+  kMarked = 'M',  // taken off: versionBytes keeps what it was, put back
+                  // when the command's writes are committed
+  kTried = 'T',   // taking it off was tried and failed (or putting it back
+                  // failed)
+  kKept = 'K',    // a map update or a sync failed: it stays off until the
+                  // index is built again
+};
+
 struct FileSlot {
   char fileName[kSlotNameSize] = {};
   SlotStatus status = SlotStatus::kClosed;
@@ -55,12 +66,8 @@ struct FileSlot {
   int32_t currentRecord = 0;
   int32_t mapSector = 1;
   int32_t mapSectorCount = 0;
-  // The index header's version mark while a command writes: 0 when it is
-  // as built, 'M' when taken off (versionBytes keeps what it was, put back
-  // when the command's writes are committed), 'T' when taking it off was
-  // tried and failed (or putting it back failed), 'K' when a map update or
-  // a sync failed and it stays off until the index is built again.
-  char indexMark = 0;
+  // The index header's version mark while a command writes.
+  IndexMark indexMark = IndexMark::kNone;
   uint8_t versionBytes[3] = {};
 };
 
