@@ -435,7 +435,7 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   f.textKind = kAsciiText;
   f.blockEnd = static_cast<int16_t>(blockEnd);
   f.recordLength = kTextBlockSize;
-  f.notIndexed = 'N';
+  f.notIndexed = IndexUse::kNotUsed;
   f.status = SlotStatus::kOpen;
   return true;
 }

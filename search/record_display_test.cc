@@ -47,7 +47,7 @@ class RecordDisplayTest : public ::testing::Test {
     f.recordLength = 256;
     f.recordBase = 0;
     f.status = SlotStatus::kOpen;
-    f.notIndexed = 'N';
+    f.notIndexed = IndexUse::kNotUsed;
     f.sourceHandle = t.files.Open("NOTES.TXT");
   }
 
@@ -339,7 +339,7 @@ TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
       f.blockEnd = '~';
       f.recordLength = 256;
       f.status = SlotStatus::kOpen;
-      f.notIndexed = 'N';
+      f.notIndexed = IndexUse::kNotUsed;
       f.sourceHandle = fresh.files.Open("NOTES.TXT");
     } else {
       ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"salt\r"}));

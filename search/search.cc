@@ -588,7 +588,7 @@ void SearchFile(Session& s, int slot) {
     // A file whose size is not known is not taken for an empty one.
     ReportFileFailure(s, "Error reading source file");
     s.search.searchAbort = kKeyEsc;
-  } else if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
+  } else if (s.search.browseMode == 'Y' || f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);

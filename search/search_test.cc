@@ -159,14 +159,14 @@ class SearchTest : public ::testing::Test {
     f.recordLength = 256;
     f.recordBase = 0;
     f.status = SlotStatus::kOpen;
-    f.notIndexed = 0;
+    f.notIndexed = IndexUse::kUsed;
     f.sourceHandle = t.files.Open("NOTES.TXT");
     if (indexed) {
       uint8_t image[kHeaderImageSize];
       ASSERT_EQ(IndexSourceFile(s, 0, image), 1);
       ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
     } else {
-      f.notIndexed = 'N';
+      f.notIndexed = IndexUse::kNotUsed;
     }
   }
 
@@ -374,7 +374,7 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   // Browsing and the scan of a file without index start at record 1 too.
   s.search.browseMode = 'Y';
   Search(0, 3);
-  Slot(0).notIndexed = 'N';
+  Slot(0).notIndexed = IndexUse::kNotUsed;
   s.search.browseMode = 'N';
   Search(0, 2);
   std::vector<int> records;

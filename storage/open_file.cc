@@ -135,7 +135,7 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
 // Leaves the slot's text file open without its index: the search reads
 // every block. Returns 1, the slot being ready.
 int UseTextUnindexed(Session& s, FileSlot& f) {
-  f.notIndexed = 'N';
+  f.notIndexed = IndexUse::kNotUsed;
   f.recordLength = kTextBlockSize;
   if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
   f.indexHandle = kNoHandle;
@@ -167,7 +167,7 @@ int OpenIndexOrOffer(Session& s, int slot) {
     PrintText(s, "Index file? (Y/N) ");
     SetCursor(s, 2, 18);
     if (ReadYesNo(s) == 'N') {
-      f.notIndexed = 'N';
+      f.notIndexed = IndexUse::kNotUsed;
       if (!text) {
         ClearRow(s, 2);
         PrintText(s, "Fich files must be indexed!  ");
@@ -272,7 +272,7 @@ int OpenSlotFile(Session& s, int slot) {
     // The file the slot held goes first, whatever follows. (A round that
     // went back to the name has closed its own files.)
     if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
-    f.notIndexed = 0;
+    f.notIndexed = IndexUse::kUsed;
     if (NamesItsOwnIndex(f.fileName)) {
       ClearRow(s, 2);
       PrintText(s, "The .map extension is for index files!  ");
@@ -319,7 +319,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   FileSlot& f = s.storage.slots[slot];
   if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
   f.status = SlotStatus::kClosed;
-  f.notIndexed = 0;
+  f.notIndexed = IndexUse::kUsed;
   if (NamesItsOwnIndex(f.fileName)) {
     ShowOnRow(s, 2, "The .map extension is for index files!  ");
     WaitForEnter(s);
@@ -331,7 +331,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     return 0;
   }
   if (f.fileType != FileType::kTextFile && !cardIndexNeeded) {
-    f.notIndexed = 'N';
+    f.notIndexed = IndexUse::kNotUsed;
     f.status = SlotStatus::kOpen;
     return 1;
   }

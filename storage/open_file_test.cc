@@ -355,7 +355,7 @@ TEST_F(OpenFileTest, ATextFileMayStayUnindexed) {
   // The index message's wait, N, then the kind and the end of block.
   ASSERT_EQ(Open("NOTES.TXT\r\rn2\r"), 1);
   EXPECT_EQ(Slot().status, SlotStatus::kOpen);
-  EXPECT_EQ(Slot().notIndexed, 'N');
+  EXPECT_EQ(Slot().notIndexed, IndexUse::kNotUsed);
   EXPECT_EQ(Slot().fileType, FileType::kTextFile);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().recordBase, 0);
@@ -386,7 +386,7 @@ TEST_F(OpenFileTest, AnIndexedTextFileOpensWithoutAQuestion) {
   EXPECT_EQ(Slot().blockEnd, 126);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().recordBase, 0);
-  EXPECT_NE(Slot().notIndexed, 'N');
+  EXPECT_NE(Slot().notIndexed, IndexUse::kNotUsed);
   EXPECT_EQ(Slot().mapSectorCount, 1);
   EXPECT_EQ(t.files.FileContents("NOTES.TXT"), text);
 }
@@ -573,7 +573,7 @@ TEST_F(OpenFileTest, AnIndexOfAnotherKindIsNotThisFilesIndex) {
     }
     const FileSlot& f = fresh.session.storage.slots[0];
     if (c.result == 1 && textFile) {
-      EXPECT_EQ(f.notIndexed, 'N');
+      EXPECT_EQ(f.notIndexed, IndexUse::kNotUsed);
       EXPECT_EQ(f.indexHandle, kNoHandle);
       EXPECT_EQ(f.textKind, c.keys[2] - '0');
       EXPECT_EQ(f.recordLength, 256);
@@ -711,7 +711,7 @@ TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
     const FileSlot& f = fresh.session.storage.slots[0];
     if (c.result == 1) {
       EXPECT_EQ(f.indexHandle != kNoHandle, c.indexed);
-      EXPECT_EQ(f.notIndexed == 'N', !c.indexed);
+      EXPECT_EQ(f.notIndexed == IndexUse::kNotUsed, !c.indexed);
     }
   }
 }
@@ -851,7 +851,7 @@ TEST_F(OpenFileTest, AnOutOfDateIndexIsOfferedToBeBuiltAgain) {
       continue;
     }
     const bool unindexed = c.keys == "\rn";
-    EXPECT_EQ(f.notIndexed == 'N', unindexed);
+    EXPECT_EQ(f.notIndexed == IndexUse::kNotUsed, unindexed);
     EXPECT_EQ(f.indexHandle == kNoHandle, unindexed);
     if (textFile) {
       EXPECT_EQ(f.textKind, 2);
@@ -1049,7 +1049,7 @@ TEST(OpenWithoutAskingTest, TakesWhatIsThereAndRefusesWhatOpenWouldAsk) {
     EXPECT_EQ(t.files.FileNames(), before);
     if (c.result == 1) {
       EXPECT_EQ(f.status, SlotStatus::kOpen);
-      EXPECT_EQ(f.notIndexed, c.notIndexed);
+      EXPECT_EQ(f.notIndexed, static_cast<IndexUse>(c.notIndexed));
       if (f.fileType == FileType::kTextFile) {
         EXPECT_EQ(f.recordLength, 256);
         EXPECT_EQ(f.textKind, c.textKind);

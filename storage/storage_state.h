@@ -46,13 +46,20 @@ enum class IndexMark : char {
                   // index is built again
 };
 
+// Whether the search of a slot uses its index.
+enum class IndexUse : char {
+  kUsed = 0,
+  kNotUsed = 'N',  // the user declined to index, or the file opened without
+                   // one: the search reads every record
+};
+
 struct FileSlot {
   char fileName[kSlotNameSize] = {};
   SlotStatus status = SlotStatus::kClosed;
   FileType fileType = FileType::kNone;
   int16_t textKind = 0;  // kTextFile only: 1 ASCII, 2 WordStar, 3 WordPerfect
   int16_t blockEnd = 0;  // kTextFile only: the end-of-block character
-  char notIndexed = 0;   // 'N' when the user declined to index
+  IndexUse notIndexed = IndexUse::kUsed;
   // Its source or index file could be opened only for reading: its records
   // and their map are never written (a new index may still be built).
   bool readOnly = false;
