@@ -489,7 +489,7 @@ int RunFind(CommandContext& c, const FindOptions& o) {
   std::snprintf(s.search.searchKey, kKeySize, "%s", o.key.c_str());
   PrepareSearchKey(s);
   TellHowTheKeyIsRead(c, o.key);
-  s.search.browseMode = 'N';
+  s.search.browseMode = BrowseMode::kSearch;
   bool error = false;
   bool first = true;
   int64_t total = 0;
@@ -552,7 +552,7 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
     return kExitError;
   }
   bool firstOut = true;
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   s.search.hitSink = [&](Session& session, int slot) {
     FileSlot& f = session.storage.slots[slot];
     // The scan goes on after the record left in currentRecord.
@@ -569,7 +569,7 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
   const int before = c.keys.messages();
   if (first <= last) SearchFile(s, kCardSlot);
   s.search.hitSink = nullptr;
-  s.search.browseMode = 'N';
+  s.search.browseMode = BrowseMode::kSearch;
   const bool failed = c.keys.messages() != before;
   ClosePath(c, kCardSlot, name);
   return failed ? kExitError : kExitDone;

@@ -479,7 +479,7 @@ class EditorRun {
   // The editor's Search: the search of the main menu, in which the browse
   // menu refuses to edit another record; the lines stay as they are.
   int Search() {
-    s_.shell.searchOrigin = 'E';
+    s_.shell.searchOrigin = SearchOrigin::kEditor;
     uint8_t menuRow[kScreenCols];
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);
@@ -493,7 +493,7 @@ class EditorRun {
     SetCursor(s_, 24, 0);
     WriteChars(s_, sizeof kSearchReminder - 1, ' ');
     DrawFrame();
-    s_.shell.searchOrigin = 'M';
+    s_.shell.searchOrigin = SearchOrigin::kMainMenu;
     ClearMenuRows(s_);
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(q.searchKey, key.data(), keyLength);
   q.searchKey[keyLength] = 0;
   if (fich::CheckSearchKey(q.searchKey) != fich::kKeyAccepted) return 0;
-  q.browseMode = 'N';
+  q.browseMode = fich::BrowseMode::kSearch;
   fich::PrepareSearchKey(s);
 
   fich::FileSlot& slot = s.storage.slots[0];

@@ -72,7 +72,7 @@ int ShowCurrentRecord(Session& s, int slot) {
 // the editing ends at once and the menu's own steps follow all the same.
 void BrowseEdit(Session& s, int slot) {
   ClearBottomRows(s);
-  if (s.shell.searchOrigin == 'E') {
+  if (s.shell.searchOrigin == SearchOrigin::kEditor) {
     SetCursor(s, 22, 0);
     PrintText(s, "You are already editing one record and cannot edit another ");
     SetCursor(s, 23, 0);
@@ -88,7 +88,7 @@ void BrowseEdit(Session& s, int slot) {
   ClearMenuRows(s);
   SetCursor(s, 1, 0);
   PrintText(s, "Enter key %s", s.search.priorKey);
-  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  ShowOnRow(s, 2, s.search.browseMode == BrowseMode::kBrowse ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   ClearWindow(s, s.windowSettings.slotWindow[slot]);
 }

@@ -341,7 +341,7 @@ void SearchCommand(Session& s, int slot, int mode) {
     ClearMenuRows(s);
     SetCursor(s, kKeyRow, 0);
     PrintText(s, "Enter Key:  ");
-    s.search.browseMode = 'N';
+    s.search.browseMode = BrowseMode::kSearch;
     const int entered = EnterSearchKey(s);
     // What the last key found is told until the next key is given.
     if (nothingTold) ClearRow(s, kNoticeRow);
@@ -386,7 +386,7 @@ int EnterSearchKey(Session& s) {
     SetCursor(s, kKeyRow, kKeyColumn);
     const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
     if (code == kScanF4) {
-      q.browseMode = 'Y';
+      q.browseMode = BrowseMode::kBrowse;
       return kScanF4;
     }
     if (code == kScanF3) {
@@ -580,7 +580,7 @@ void SearchFile(Session& s, int slot) {
   // Every search reads the map afresh.
   s.search.runSectors = 0;
   s.search.progressDue = std::chrono::steady_clock::now() + kProgressStep;
-  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  ShowOnRow(s, 2, s.search.browseMode == BrowseMode::kBrowse ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
@@ -588,7 +588,7 @@ void SearchFile(Session& s, int slot) {
     // A file whose size is not known is not taken for an empty one.
     ReportFileFailure(s, "Error reading source file");
     s.search.searchAbort = kKeyEsc;
-  } else if (s.search.browseMode == 'Y' || f.notIndexed == IndexUse::kNotUsed) {
+  } else if (s.search.browseMode == BrowseMode::kBrowse || f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);
@@ -640,7 +640,7 @@ bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, c
 int MatchTerms(const Session& s) { return TextMatchesKey(s.search, s.search.matchBuffer); }
 
 int TextMatchesKey(const SearchState& q, const char* text) {
-  if (q.browseMode == 'Y') return 1;
+  if (q.browseMode == BrowseMode::kBrowse) return 1;
   for (int g = 0; g <= q.groupLast; ++g) {
     bool all = true;
     for (int t = 0; t <= q.termLast[g] && all; ++t) {

@@ -38,6 +38,12 @@ struct Session;
 // search of the file.
 using HitSink = std::function<int(Session&, int slot)>;
 
+// Whether a search matches its key or takes every record.
+enum class BrowseMode : char {
+  kSearch = 'N',  // a record is a hit when it matches the key
+  kBrowse = 'Y',  // every record is a hit (F4 at the key)
+};
+
 struct SearchState {
   char searchKey[kKeySize] = {};
   char priorKey[kKeySize] = {};
@@ -45,7 +51,7 @@ struct SearchState {
   int groupLast = 0;
   int termLast[kKeyGroups] = {};
   uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
-  char browseMode = 'N';
+  BrowseMode browseMode = BrowseMode::kSearch;
   int searchAbort = 0;
   // The hits the files of the key searched last gave, and whether a read
   // failure (reported) cut one of them short.

@@ -326,7 +326,7 @@ TEST_F(SearchTest, Matching) {
     FoldRecordText(s, c.text.c_str());
     EXPECT_EQ(MatchTerms(s) != 0, c.hit);
   }
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   FoldRecordText(s, "");
   EXPECT_NE(MatchTerms(s), 0);
 }
@@ -372,10 +372,10 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}), Hits());
 
   // Browsing and the scan of a file without index start at record 1 too.
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   Search(0, 3);
   Slot(0).notIndexed = IndexUse::kNotUsed;
-  s.search.browseMode = 'N';
+  s.search.browseMode = BrowseMode::kSearch;
   Search(0, 2);
   std::vector<int> records;
   for (const Hit& h : Hits()) records.push_back(h.record);
@@ -543,7 +543,7 @@ TEST_F(SearchTest, KeyEntryRefusesShortKeysAndRecallsThePriorKey) {
   // F4 browses; neither it nor Esc changes the prior key.
   t.keys.Add("xyz" + kF4);
   EXPECT_EQ(EnterSearchKey(s), 62);
-  EXPECT_EQ(s.search.browseMode, 'Y');
+  EXPECT_EQ(s.search.browseMode, BrowseMode::kBrowse);
   t.keys.Add("\x1b");
   EXPECT_EQ(EnterSearchKey(s), 27);
   EXPECT_EQ(s.search.searchAbort, 27);

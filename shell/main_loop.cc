@@ -178,7 +178,7 @@ void MainLoop(Session& s) {
     switch (answer) {
       case 'S':
         s.shell.mainHighlight = 0;
-        s.shell.searchOrigin = 'M';
+        s.shell.searchOrigin = SearchOrigin::kMainMenu;
         SearchCommand(s, 0, 'G');
         break;
       case 'W':

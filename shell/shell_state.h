@@ -45,12 +45,19 @@ struct MenuTable {
   char informationHelp[3][kMenuHeaderSize + kMenuTextSize] = {};
 };
 
+// Who started the search under way: its browse menu refuses Edit when the
+// record editor did.
+enum class SearchOrigin : char {
+  kMainMenu = 'M',
+  kEditor = 'E',
+};
+
 struct ShellState {
   int mainHighlight = 3;  // Files
   int modifyHighlight = 0;
   // One byte of configuration, stored as the first of eleven.
   char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
-  char searchOrigin = 'M';
+  SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
   char dirShown = 'N';
 };
 
