@@ -38,12 +38,12 @@ struct BenchSession {
     f.recordBase = 256;
     f.status = SlotStatus::kOpen;
     f.sourceHandle = files.Create(f.fileName);
-    if (f.sourceHandle == kNoHandle || !OpenIndexFile(session, 'B', 0)) {
+    if (f.sourceHandle == kNoHandle || !OpenIndexFile(session, IndexOpen::kBuild, 0)) {
       std::fprintf(stderr, "cannot create the bench files in %s\n", dir.c_str());
       return false;
     }
     uint8_t image[kHeaderImageSize];
-    return WriteHeaders(session, 'B', 0, image) == 1;
+    return WriteHeaders(session, HeadersToWrite::kBoth, 0, image) == 1;
   }
 
   std::string dir;

@@ -413,7 +413,8 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   if (!NamePath(c, kTextSlot, path, name)) return false;
   FileSlot& f = c.s.storage.slots[kTextSlot];
   const int before = c.keys.messages();
-  bool open = OpenSourceFile(c.s, kTextSlot) == 1 && ReadHeaders(c.s, kTextSlot, 'S') == 1;
+  bool open = OpenSourceFile(c.s, kTextSlot) == 1 &&
+              ReadHeaders(c.s, kTextSlot, HeadersToRead::kSource) == 1;
   bool told = c.keys.messages() != before;
   if (open && f.fileType != FileType::kTextFile) {
     c.tell(path + ": a card file, not a text file");
@@ -629,7 +630,7 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileSlot& f = s.storage.slots[kCardSlot];
   const int before = c.keys.messages();
-  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, 'S') == 0) {
+  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, HeadersToRead::kSource) == 0) {
     if (c.keys.messages() == before) c.tell(file + ": no such file");
     ClosePath(c, kCardSlot, name);
     return kExitError;

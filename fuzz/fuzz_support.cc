@@ -54,7 +54,7 @@ bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, 
   std::snprintf(card.fileName, sizeof card.fileName, "%s.fic", name);
   card.sourceHandle = f.files.Create(card.fileName);
   if (card.sourceHandle == kNoHandle) return false;
-  if (OpenIndexFile(s, 'B', slot) == 0) return false;
+  if (OpenIndexFile(s, IndexOpen::kBuild, slot) == 0) return false;
   card.status = SlotStatus::kOpen;
   card.fileType = FileType::kTextCard;
   card.recordLength = static_cast<int16_t>(recordLength);
@@ -62,7 +62,7 @@ bool MakeCardFile(FuzzSession& f, int slot, const char* name, int recordLength, 
   card.rightMargin = static_cast<int16_t>(margin);
   card.workMargin = card.rightMargin;
   uint8_t image[kHeaderImageSize];
-  return WriteHeaders(s, 'B', slot, image) == 1;
+  return WriteHeaders(s, HeadersToWrite::kBoth, slot, image) == 1;
 }
 
 bool AddCardRecord(FuzzSession& f, int slot, const std::string& text) {

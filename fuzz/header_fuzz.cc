@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slot.fileType = textFile ? fich::FileType::kTextFile : fich::FileType::kNone;
   int read = 0;
   try {
-    read = fich::ReadHeaders(f.session, 0, which);
+    read = fich::ReadHeaders(f.session, 0, static_cast<fich::HeadersToRead>(which));
   } catch (const fich::testing::ProgramEnded&) {
     Require(false, "a header read asked for more than one Enter per message");
   }

@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
   f.status = fich::SlotStatus::kOpen;
   f.sourceHandle = files.Create(f.fileName);
   uint8_t image[fich::kHeaderImageSize];
-  if (f.sourceHandle == fich::kNoHandle || fich::OpenIndexFile(s, 'B', 0) != 1 ||
-      fich::WriteHeaders(s, 'B', 0, image) != 1) {
+  if (f.sourceHandle == fich::kNoHandle ||
+      fich::OpenIndexFile(s, fich::IndexOpen::kBuild, 0) != 1 ||
+      fich::WriteHeaders(s, fich::HeadersToWrite::kBoth, 0, image) != 1) {
     std::fprintf(stderr, "fich_sample: cannot create SAMPLE.fic and SAMPLE.map in %s\n", argv[2]);
     return 1;
   }

@@ -164,7 +164,7 @@ class SearchTest : public ::testing::Test {
     if (indexed) {
       uint8_t image[kHeaderImageSize];
       ASSERT_EQ(IndexSourceFile(s, 0, image), 1);
-      ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+      ASSERT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
     } else {
       f.notIndexed = IndexUse::kNotUsed;
     }

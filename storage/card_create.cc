@@ -132,12 +132,12 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   const bool sourceWasThere = FileIsThere(files, f.fileName);
   const bool indexWasThere = FileIsThere(files, indexName);
   if (CreateSourceFile(s, slot) == 0) return 0;
-  int built = OpenIndexFile(s, 'B', slot);
+  int built = OpenIndexFile(s, IndexOpen::kBuild, slot);
   if (built == 1) {
     // A new card file's headers carry no text-file kind, whatever the slot
     // held before.
     f.fileType = FileType::kTextCard;
-    built = WriteHeaders(s, 'B', slot, image);
+    built = WriteHeaders(s, HeadersToWrite::kBoth, slot, image);
   }
   if (built == 1) {
     // Headers that did not reach the disk count as not written.

@@ -168,7 +168,7 @@ void ShowAnotherFilesIndex(Session& s, int slot) {
   WaitForEnter(s);
 }
 
-int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
+int WriteHeaders(Session& s, HeadersToWrite which, int slot, uint8_t* image) {
   const FileSlot& f = s.storage.slots[slot];
   std::memset(image, 0, kHeaderImageSize);
   std::memcpy(image + 80, f.fileName, strnlen(f.fileName, 15));
@@ -187,7 +187,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
     image[25] = static_cast<uint8_t>('0' + f.textKind);
     image[26] = static_cast<uint8_t>(f.blockEnd);
   }
-  if (which == 'S' || which == 'B') {
+  if (which == HeadersToWrite::kSource || which == HeadersToWrite::kBoth) {
     std::memcpy(image, kSourceMagic, kMagicSize);
     std::memcpy(image + 20, "Text", 4);
     if (!WriteHeaderBytes(s, f.sourceHandle, image, kSourceHeaderSize)) {
@@ -196,7 +196,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
       return 0;
     }
   }
-  if (which == 'M' || which == 'B') {
+  if (which == HeadersToWrite::kIndex || which == HeadersToWrite::kBoth) {
     std::memcpy(image, kIndexMagic, kMagicSize);
     if (!WriteHeaderBytes(s, f.indexHandle, image, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "ERROR in storing index file header!  ");
@@ -207,11 +207,11 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
   return 1;
 }
 
-int ReadHeaders(Session& s, int slot, char which) {
+int ReadHeaders(Session& s, int slot, HeadersToRead which) {
   FileSlot& f = s.storage.slots[slot];
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
   s.storage.storageError = kStorageOk;
-  if (which != 'S') {
+  if (which != HeadersToRead::kSource) {
     // The whole index header, the name it keeps in its second half too.
     if (!ReadHeaderBytes(s, f.indexHandle, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "Error reading index header.  ");
@@ -231,7 +231,7 @@ int ReadHeaders(Session& s, int slot, char which) {
       return 0;
     }
   }
-  if (which != 'I') {
+  if (which != HeadersToRead::kIndex) {
     if (!ReadHeaderBytes(s, f.sourceHandle, kSourceHeaderSize)) {
       ShowHeaderMessage(s, "Error reading source header.  ");
       s.storage.storageError = kTransferFailed;

@@ -172,7 +172,7 @@ TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
 
 TEST_F(CardFormatTest, HeadersOfANewCardFile) {
   MakeCardSlot(256, 76);
-  ASSERT_EQ(WriteHeaders(t.session, 'B', 0, image), 1);
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kBoth, 0, image), 1);
   std::string expected = Header("Fich Source V1.0");
   expected.replace(20, 4, "Text");
   expected.replace(30, 5, "  256");
@@ -192,7 +192,7 @@ TEST_F(CardFormatTest, HeadersOfANewCardFile) {
   Slot().textKind = 3;
   Slot().blockEnd = 10;
   Slot().recordLength = 4800;
-  ASSERT_EQ(WriteHeaders(t.session, 'M', 0, image), 1);
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kIndex, 0, image), 1);
   std::string alone = t.files.FileContents("CARDS.map");
   EXPECT_EQ(alone.substr(20, 4), std::string(4, '\0'));
   EXPECT_EQ(alone.substr(25, 2), "3\n");
@@ -229,7 +229,7 @@ TEST_F(CardFormatTest, HeaderWriteFailuresAreReported) {
     }
     fresh.keys.Add("\r");
     fresh.keys.RecordScreens(true);
-    EXPECT_EQ(WriteHeaders(fresh.session, 'B', 0, image), 0);
+    EXPECT_EQ(WriteHeaders(fresh.session, HeadersToWrite::kBoth, 0, image), 0);
     EXPECT_EQ(fresh.session.storage.storageError, 5);
     EXPECT_EQ(testing::DumpRow(fresh.keys.screens()[0], 2).substr(0, strlen(c.message)), c.message);
     EXPECT_EQ(fresh.files.FileContents("X.map").size(), c.indexSize);
@@ -265,7 +265,7 @@ TEST_F(CardFormatTest, ReadingHeadersBack) {
     t.files.PutFile("H.fic", c.source);
     Slot().fileType = FileType::kNone;
     Slot().sourceHandle = t.files.Open("H.fic");
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 1);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kSource), 1);
     EXPECT_EQ(Slot().fileType, static_cast<FileType>(c.fileType));
     EXPECT_EQ(Slot().recordLength, c.recordLength);
     EXPECT_EQ(Slot().rightMargin, c.rightMargin);
@@ -284,7 +284,7 @@ TEST_F(CardFormatTest, CardFilesWithoutAUsableRecordLengthAreRefused) {
     Slot().sourceHandle = t.files.Open("H.fic");
     t.keys.Add("\r");
     t.keys.RecordScreens(true);
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 0);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kSource), 0);
     EXPECT_EQ(t.session.storage.storageError, kBadRecordLength);
     EXPECT_EQ(testing::DumpRow(t.keys.screens().back(), 2),
               "Invalid record length in source header!  Press <enter> to continue " +
@@ -320,7 +320,7 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
     Slot().fileType = FileType::kTextFile;
     Slot().indexHandle = t.files.Open("H.map");
     if (c.result == 0) t.keys.Add("\r");
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'I'), c.result);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kIndex), c.result);
     EXPECT_EQ(t.session.storage.storageError, c.storageError);
     if (c.name == std::string("version 1.0")) {
       EXPECT_EQ(Slot().textKind, 2);
@@ -334,7 +334,7 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
   Slot().indexHandle = t.files.Open("H.map");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
   t.keys.Add("\r");
-  EXPECT_EQ(ReadHeaders(t.session, 0, 'B'), 0);
+  EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kBoth), 0);
   EXPECT_EQ(t.session.storage.storageError, 3);
 }
 

@@ -106,18 +106,18 @@ IndexDate DateOfIndex(Session& s, int slot) {
 // up to date. Every finding but kUsable has been reported.
 IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
   FileSlot& f = s.storage.slots[slot];
-  const int opened = OpenIndexFile(s, 'O', slot);
-  if (opened == 1) ReadHeaders(s, slot, 'I');
+  const int opened = OpenIndexFile(s, IndexOpen::kOpen, slot);
+  if (opened == 1) ReadHeaders(s, slot, HeadersToRead::kIndex);
   const int error = s.storage.storageError;
   if (error == kIndexUnusable || error == kNotVersionOne) return IndexFinding::kUnusable;
   // Its size could not be learnt (reported): it may well be whole.
   if (opened == 0) return IndexFinding::kFailed;
   // Both headers again; a second failure asks for the name.
-  if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
+  if (ReadHeaders(s, slot, HeadersToRead::kIndex) == 0) return IndexFinding::kFailed;
   // The index header is in the record buffer until the source header's read.
   uint8_t header[kIndexHeaderSize];
   std::memcpy(header, s.storage.recordBuffer, sizeof header);
-  if (ReadHeaders(s, slot, 'S') == 0) return IndexFinding::kFailed;
+  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) return IndexFinding::kFailed;
   if (!KindFits(f, header[kIndexKindAt]) || IsAnotherFilesIndex(s, slot, header)) {
     ShowAnotherFilesIndex(s, slot);
     return IndexFinding::kOtherFile;
@@ -297,7 +297,7 @@ int OpenSlotFile(Session& s, int slot) {
     if (s.storage.storageError == kUnreadableFile) continue;
     // A header that cannot be read leaves the file's kind unknown, and a
     // record length that no record operation could use stops here too.
-    if (ReadHeaders(s, slot, 'S') == 0) {
+    if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
       CloseSlotFiles(s, slot);
       continue;
     }
@@ -326,7 +326,7 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     return 0;
   }
   if (OpenSourceFile(s, slot) == 0) return 0;
-  if (ReadHeaders(s, slot, 'S') == 0) {
+  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
     CloseSlotFiles(s, slot);
     return 0;
   }

@@ -71,15 +71,16 @@ void ReportFileFailure(Session& s, const char* what) {
   ClearRow(s, 2);
 }
 
-int OpenIndexFile(Session& s, char mode, int slot) {
+int OpenIndexFile(Session& s, IndexOpen mode, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   if (f.indexHandle != kNoHandle) files.Close(f.indexHandle);
   char name[kIndexNameSize];
   MakeIndexFileName(f.fileName, name);
-  f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
-  if (f.indexHandle == kNoHandle && mode != 'B' && files.LastError() == FileError::kNoPermission) {
+  f.indexHandle = mode == IndexOpen::kBuild ? files.Create(name) : files.Open(name);
+  if (f.indexHandle == kNoHandle && mode != IndexOpen::kBuild &&
+      files.LastError() == FileError::kNoPermission) {
     // A map that may not be written still serves the search; the records
     // it maps are then never written either.
     f.indexHandle = OpenForReadingOnly(s, name);
@@ -94,7 +95,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
     ClearRow(s, 2);
     return 0;
   }
-  if (mode != 'B') {
+  if (mode != IndexOpen::kBuild) {
     const int64_t size = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd);
     if (size < 0) {
       // Not known to be empty: never offered for a rebuild.

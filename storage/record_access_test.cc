@@ -499,7 +499,7 @@ TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.files.PutFile("CARDS.map", std::string(512 * 3, '\0'));
   t.files.SetReadOnly("CARDS.map");
-  ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  ASSERT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
   EXPECT_TRUE(Slot().readOnly);
   EXPECT_EQ(Slot().mapSectorCount, 2);
   EXPECT_EQ(t.files.Write(Slot().indexHandle, "x", 1), -1);
@@ -510,7 +510,7 @@ TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
   t.keys.RecordScreens(true);
   t.keys.Add("\r");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kNoPermission);
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   ASSERT_FALSE(t.keys.screens().empty());
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
   EXPECT_FALSE(Slot().readOnly);
@@ -521,18 +521,18 @@ TEST_F(RecordAccessTest, IndexFileOpening) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.keys.RecordScreens(true);
   t.keys.Add("\r");
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   EXPECT_EQ(s.storage.storageError, 1);
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
 
   t.files.PutFile("cards.MAP", std::string(511, '\0'));
   t.keys.Add("\r");
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 22), "Index file is empty!! ");
   EXPECT_TRUE(t.files.OpenHandles().empty());
 
   t.files.PutFile("cards.MAP", std::string(512 * 3 + 100, '\0'));
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
   EXPECT_EQ(Slot().mapSectorCount, 2);
   EXPECT_EQ(Slot().mapBase, 512);
 }

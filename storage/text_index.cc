@@ -340,12 +340,14 @@ int AskTextFileKind(Session& s, int slot) {
 int IndexSourceFile(Session& s, int slot, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
   // A card file's own record length, whatever the caller set.
-  if (f.fileType != FileType::kTextFile && ReadHeaders(s, slot, 'S') == 0) return 0;
-  if (OpenIndexFile(s, 'B', slot) == 0) return 0;
+  if (f.fileType != FileType::kTextFile && ReadHeaders(s, slot, HeadersToRead::kSource) == 0)
+    return 0;
+  if (OpenIndexFile(s, IndexOpen::kBuild, slot) == 0) return 0;
   // The map on disk first, then the header that makes it valid.
   bool built = WritePlaceholderHeader(s, f, image) && MapEveryRecord(s, slot) &&
                CommitSlotWrites(s, slot) == 1 && FlushIndexEntry(s, f) &&
-               WriteHeaders(s, 'M', slot, image) == 1 && CommitSlotWrites(s, slot) == 1;
+               WriteHeaders(s, HeadersToWrite::kIndex, slot, image) == 1 &&
+               CommitSlotWrites(s, slot) == 1;
   CloseIndex(s, f);
   return built ? 1 : 0;
 }

@@ -431,9 +431,9 @@ std::string RecordByRecordIndex(TestSession& t, int32_t last = 0) {
   Session& s = t.session;
   FileSlot& f = s.storage.slots[0];
   if (f.fileType != FileType::kTextFile) {
-    EXPECT_EQ(ReadHeaders(s, 0, 'S'), 1);
+    EXPECT_EQ(ReadHeaders(s, 0, HeadersToRead::kSource), 1);
   }
-  EXPECT_EQ(OpenIndexFile(s, 'B', 0), 1);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kBuild, 0), 1);
   EXPECT_EQ(t.files.Write(f.indexHandle, std::string(512, '\0').data(), 512), 512);
   ShowOnRow(s, 2, "Indexing Record:");
   const int32_t count = last != 0 ? last : RecordCount(s, 0);

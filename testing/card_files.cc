@@ -60,9 +60,9 @@ void OpenNewCardFile(Session& s, int slot, const char* name, int recordLength,
   f.status = SlotStatus::kOpen;
   f.sourceHandle = s.dev.files->Create(name);
   ASSERT_NE(f.sourceHandle, kNoHandle) << "cannot create " << name;
-  ASSERT_EQ(OpenIndexFile(s, 'B', slot), 1);
+  ASSERT_EQ(OpenIndexFile(s, IndexOpen::kBuild, slot), 1);
   uint8_t image[kHeaderImageSize];
-  ASSERT_EQ(WriteHeaders(s, 'B', slot, image), 1);
+  ASSERT_EQ(WriteHeaders(s, HeadersToWrite::kBoth, slot, image), 1);
   for (size_t n = 1; n <= records.size(); ++n) {
     ASSERT_NO_FATAL_FAILURE(StoreCardRecord(s, slot, static_cast<int32_t>(n), records[n - 1]));
   }
