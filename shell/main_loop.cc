@@ -64,11 +64,11 @@ void ModifyCommands(Session& s) {
         break;
       case 'C':
         highlight = 3;
-        TransferWithinFile(s, 'C', slot);
+        TransferWithinFile(s, TransferOperation::kCopy, slot);
         break;
       case 'M':
         highlight = 4;
-        TransferWithinFile(s, 'M', slot);
+        TransferWithinFile(s, TransferOperation::kMove, slot);
         break;
       case 'D':
         highlight = 5;
@@ -95,7 +95,8 @@ void FilesCommands(Session& s) {
     }
     if (answer == 'I') ShowFileInfo(s);
     if (answer == 'O') OpenCommand(s);
-    if (answer == 'C' || answer == 'M') TransferBetweenFiles(s, static_cast<char>(answer));
+    if (answer == 'C' || answer == 'M')
+      TransferBetweenFiles(s, static_cast<TransferOperation>(answer));
     return;
   }
 }

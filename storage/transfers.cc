@@ -92,8 +92,8 @@ int AnsweredSlot(Session& s, int answer) {
 
 }  // namespace
 
-void TransferBetweenFiles(Session& s, char operation) {
-  const bool move = operation == 'M';
+void TransferBetweenFiles(Session& s, TransferOperation operation) {
+  const bool move = operation == TransferOperation::kMove;
   if (OpenFileLetter(s) == 0) {
     ShowNoFileOpen(s);
     return;
@@ -136,7 +136,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       PrintText(s, "FROM ");
       PrintSlotTag(s, source);
       PrintText(s, move ? " MOVE: " : " COPY: ");
-      if (PromptRecordRange(s, 'S', source) == kKeyEsc) return;
+      if (PromptRecordRange(s, RangeAsked::kSource, source) == kKeyEsc) return;
       PrintText(s, " TO ");
       PrintSlotTag(s, destination);
       PrintText(s, " AT  ");
@@ -145,7 +145,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       GetCursor(s, &row, &col);
       ShowRecordCount(s, 2, 0, destination);
       SetCursor(s, row, col);
-      if (PromptRecordRange(s, 'D', destination) == kKeyEsc) continue;
+      if (PromptRecordRange(s, RangeAsked::kTarget, destination) == kKeyEsc) continue;
       const OneFile one = HoldOneFile(s, source, destination);
       if (one == OneFile::kUnknown) {
         // Taken for two, one file would lose the records a move empties.
@@ -158,8 +158,8 @@ void TransferBetweenFiles(Session& s, char operation) {
   }
 }
 
-void TransferWithinFile(Session& s, char operation, int slot) {
-  const bool move = operation == 'M';
+void TransferWithinFile(Session& s, TransferOperation operation, int slot) {
+  const bool move = operation == TransferOperation::kMove;
   if (RefusedAsReadOnly(s, slot)) return;
   for (;;) {
     ClearMenuRows(s);
@@ -168,9 +168,9 @@ void TransferWithinFile(Session& s, char operation, int slot) {
     PrintText(s, "WITHIN FILE ");
     PrintSlotTag(s, slot);
     PrintText(s, move ? " MOVE RECORDS: " : " COPY RECORDS: ");
-    if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
+    if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
     PrintText(s, " TO ");
-    if (PromptRecordRange(s, 'D', slot) == kKeyEsc) continue;
+    if (PromptRecordRange(s, RangeAsked::kTarget, slot) == kKeyEsc) continue;
     CopyRange(s, Transfer{slot, slot, move, true});
     return;
   }
