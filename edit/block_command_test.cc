@@ -439,7 +439,7 @@ TEST_F(BlockCommandTest, TheBlockBufferOutlivesTheEditor) {
   // start, End.
   t.keys.Add("1\r" + kEsc + "D" + Repeat(kRight, 6) + "c" + kEsc + kCtrlPgDn + kEsc + "I" + kEsc +
              "E");
-  EXPECT_EQ(EditRecordCommand(s, 'M', 0), 'S');
+  EXPECT_EQ(EditRecordCommand(s, EditMode::kAskNumber, 0), 'S');
   EXPECT_EQ(t.keys.remaining(), 0u);
   const std::string source = t.files.FileContents("CARDS.fic");
   EXPECT_EQ(source.substr(256, 17), std::string("first card text\r\0", 17));

@@ -489,7 +489,7 @@ class EditorRun {
     DrawWindowFrame(s_, 1, w_);
     SetCursor(s_, 24, 0);
     PrintText(s_, "%s", kSearchReminder);
-    SearchCommand(s_, slot_, 'G');
+    SearchCommand(s_, slot_, SearchScope::kChosenFiles);
     SetCursor(s_, 24, 0);
     WriteChars(s_, sizeof kSearchReminder - 1, ' ');
     DrawFrame();

@@ -83,7 +83,7 @@ void BrowseEdit(Session& s, int slot) {
   // A search run from the editor replaces the key: this search goes on
   // with its own key, and F3 brings it back.
   const SearchState search = s.search;
-  EditRecordCommand(s, 'S', slot);
+  EditRecordCommand(s, EditMode::kCurrentRecord, slot);
   s.search = search;
   ClearMenuRows(s);
   SetCursor(s, 1, 0);

@@ -309,14 +309,14 @@ bool ReadMapRun(Session& s, int slot, int32_t k) {
 
 }  // namespace
 
-void SearchCommand(Session& s, int slot, int mode) {
+void SearchCommand(Session& s, int slot, SearchScope scope) {
   int first = slot;
   int last = slot;
   if (OpenFileLetter(s) == 0) {
     ShowNoFileOpen(s);
     return;
   }
-  if (mode != 'C') {
+  if (scope != SearchScope::kThisFile) {
     for (;;) {
       int letter = OpenFileLetter(s);
       int choice = letter > 0 ? letter : SearchFileMenu(s);

@@ -512,7 +512,7 @@ TEST_F(SearchTest, BrowsingShowsEveryRecordEmptyOnesToo) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "", "three"}));
   // The key field's text is not looked at.
   t.keys.Add("zzz" + kF4 + "SSS\x1b");
-  SearchCommand(s, 0, 'G');
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
   EXPECT_EQ(t.keys.remaining(), 0u);
   EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|one"}, {2, "Record # 2"}, {3, "Record # 3|three"}}),
             Hits());
@@ -571,7 +571,7 @@ TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
   RefreshFileFields(s);
   // All, the key, a hit in P, the notice, a hit in T, Esc at the prompt.
   t.keys.Add("Axyz\rS\rS\x1b");
-  SearchCommand(s, 0, 'G');
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
   EXPECT_EQ(t.keys.remaining(), 0u);
   std::vector<std::string> notices;
   for (const std::string& screen : t.keys.screens()) {
@@ -629,7 +629,8 @@ TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
       t.files.FailAfter(FileOp::kRead, 0, FileError::kIo, testing::MemoryFileServices::kEveryCall);
     }
     t.keys.RecordScreens(true);
-    t.RunReadingEveryKey(c.keys, [](Session& x) { SearchCommand(x, 0, 'G'); });
+    t.RunReadingEveryKey(c.keys,
+                         [](Session& x) { SearchCommand(x, 0, SearchScope::kChosenFiles); });
     ASSERT_FALSE(t.keys.screens().empty());
     EXPECT_EQ(Trimmed(DumpRow(t.keys.screens().back(), 22)), c.told);
     // Leaving the search takes it away.

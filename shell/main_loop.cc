@@ -53,11 +53,11 @@ void ModifyCommands(Session& s) {
     switch (answer) {
       case 'A':
         highlight = 0;
-        AddRecords(s, 'M', slot);
+        AddRecords(s, AddMode::kEdit, slot);
         break;
       case 'E':
         highlight = 1;
-        EditRecordCommand(s, 'M', slot);
+        EditRecordCommand(s, EditMode::kAskNumber, slot);
         break;
       case 'I':
         highlight = 2;
@@ -180,7 +180,7 @@ void MainLoop(Session& s) {
       case 'S':
         s.shell.mainHighlight = 0;
         s.shell.searchOrigin = SearchOrigin::kMainMenu;
-        SearchCommand(s, 0, 'G');
+        SearchCommand(s, 0, SearchScope::kChosenFiles);
         break;
       case 'W':
         s.shell.mainHighlight = 1;
