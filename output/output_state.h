@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/console_state.h"
 #include "console/devices.h"
 
 namespace fich {
@@ -15,9 +16,9 @@ struct PrinterSettings {
   int16_t printRightMargin = 80;
   int16_t topMargin = 6;
   int16_t bottomMargin = 6;
-  char formFeed = 'N';
+  YesNo formFeed = YesNo::kNo;  // shown as its letter
   int16_t pageLine = 1;
-  char atPageTop = 'Y';
+  YesNo atPageTop = YesNo::kYes;
 };
 
 constexpr int kOutputBufferSize = 512;

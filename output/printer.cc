@@ -101,7 +101,7 @@ bool EditFormLetter(Session& s) {
     if (key == kKeyEsc) return false;
     if (key == kKeyEnter) return true;
     if (key == 'Y' || key == 'N') {
-      s.printer.formFeed = static_cast<char>(key);
+      s.printer.formFeed = static_cast<YesNo>(key);
       return true;
     }
   }
@@ -121,7 +121,7 @@ void StartPage(Session& s) {
     Send(s, kLineFeed);
     ++p.pageLine;
   }
-  p.atPageTop = 'N';
+  p.atPageTop = YesNo::kNo;
   SendIndent(s);
 }
 
@@ -157,7 +157,7 @@ void SetPrinterParameters(Session& s) {
   p.printerPort = static_cast<int16_t>(p.printerNumber - 1);
   PrinterInit(s, p.printerPort);
   p.pageLine = 1;
-  p.atPageTop = 'Y';
+  p.atPageTop = YesNo::kYes;
 }
 
 bool PrintRecord(Session& s, int slot) {
@@ -166,7 +166,7 @@ bool PrintRecord(Session& s, int slot) {
     ShowStatusMessage(s, "You cannot print non-Fich files!  ");
     return false;
   }
-  if (p.atPageTop == 'Y') StartPage(s);
+  if (p.atPageTop == YesNo::kYes) StartPage(s);
   const uint8_t* text = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
   // The margin prefix 5, 1, margin is not printed; positions still count
   // from the start of the record.
@@ -193,7 +193,7 @@ bool PrintRecord(Session& s, int slot) {
       lineBreak = pos;
     }
     if (byte < 32 || byte > 127) continue;
-    if (p.atPageTop == 'Y') StartPage(s);
+    if (p.atPageTop == YesNo::kYes) StartPage(s);
     const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
     if (word >= kNotReadyWord) {
       ready = false;
@@ -202,9 +202,9 @@ bool PrintRecord(Session& s, int slot) {
     ++count;
   }
   if (ready && (pos == start || text[pos - 1] != kLineFeed)) PrintNewLine(s);
-  if (p.formFeed == 'Y') {
+  if (p.formFeed == YesNo::kYes) {
     if (p.pageLine != 1) FeedToPageEnd(s);
-    p.atPageTop = 'Y';
+    p.atPageTop = YesNo::kYes;
   }
   if (!ready) {
     // The job is over: ended here, it tells why it failed, and the port
@@ -217,7 +217,7 @@ bool PrintRecord(Session& s, int slot) {
 
 void PrintNewLine(Session& s) {
   PrinterSettings& p = s.printer;
-  if (p.atPageTop == 'Y') {
+  if (p.atPageTop == YesNo::kYes) {
     StartPage(s);
     return;
   }
@@ -226,7 +226,7 @@ void PrintNewLine(Session& s) {
   if (p.pageLine > p.pageLength - p.bottomMargin) {
     FeedToPageEnd(s);
     p.pageLine = 1;
-    p.atPageTop = 'Y';
+    p.atPageTop = YesNo::kYes;
     return;
   }
   SendIndent(s);

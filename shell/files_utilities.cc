@@ -102,7 +102,7 @@ int64_t FullRecordCount(Session& s, const FileSlot& f) {
 
 void ListDirectory(Session& s) {
   ClearMenuRows(s);
-  s.shell.dirShown = 'Y';
+  s.shell.dirShown = YesNo::kYes;
   SetCursor(s, 1, 0);
   PrintText(s, "Directory Search Pattern:  ");
   char pattern[kPatternLastPos + 2] = "*.*";

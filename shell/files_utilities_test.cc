@@ -103,7 +103,7 @@ TEST_F(FilesUtilitiesTest, DirListsFourNamesARowSortedWithoutRegardToCase) {
   // Window 0's single frame around rows 4-20.
   EXPECT_EQ(s.screen.cell(3, 0).ch, 0xDA);
   EXPECT_EQ(s.screen.cell(21, 79).ch, 0xD9);
-  EXPECT_EQ(s.shell.dirShown, 'Y');
+  EXPECT_EQ(s.shell.dirShown, YesNo::kYes);
 }
 
 TEST_F(FilesUtilitiesTest, DirWaitsAtTheMorePromptAfter64Names) {
@@ -242,7 +242,7 @@ TEST_F(FilesUtilitiesTest, TheListingStaysUntilTheNextOpen) {
   // Key read 3 is the Files menu after Dir, the listing still shown.
   EXPECT_EQ(ScreenRow(3, 1), Padded("Open  Info  Dir  Path  Copy  Move"));
   EXPECT_EQ(WindowRowAt(3, 4), ListRow({"CARDS.FIC"}).substr(1, 78));
-  EXPECT_EQ(s.shell.dirShown, 'N');
+  EXPECT_EQ(s.shell.dirShown, YesNo::kNo);
   EXPECT_TRUE(WindowBlank());
 }
 

@@ -166,8 +166,8 @@ void OpenCommand(Session& s) {
   } else if (answer == 'O') {
     OutputFileCommand(s);
   }
-  if (s.shell.dirShown == 'Y') {
-    s.shell.dirShown = 'N';
+  if (s.shell.dirShown == YesNo::kYes) {
+    s.shell.dirShown = YesNo::kNo;
     ClearWindow(s, 0);
     for (int w = 1; w <= s.windows.windowCount; ++w) DrawWindowFrame(s, 1, w);
   }

@@ -211,7 +211,7 @@ TEST_F(MainLoopTest, WindowMenuComesBackAfterItsCommands) {
 TEST_F(MainLoopTest, StartupScriptDrivesTheMenusThenHandsOver) {
   t.files.PutFile("autofich", std::string("WC\x1a", 3));
   ProgramEnded end = Run(" ");
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
   // Back on the main bar after Window, Clear, now asking the keyboard.
   EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
   EXPECT_EQ(DumpAttr(end.screen, 1, 8), 0x20);
@@ -228,7 +228,7 @@ TEST_F(MainLoopTest, EmptyStartupScriptIsReported) {
   t.files.PutFile("AUTOFICH", "");
   ProgramEnded end = Run(" ");
   EXPECT_EQ(DumpRow(end.screen, 2), Padded("Fich file is empty!  Press <enter> to continue "));
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
 }
 
 }  // namespace

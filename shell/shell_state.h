@@ -2,6 +2,7 @@
 // build's customisation byte.
 #pragma once
 
+#include "console/console_state.h"
 #include "console/menu_line.h"
 
 #ifndef FICH_CUSTOM_MODE
@@ -58,7 +59,7 @@ struct ShellState {
   // One byte of configuration, stored as the first of eleven.
   char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
   SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
-  char dirShown = 'N';
+  YesNo dirShown = YesNo::kNo;
 };
 
 }  // namespace fich
