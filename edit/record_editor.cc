@@ -551,7 +551,7 @@ int EditRecord(Session& s, int slot, int w, char* text) {
 
 void PrintLines(Session& s, int slot) {
   const int port = s.printer.printerPort;
-  if (s.windowSettings.slotFormat[slot] == 'P') PrinterWrite(s, port, kFormFeed);
+  if (s.windowSettings.slotFormat[slot] == WindowFormat::kPage) PrinterWrite(s, port, kFormFeed);
   for (const EditorLine& line : s.edit.lineBuffer.lines) {
     for (int i = 0; i < kLineColumns && line.text[i] != 0; ++i) {
       PrinterWrite(s, port, static_cast<uint8_t>(line.text[i]));

@@ -450,7 +450,7 @@ TEST_F(RecordEditorTest, PrintSendsTheSixtyLinesBetweenFormFeeds) {
   const std::string body = "abc\ndef\n" + std::string(58, '\n') + "\f";
   for (const char format : {'S', 'P'}) {
     SCOPED_TRACE(format);
-    s.windowSettings.slotFormat[0] = format;
+    s.windowSettings.slotFormat[0] = static_cast<WindowFormat>(format);
     const size_t before = t.printer.printed(0).size();
     EXPECT_EQ(Edit("abc\rdef\r",
                    "\x1b"

@@ -105,7 +105,7 @@ void DirectFileDisplay(Session& s, int choice) {
     if (choice == 'D') {
       settings.slotWindow[slot] = key == 'T' ? 1 : 2;
     } else {
-      settings.slotFormat[slot] = static_cast<int16_t>(key);
+      settings.slotFormat[slot] = static_cast<WindowFormat>(key);
     }
   }
 }

@@ -104,7 +104,7 @@ void ShowRecordNumber(Session& s, int slot) {
 int DisplayRecord(Session& s, int slot, const char* text) {
   const FileSlot& f = s.storage.slots[slot];
   const int w = s.windowSettings.slotWindow[slot];
-  if (s.windowSettings.slotFormat[slot] == 'P') ClearWindow(s, w);
+  if (s.windowSettings.slotFormat[slot] == WindowFormat::kPage) ClearWindow(s, w);
   s.windows.windowLine[w] = 0;
   WindowWriter out(s, w);
   out.NewLine();

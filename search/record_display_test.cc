@@ -90,7 +90,7 @@ TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
        "c",
        {"Record # 1", "abc"}},
   };
-  s.windowSettings.slotFormat[0] = 'P';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   Slot().fileType = FileType::kTextCard;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +113,7 @@ TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
       {"WordStar high bits", 2, "\xe8\xe9 there", 0, 7, {"hi there"}},
       {"WordPerfect", 3, "one\ntwo\rthree\tx", 0, 14, {"one", "two", "threex"}},
   };
-  s.windowSettings.slotFormat[0] = 'P';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TextFile(c.text, c.kind);
@@ -129,7 +129,7 @@ TEST_F(RecordDisplayTest, ScrollFormatKeepsThePreviousRecordAbove) {
   Show("first", 1);
   Show("second", 2);
   EXPECT_EQ(Window(), (Rows{"Record # 1", "first", "Record # 2", "second"}));
-  s.windowSettings.slotFormat[0] = 'P';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   Show("third", 3);
   EXPECT_EQ(Window(), (Rows{"Record # 3", "third"}));
 }

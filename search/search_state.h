@@ -10,10 +10,18 @@
 
 namespace fich {
 
+// How a slot's records show in their window.
+enum class WindowFormat : int16_t {
+  kScroll = 'S',
+  kPage = 'P',  // each record in a cleared window, printed after a form feed
+};
+
 // Which window each slot's records show in, and how.
 struct WindowSettings {
-  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};            // 1 top, 2 bottom
-  int16_t slotFormat[kSlotTableSize] = {'S', 'S', 'S', 'S', 'S'};  // 'S' scroll, 'P' page
+  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};  // 1 top, 2 bottom
+  WindowFormat slotFormat[kSlotTableSize] = {WindowFormat::kScroll, WindowFormat::kScroll,
+                                             WindowFormat::kScroll, WindowFormat::kScroll,
+                                             WindowFormat::kScroll};
 };
 
 constexpr int kKeySize = 66;  // 65 characters and the NUL

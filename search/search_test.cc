@@ -143,7 +143,7 @@ class SearchTest : public ::testing::Test {
     ResetWindows(s);
     t.keys.RecordScreens(true);
     // Each hit starts in an empty window, so the window shows that hit.
-    for (int16_t& format : s.windowSettings.slotFormat) format = 'P';
+    for (WindowFormat& format : s.windowSettings.slotFormat) format = WindowFormat::kPage;
   }
 
   FileSlot& Slot(int k) { return s.storage.slots[k]; }
