@@ -92,8 +92,8 @@ int AskRouting(Session& s) {
 
 // Opens `name` for adding at its end (created when missing) in mode 'a',
 // else creates it empty. kNoHandle on failure.
-FileHandle OpenStream(FileServices& files, const char* name, char mode) {
-  if (mode == 'a') {
+FileHandle OpenStream(FileServices& files, const char* name, OutputMode mode) {
+  if (mode == OutputMode::kAdd) {
     FileHandle h = files.Open(name);
     if (h != kNoHandle) {
       if (files.Seek(h, 0, SeekOrigin::kEnd) >= 0) return h;
@@ -151,7 +151,7 @@ bool CloseStream(Session& s) {
     o.handle = kNoHandle;
   }
   std::memset(s.storage.outputName, 0, kFileNameSize);
-  o.outputMode = 0;
+  o.outputMode = OutputMode::kNone;
   return written;
 }
 
@@ -179,7 +179,7 @@ void OutputFileCommand(Session& s) {
       if (key == kKeyEsc) {
         step = kName;
       } else {
-        s.output.outputMode = key == 'd' ? 'w' : 'a';
+        s.output.outputMode = key == 'd' ? OutputMode::kNew : OutputMode::kAdd;
         step = kRouting;
       }
     } else {

@@ -23,10 +23,17 @@ struct PrinterSettings {
 
 constexpr int kOutputBufferSize = 512;
 
+// How the output file opens.
+enum class OutputMode : char {
+  kNone = 0,   // no name
+  kAdd = 'a',  // written on at its end (made when missing)
+  kNew = 'w',  // emptied or made
+};
+
 // The output file: a buffered stream over the file services; its name is
 // the storage state's outputName.
 struct OutputFile {
-  char outputMode = 0;            // 'a' add, 'w' new; 0 with no name
+  OutputMode outputMode = OutputMode::kNone;
   FileHandle handle = kNoHandle;  // open exactly when the stream is
   uint8_t buffer[kOutputBufferSize] = {};
   int buffered = 0;

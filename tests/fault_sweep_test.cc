@@ -732,7 +732,7 @@ std::vector<Command> Commands() {
        "",
        [](Session& s) {
          std::strcpy(s.storage.outputName, "CARDS.out");
-         s.output.outputMode = 'w';
+         s.output.outputMode = OutputMode::kNew;
          if (OpenOutputFile(s) != 1) return;
          for (int32_t n = 1; n <= 12; ++n) {
            s.storage.slots[0].currentRecord = n;
