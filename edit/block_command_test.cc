@@ -94,7 +94,9 @@ class BlockCommandTest : public ::testing::Test {
   }
 
   void Command(char mode, const std::string& keys) {
-    t.RunReadingEveryKey(keys, [mode](Session& session) { BlockCommand(session, 0, kW, mode); });
+    t.RunReadingEveryKey(keys, [mode](Session& session) {
+      BlockCommand(session, 0, kW, static_cast<BlockMode>(mode));
+    });
   }
 
   // Puts `rows` (as RowsOf shows them) into the block buffer.

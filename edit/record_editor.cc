@@ -422,7 +422,7 @@ class EditorRun {
           return kGoOn;
         case 'D':
         case 'I':
-          return Block(static_cast<char>(answer));
+          return Block(static_cast<BlockMode>(answer));
         case 'F':
           Format();
           break;
@@ -455,7 +455,7 @@ class EditorRun {
   }
 
   // Define or Insert from the cursor.
-  int Block(char command) {
+  int Block(BlockMode command) {
     PlaceCursor();
     BlockCommand(s_, slot_, w_, command);
     ShowStatusRow();
