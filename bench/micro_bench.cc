@@ -24,7 +24,7 @@ struct MicroFixture {
   MicroFixture() : bench("/tmp", "") {
     fich::FileSlot& f = bench.session.storage.slots[0];
     f.recordLength = fich::bench::kRecordLength;
-    f.fileType = 'T';
+    f.fileType = fich::FileType::kTextCard;
     for (int n = 1; n <= kCards; ++n) {
       std::string card = fich::bench::Card(n);
       card.resize(1025, '\0');

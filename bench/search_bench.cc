@@ -53,7 +53,7 @@ int Run(int argc, char** argv) {
   double build = Seconds(Clock::now() - start);
   std::printf("built %d records of 128 bytes in %.2f s (%.1f us per record)\n", records, build,
               build * 1e6 / records);
-  fich::OpenIndexFile(s, 'O', 0);
+  fich::OpenIndexFile(s, fich::IndexOpen::kOpen, 0);
 
   for (const char* key : {"zebra", "london&paris", "card"}) {
     SetKey(s, key);

@@ -73,7 +73,7 @@ std::string HitBytes(Session& s, int slot, bool withPrefix) {
   const FileSlot& f = s.storage.slots[slot];
   const char* buffer = s.storage.recordBuffer;
   std::string bytes;
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     const RecordText text =
         withPrefix ? StoredText(buffer, f.recordLength) : ReadRecordText(buffer, f.recordLength);
     bytes.assign(buffer + text.linesStart, text.size - text.linesStart);
@@ -149,7 +149,7 @@ bool IsEmptyFile(CommandContext& c, const std::string& path) {
 
 void ClosePath(CommandContext& c, int slot, const std::string& name) {
   CloseSlotFiles(c.s, slot);
-  c.s.storage.slots[slot].status = 'C';
+  c.s.storage.slots[slot].status = SlotStatus::kClosed;
   c.paths.Unmap(name);
 }
 
@@ -409,9 +409,10 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   if (!NamePath(c, kTextSlot, path, name)) return false;
   FileSlot& f = c.s.storage.slots[kTextSlot];
   const int before = c.keys.messages();
-  bool open = OpenSourceFile(c.s, kTextSlot) == 1 && ReadHeaders(c.s, kTextSlot, 'S') == 1;
+  bool open = OpenSourceFile(c.s, kTextSlot) == 1 &&
+              ReadHeaders(c.s, kTextSlot, HeadersToRead::kSource) == 1;
   bool told = c.keys.messages() != before;
-  if (open && f.fileType != 'F') {
+  if (open && f.fileType != FileType::kTextFile) {
     c.tell(path + ": a card file, not a text file");
     open = false;
     told = true;
@@ -431,8 +432,8 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
   f.textKind = kAsciiText;
   f.blockEnd = static_cast<int16_t>(blockEnd);
   f.recordLength = kTextBlockSize;
-  f.notIndexed = 'N';
-  f.status = 'O';
+  f.notIndexed = IndexUse::kNotUsed;
+  f.status = SlotStatus::kOpen;
   return true;
 }
 
@@ -485,7 +486,7 @@ int RunFind(CommandContext& c, const FindOptions& o) {
   std::snprintf(s.search.searchKey, kKeySize, "%s", o.key.c_str());
   PrepareSearchKey(s);
   TellHowTheKeyIsRead(c, o.key);
-  s.search.browseMode = 'N';
+  s.search.browseMode = BrowseMode::kSearch;
   bool error = false;
   bool first = true;
   int64_t total = 0;
@@ -548,7 +549,7 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
     return kExitError;
   }
   bool firstOut = true;
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   s.search.hitSink = [&](Session& session, int slot) {
     FileSlot& f = session.storage.slots[slot];
     // The scan goes on after the record left in currentRecord.
@@ -565,7 +566,7 @@ int RunShow(CommandContext& c, const std::string& file, int64_t first, int64_t l
   const int before = c.keys.messages();
   if (first <= last) SearchFile(s, kCardSlot);
   s.search.hitSink = nullptr;
-  s.search.browseMode = 'N';
+  s.search.browseMode = BrowseMode::kSearch;
   const bool failed = c.keys.messages() != before;
   ClosePath(c, kCardSlot, name);
   return failed ? kExitError : kExitDone;
@@ -576,7 +577,7 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
   std::string cardName;
   if (!OpenPath(c, kCardSlot, o.cardFile, &cardName)) return kExitError;
   const FileSlot& card = s.storage.slots[kCardSlot];
-  if (card.fileType == 'F') {
+  if (card.fileType == FileType::kTextFile) {
     ClosePath(c, kCardSlot, cardName);
     c.tell(o.cardFile + ": a text file, not a card file");
     return kExitError;
@@ -625,12 +626,12 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileSlot& f = s.storage.slots[kCardSlot];
   const int before = c.keys.messages();
-  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, 'S') == 0) {
+  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, HeadersToRead::kSource) == 0) {
     if (c.keys.messages() == before) c.tell(file + ": no such file");
     ClosePath(c, kCardSlot, name);
     return kExitError;
   }
-  if (f.fileType != 'F' && (kind != 0 || blockEnd >= 0)) {
+  if (f.fileType != FileType::kTextFile && (kind != 0 || blockEnd >= 0)) {
     ClosePath(c, kCardSlot, name);
     c.tell(file + ": --kind and --end are for text files; this is a card file");
     return kExitError;
@@ -641,7 +642,7 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
     ClosePath(c, kCardSlot, name);
     return kExitError;
   }
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     // A rebuild keeps what the old index tells of the text.
     int oldKind = 0;
     int oldEnd = -1;

@@ -22,12 +22,18 @@ struct WindowTable {
   int16_t windowCount = 1;
 };
 
+// A flag of the state kept as the letter of its answer.
+enum class YesNo : char {
+  kNo = 'N',
+  kYes = 'Y',
+};
+
 // The start-up keystroke script.
 struct AutoInput {
   uint8_t buffer[80] = {};
-  int length = 0;     // bytes read into the buffer
-  char active = 'N';  // 'Y' while answers come from the buffer
-  int position = 0;   // the next unread byte
+  int length = 0;             // bytes read into the buffer
+  YesNo active = YesNo::kNo;  // kYes while answers come from the buffer
+  int position = 0;           // the next unread byte
   // The position the last field filled from the buffer took its text from;
   // -1 before the first. A menu answer moves `position` on, so a field that
   // finds `position` here again follows that field with no menu answer in

@@ -33,14 +33,14 @@ namespace {
 // (or hands over to the keyboard here).
 bool TakeAutoAnswer(Session& s, int* answer) {
   AutoInput& a = s.autoInput;
-  if (a.active != 'Y') return false;
+  if (a.active != YesNo::kYes) return false;
   if (a.position >= a.length) {
-    a.active = 'N';
+    a.active = YesNo::kNo;
     return false;
   }
   uint8_t byte = a.buffer[a.position++];
   if (byte == kKeyCtrlZ) {
-    a.active = 'N';
+    a.active = YesNo::kNo;
     return false;
   }
   // No key is read here: a loop of script answers must still end on a

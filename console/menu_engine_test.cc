@@ -23,7 +23,7 @@ class MenuEngineTest : public ::testing::Test {
   MenuEngineTest() { InitialiseState(session); }
 
   void OpenSlot(int slot, const char* name) {
-    session.storage.slots[slot].status = 'O';
+    session.storage.slots[slot].status = SlotStatus::kOpen;
     std::strcpy(session.storage.slots[slot].fileName, name);
   }
 
@@ -116,7 +116,7 @@ TEST_F(MenuEngineTest, StartupScriptAnswersMenusWithoutDrawing) {
   const char script[] = "xF\x1a";
   std::memcpy(a.buffer, script, 3);
   a.length = 3;
-  a.active = 'Y';
+  a.active = YesNo::kYes;
   ClearWorkArea(session);
   Menu& m = session.menus.mainBar;
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'x');
@@ -125,17 +125,17 @@ TEST_F(MenuEngineTest, StartupScriptAnswersMenusWithoutDrawing) {
   // Ctrl-Z hands over to the keyboard in the same question.
   keys.Add("w");
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'W');
-  EXPECT_EQ(a.active, 'N');
+  EXPECT_EQ(a.active, YesNo::kNo);
 
   // A script without Ctrl-Z ends after its last byte.
   a.buffer[0] = 'E';
   a.length = 1;
   a.position = 0;
-  a.active = 'Y';
+  a.active = YesNo::kYes;
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'E');
   keys.Add("\x1b");
   EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 27);
-  EXPECT_EQ(a.active, 'N');
+  EXPECT_EQ(a.active, YesNo::kNo);
 }
 
 // Keys that bring a termination request at the first poll and no key.
@@ -151,7 +151,7 @@ TEST_F(MenuEngineTest, AMenuAnsweredFromTheScriptEndsOnATerminationSignal) {
   AutoInput& a = session.autoInput;
   a.buffer[0] = 'F';
   a.length = 1;
-  a.active = 'Y';
+  a.active = YesNo::kYes;
   Menu& m = session.menus.mainBar;
   testing::ProgramEnded end =
       t.RunUntilEnd([&](Session& s) { SelectMenu(s, m.line, 3, 1, 0, m.help); });

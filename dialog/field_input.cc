@@ -65,9 +65,9 @@ class FieldRun {
   // again would ask for ever).
   bool FillFromAutoInput() {
     AutoInput& a = s_.autoInput;
-    if (options_[10] != 'M' || a.active != 'Y') return false;
+    if (options_[10] != 'M' || a.active != YesNo::kYes) return false;
     if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = 'N';
+      a.active = YesNo::kNo;
       return false;
     }
     if (a.position == a.lastFieldPosition) return false;
@@ -87,7 +87,7 @@ class FieldRun {
     }
     buf_[len_] = 0;
     if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = 'N';
+      a.active = YesNo::kNo;
     }
     return true;
   }

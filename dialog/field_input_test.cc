@@ -284,13 +284,13 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
     std::memcpy(a.buffer, c.script.data(), c.script.size());
     a.length = static_cast<int>(c.script.size());
     a.position = c.start;
-    a.active = 'Y';
+    a.active = YesNo::kYes;
     MarkRow(kFieldRow);
     char buffer[82];
     EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, "old", c.keys, buffer), 13);
     EXPECT_STREQ(buffer, c.text);
     EXPECT_EQ(a.position, c.position);
-    EXPECT_EQ(a.active, c.active);
+    EXPECT_EQ(a.active, static_cast<YesNo>(c.active));
     EXPECT_EQ(keys.remaining(), 0u);
     if (c.keys.empty()) {
       EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 5), "#####");
@@ -326,7 +326,7 @@ TEST_F(FieldInputTest, AFieldTheScriptCannotAnswerReadsTheKeyboard) {
     std::memcpy(a.buffer, c.script.data(), c.script.size());
     a.length = static_cast<int>(c.script.size());
     a.position = c.start;
-    a.active = 'Y';
+    a.active = YesNo::kYes;
     char buffer[82];
     for (const std::string& text : c.fromScript) {
       EXPECT_EQ(RunPlain("CNMBT     M", 9, "old", "", buffer), 13);
@@ -339,7 +339,7 @@ TEST_F(FieldInputTest, AFieldTheScriptCannotAnswerReadsTheKeyboard) {
     // Typed, so echoed.
     EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 6), "NOTES#");
     EXPECT_EQ(a.position, c.position);
-    EXPECT_EQ(a.active, c.active);
+    EXPECT_EQ(a.active, static_cast<YesNo>(c.active));
   }
 }
 
@@ -356,7 +356,7 @@ TEST_F(FieldInputTest, AFieldFilledFromTheScriptEndsOnATerminationSignal) {
   AutoInput& a = session.autoInput;
   std::memcpy(a.buffer, "AB", 3);
   a.length = 3;
-  a.active = 'Y';
+  a.active = YesNo::kYes;
   char buffer[82];
   testing::ProgramEnded end =
       t.RunUntilEnd([&](Session&) { RunPlain("CNMBT     M", 9, "", "", buffer); });
@@ -367,7 +367,7 @@ TEST_F(FieldInputTest, InactiveAutoInputIsNotRead) {
   AutoInput& a = session.autoInput;
   std::memcpy(a.buffer, "AB", 3);
   a.length = 3;
-  a.active = 'N';
+  a.active = YesNo::kNo;
   char buffer[82];
   EXPECT_EQ(RunPlain("CNMBT     M", 9, "", "x\r", buffer), 13);
   EXPECT_STREQ(buffer, "x");

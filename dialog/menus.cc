@@ -157,7 +157,7 @@ int OpenFileLetter(Session& s) {
   int open = 0;
   int which = 0;
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status == 'O') {
+    if (s.storage.slots[slot].status == SlotStatus::kOpen) {
       ++open;
       which = slot;
     }
@@ -189,7 +189,7 @@ void RefreshFileFields(Session& s) {
     int k = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       const FileSlot& f = s.storage.slots[slot];
-      if (f.status != 'O') continue;
+      if (f.status != SlotStatus::kOpen) continue;
       int field = t.base + 20 * slot;
       text[field] = SlotLetter(slot);
       text[field + 1] = '[';
@@ -224,7 +224,7 @@ void ShowFilesLine(Session& s) {
   if (s.shell.customMode[0] != 'Y') {
     PrintText(s, "Files: ");
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      if (s.storage.slots[slot].status != 'O') continue;
+      if (s.storage.slots[slot].status != SlotStatus::kOpen) continue;
       SetCursor(s, 0, 8 + 18 * slot);
       // Each file has 18 columns: a longer name shows its first 15
       // characters, as the file-choice menus show it.

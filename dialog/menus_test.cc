@@ -21,7 +21,7 @@ class MenusTest : public ::testing::Test {
   MenusTest() { InitialiseState(session); }
 
   void OpenSlot(int slot, const char* name) {
-    session.storage.slots[slot].status = 'O';
+    session.storage.slots[slot].status = SlotStatus::kOpen;
     std::strcpy(session.storage.slots[slot].fileName, name);
   }
 
@@ -48,8 +48,8 @@ TEST_F(MenusTest, FileFieldsFollowTheOpenSlots) {
             "Modify:  P[CARDS.FIC]" + std::string(28, ' ') + "T[X.FIC]" + std::string(12, ' '));
 
   // Only the Secondary file: its field and All.
-  session.storage.slots[0].status = 'C';
-  session.storage.slots[2].status = 0;
+  session.storage.slots[0].status = SlotStatus::kClosed;
+  session.storage.slots[2].status = SlotStatus::kNone;
   OpenSlot(1, "S.FIC");
   RefreshFileFields(session);
   const Menu& search = session.menus.fileChoice[kSearchFileLine];
@@ -92,7 +92,7 @@ TEST_F(MenusTest, FilesLineShowsSlotsAndOutput) {
 
 TEST_F(MenusTest, OpenFileLetterCountsOpenSlots) {
   EXPECT_EQ(OpenFileLetter(session), 0);
-  session.storage.slots[1].status = 0;  // a failed build is not open
+  session.storage.slots[1].status = SlotStatus::kNone;  // a failed build is not open
   EXPECT_EQ(OpenFileLetter(session), 0);
   OpenSlot(2, "A");
   EXPECT_EQ(OpenFileLetter(session), 'T');

@@ -381,8 +381,8 @@ void DefineBlock(Session& s, int slot, int w) {
 
 }  // namespace
 
-void BlockCommand(Session& s, int slot, int w, char mode) {
-  if (mode == 'D') {
+void BlockCommand(Session& s, int slot, int w, BlockMode mode) {
+  if (mode == BlockMode::kDefine) {
     DefineBlock(s, slot, w);
   } else {
     InsertAtCursor(s, slot, w);

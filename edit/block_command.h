@@ -7,9 +7,15 @@ namespace fich {
 
 struct Session;
 
-// Define ('D') or Insert ('I') in the editor of `slot` in window `w`.
-// Every command leaves all the text that was there, plus the block; an
-// insertion that does not fit in the 60 lines is refused with the bell.
-void BlockCommand(Session& s, int slot, int w, char mode);
+// The block commands, by the letters of their editor-menu items.
+enum class BlockMode : char {
+  kDefine = 'D',
+  kInsert = 'I',
+};
+
+// Define or Insert in the editor of `slot` in window `w`. Every command
+// leaves all the text that was there, plus the block; an insertion that
+// does not fit in the 60 lines is refused with the bell.
+void BlockCommand(Session& s, int slot, int w, BlockMode mode);
 
 }  // namespace fich

@@ -69,8 +69,8 @@ class BlockCommandTest : public ::testing::Test {
     ResetWindows(s);
     t.keys.RecordScreens(true);
     FileSlot& f = s.storage.slots[0];
-    f.status = 'O';
-    f.fileType = 'T';
+    f.status = SlotStatus::kOpen;
+    f.fileType = FileType::kTextCard;
     f.recordLength = 1000;
     f.rightMargin = f.workMargin = kMargin;
     std::memcpy(s.edit.descriptor, kEditorDescriptor, sizeof kEditorDescriptor);
@@ -94,7 +94,9 @@ class BlockCommandTest : public ::testing::Test {
   }
 
   void Command(char mode, const std::string& keys) {
-    t.RunReadingEveryKey(keys, [mode](Session& session) { BlockCommand(session, 0, kW, mode); });
+    t.RunReadingEveryKey(keys, [mode](Session& session) {
+      BlockCommand(session, 0, kW, static_cast<BlockMode>(mode));
+    });
   }
 
   // Puts `rows` (as RowsOf shows them) into the block buffer.
@@ -439,7 +441,7 @@ TEST_F(BlockCommandTest, TheBlockBufferOutlivesTheEditor) {
   // start, End.
   t.keys.Add("1\r" + kEsc + "D" + Repeat(kRight, 6) + "c" + kEsc + kCtrlPgDn + kEsc + "I" + kEsc +
              "E");
-  EXPECT_EQ(EditRecordCommand(s, 'M', 0), 'S');
+  EXPECT_EQ(EditRecordCommand(s, EditMode::kAskNumber, 0), 'S');
   EXPECT_EQ(t.keys.remaining(), 0u);
   const std::string source = t.files.FileContents("CARDS.fic");
   EXPECT_EQ(source.substr(256, 17), std::string("first card text\r\0", 17));

@@ -55,13 +55,13 @@ int32_t AskRecordNumber(Session& s, int slot) {
                             RecordNumberPrompt{1, kNumberColumn, "Edit Record: ", ClearMenuRows});
 }
 
-int AddRecords(Session& s, char mode, int slot) {
+int AddRecords(Session& s, AddMode mode, int slot) {
   const FileSlot& f = s.storage.slots[slot];
-  if (mode == 'A') {
+  if (mode == AddMode::kStoreBuffer) {
     ShowAddTitle(s, slot);
     return AppendRecord(s, slot) == 1 && CommitSlotWrites(s, slot) == 1 ? kEditStore : 0;
   }
-  if (f.fileType != 'T') return 0;
+  if (f.fileType != FileType::kTextCard) return 0;
   const int w = s.windowSettings.slotWindow[slot];
   for (;;) {
     ShowAddTitle(s, slot);
@@ -82,13 +82,13 @@ int AddRecords(Session& s, char mode, int slot) {
   }
 }
 
-int EditRecordCommand(Session& s, char mode, int slot) {
+int EditRecordCommand(Session& s, EditMode mode, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType != 'T') return 0;
+  if (f.fileType != FileType::kTextCard) return 0;
   const int w = s.windowSettings.slotWindow[slot];
   ClearWindow(s, w);
   int32_t n = f.currentRecord;
-  if (mode != 'S') {
+  if (mode != EditMode::kCurrentRecord) {
     n = AskRecordNumber(s, slot);
     if (n == 0) return kKeyEsc;
   }
@@ -103,7 +103,7 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     const int result = EditRecord(s, slot, w, s.storage.recordBuffer);
     if (result == kEditTooLong) {
       // Back to where the record was chosen: the prompt, or the browse menu.
-      if (mode == 'S') return result;
+      if (mode == EditMode::kCurrentRecord) return result;
       n = AskRecordNumber(s, slot);
       if (n == 0) return kKeyEsc;
       continue;
@@ -134,6 +134,10 @@ int EditRecordCommand(Session& s, char mode, int slot) {
     if (result == kEditNext && n < count) ++n;
     if (result == kEditPrevious && n > 1) --n;
   }
+}
+
+int EditCurrentRecord(Session& s, int slot) {
+  return EditRecordCommand(s, EditMode::kCurrentRecord, slot);
 }
 
 }  // namespace fich

@@ -11,22 +11,40 @@ namespace fich {
 
 struct Session;
 
-// Modify, Add ('M'): new records, each edited in the slot's window and
+// What AddRecords stores.
+enum class AddMode : char {
+  kEdit = 'M',         // Modify, Add: records edited one after another
+  kStoreBuffer = 'A',  // the record buffer, without editing
+};
+
+// Modify, Add (kEdit): new records, each edited in the slot's window and
 // stored at the end of the file (AppendRecord), until the editor is left
 // otherwise than with End; the record typed before Ctrl-PgUp or Ctrl-PgDn
-// is stored too, then the command ends. Mode 'A' stores the record buffer
-// as a new record without editing. Returns the editor's last letter ('S'
-// after mode 'A' stored), or 0 when nothing was edited or a store failed.
-int AddRecords(Session& s, char mode, int slot);
+// is stored too, then the command ends. kStoreBuffer stores the record
+// buffer as a new record without editing. Returns the editor's last letter
+// ('S' after kStoreBuffer stored), or 0 when nothing was edited or a store
+// failed.
+int AddRecords(Session& s, AddMode mode, int slot);
 
-// Modify, Edit ('M': asks the number first) or the browse menu's Edit
-// ('S': the slot's currentRecord): edits and stores records, walking on
+// Which record EditRecordCommand edits first.
+enum class EditMode : char {
+  kAskNumber = 'M',      // Modify, Edit: the number asked first
+  kCurrentRecord = 'S',  // the browse menu's Edit: the slot's currentRecord
+};
+
+// Modify, Edit (kAskNumber) or the browse menu's Edit
+// (kCurrentRecord): edits and stores records, walking on
 // with Ctrl-PgDn and Ctrl-PgUp (the last and the first record reopen
 // themselves); a record whose text was not changed is not written again. A record too long to edit
-// goes back to the number prompt (mode 'S': ends the command). 27 when the prompt was cancelled, 0
-// when nothing was edited or a read or store failed, else the editor's last letter. A record count
-// that cannot be learnt for the walk ends it, with "Error reading source file: " and the reason.
-int EditRecordCommand(Session& s, char mode, int slot);
+// goes back to the number prompt (kCurrentRecord: ends the command). 27 when the prompt was
+// cancelled, 0 when nothing was edited or a read or store failed, else the editor's last letter. A
+// record count that cannot be learnt for the walk ends it, with "Error reading source file: " and
+// the reason.
+int EditRecordCommand(Session& s, EditMode mode, int slot);
+
+// The browse menu's Edit: EditRecordCommand of the slot's currentRecord
+// (kCurrentRecord), as the session's edit hook is set to.
+int EditCurrentRecord(Session& s, int slot);
 
 // The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on
 // row 2, a seven-character field at row 1 column 16. Asks again at once

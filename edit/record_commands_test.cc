@@ -133,7 +133,7 @@ TEST_F(RecordCommandsTest, APromptWithoutTheCountTellsWhy) {
 TEST_F(RecordCommandsTest, EscCancelsThePrompt) {
   ASSERT_NO_FATAL_FAILURE(Open({"a"}));
   int result = 0;
-  Run("1\x1b", [&](Session& x) { result = EditRecordCommand(x, 'M', 0); });
+  Run("1\x1b", [&](Session& x) { result = EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(result, 27);
   EXPECT_EQ(t.Row(1), Padded(""));
   EXPECT_EQ(t.Row(2), Padded(""));
@@ -142,7 +142,7 @@ TEST_F(RecordCommandsTest, EscCancelsThePrompt) {
 TEST_F(RecordCommandsTest, AddOnAnEmptyFileStoresRecordOne) {
   ASSERT_NO_FATAL_FAILURE(Open({}));
   int result = 0;
-  Run("cat\r" + kEnd + kAbort, [&](Session& x) { result = AddRecords(x, 'M', 0); });
+  Run("cat\r" + kEnd + kAbort, [&](Session& x) { result = AddRecords(x, AddMode::kEdit, 0); });
   EXPECT_EQ(result, kEditAbort);
   // Exactly one record, at offset 256; the second, empty one is not stored.
   ASSERT_EQ(Source().size(), 256u + kLength);
@@ -164,9 +164,10 @@ TEST_F(RecordCommandsTest, AbortLeavesNoDroppedTextInTheWindow) {
     std::string keys;
     int (*command)(Session&);
   } cases[] = {
-      {"Add", "dropped text" + kAbort, [](Session& x) { return AddRecords(x, 'M', 0); }},
+      {"Add", "dropped text" + kAbort, [](Session& x) { return AddRecords(x, AddMode::kEdit, 0); }},
       // Record 1 edited: the typed words go in front of "one".
-      {"Edit", "1\rdropped text" + kAbort, [](Session& x) { return EditRecordCommand(x, 'M', 0); }},
+      {"Edit", "1\rdropped text" + kAbort,
+       [](Session& x) { return EditRecordCommand(x, EditMode::kAskNumber, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,7 +185,8 @@ TEST_F(RecordCommandsTest, AbortLeavesNoDroppedTextInTheWindow) {
 
 TEST_F(RecordCommandsTest, AddAfterTheLastRecord) {
   ASSERT_NO_FATAL_FAILURE(Open({"one", "two"}));
-  Run("three\r" + kEnd + "four\r" + kEnd + kAbort, [](Session& x) { AddRecords(x, 'M', 0); });
+  Run("three\r" + kEnd + "four\r" + kEnd + kAbort,
+      [](Session& x) { AddRecords(x, AddMode::kEdit, 0); });
   EXPECT_EQ(RecordCount(s, 0), 4);
   EXPECT_EQ(Stored(3), Slot("three\r"));
   EXPECT_EQ(Stored(4), Slot("four\r"));
@@ -199,7 +201,8 @@ TEST_F(RecordCommandsTest, AddKeepsTheRecordTypedBeforeCtrlPage) {
     InitialiseState(x);
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", kLength, {"one"}));
     int result = 0;
-    fresh.RunReadingEveryKey("typed\r" + key, [&](Session& y) { result = AddRecords(y, 'M', 0); });
+    fresh.RunReadingEveryKey("typed\r" + key,
+                             [&](Session& y) { result = AddRecords(y, AddMode::kEdit, 0); });
     EXPECT_EQ(result, key == kCtrlPgDn ? kEditNext : kEditPrevious);
     const std::string source = fresh.files.FileContents("CARDS.fic");
     ASSERT_EQ(source.size(), 256u + 2 * kLength);
@@ -212,7 +215,7 @@ TEST_F(RecordCommandsTest, AddStoresAGivenRecordWithoutEditing) {
   ClearBuffer(kLength, s.storage.recordBuffer);
   std::memcpy(s.storage.recordBuffer, "given", 5);
   int result = 0;
-  Run("", [&](Session& x) { result = AddRecords(x, 'A', 0); });
+  Run("", [&](Session& x) { result = AddRecords(x, AddMode::kStoreBuffer, 0); });
   EXPECT_EQ(result, kEditStore);
   EXPECT_EQ(Stored(2), Slot("given"));
   EXPECT_EQ(t.Row(2), Padded("Adding Record # 2 in P[CARDS.fic]"));
@@ -221,7 +224,7 @@ TEST_F(RecordCommandsTest, AddStoresAGivenRecordWithoutEditing) {
 TEST_F(RecordCommandsTest, EditStoresTheRecordChosen) {
   ASSERT_NO_FATAL_FAILURE(Open({"one\r", "two\r", "three\r"}));
   int result = 0;
-  Run("2\rnew" + kEnd, [&](Session& x) { result = EditRecordCommand(x, 'M', 0); });
+  Run("2\rnew" + kEnd, [&](Session& x) { result = EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(result, kEditStore);
   EXPECT_EQ(Stored(1), Slot("one\r"));
   EXPECT_EQ(Stored(2), Slot("new\r"));
@@ -234,7 +237,8 @@ TEST_F(RecordCommandsTest, EditStoresTheRecordChosen) {
 
 TEST_F(RecordCommandsTest, NothingOfTheOldTextStaysBehindAShorterOne) {
   ASSERT_NO_FATAL_FAILURE(Open({"abcdefgh\r"}));
-  Run("1\r" + kDel + kDel + kDel + kDel + kEnd, [](Session& x) { EditRecordCommand(x, 'M', 0); });
+  Run("1\r" + kDel + kDel + kDel + kDel + kEnd,
+      [](Session& x) { EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(Stored(1), Slot("efgh\r"));
 }
 
@@ -242,7 +246,8 @@ TEST_F(RecordCommandsTest, ARecordTheEditorsSearchReadLeavesNothingInANewOne) {
   ASSERT_NO_FATAL_FAILURE(Open({"a long record found by the search\r"}));
   // The search reads record 1 into the record buffer; quit at the hit, Esc
   // at the key prompt, and End stores the new record.
-  Run("new\r\033Slong\rQ\033" + kEnd + kAbort, [](Session& x) { AddRecords(x, 'M', 0); });
+  Run("new\r\033Slong\rQ\033" + kEnd + kAbort,
+      [](Session& x) { AddRecords(x, AddMode::kEdit, 0); });
   EXPECT_EQ(Stored(2), Slot("new\r"));
 }
 
@@ -266,8 +271,9 @@ TEST_F(RecordCommandsTest, CtrlPageWalksAndTheEndsReopenThemselves) {
     ASSERT_NO_FATAL_FAILURE(
         OpenNewCardFile(x, 0, "CARDS.fic", kLength, {"one\r", "two\r", "three\r"}));
     int result = 0;
-    fresh.RunReadingEveryKey("2\rA" + c.key + "B" + c.key + "C" + c.key + kAbort,
-                             [&](Session& y) { result = EditRecordCommand(y, 'M', 0); });
+    fresh.RunReadingEveryKey("2\rA" + c.key + "B" + c.key + "C" + c.key + kAbort, [&](Session& y) {
+      result = EditRecordCommand(y, EditMode::kAskNumber, 0);
+    });
     EXPECT_EQ(result, kEditAbort);
     const std::string source = fresh.files.FileContents("CARDS.fic");
     ASSERT_EQ(source.size(), 256u + 3 * kLength);
@@ -300,14 +306,15 @@ TEST_F(RecordCommandsTest, RecordsPassedThroughUnchangedAreNotWrittenAgain) {
     s.storage.slots[0].currentRecord = 2;
     const int writes = t.files.Calls(FileOp::kWrite);
     int result = 0;
-    Run(c.keys, [&](Session& x) { result = EditRecordCommand(x, c.mode, 0); });
+    Run(c.keys,
+        [&](Session& x) { result = EditRecordCommand(x, static_cast<EditMode>(c.mode), 0); });
     EXPECT_EQ(result, kEditStore);
     EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes);
     EXPECT_EQ(Source(), source);
     EXPECT_EQ(t.files.FileContents("CARDS.map"), map);
   }
   // A change is stored as before.
-  Run("2\rX" + kCtrlPgDn + kEnd, [](Session& x) { EditRecordCommand(x, 'M', 0); });
+  Run("2\rX" + kCtrlPgDn + kEnd, [](Session& x) { EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(Stored(2), Slot("Xtab\r"));
   EXPECT_EQ(Stored(3), source.substr(256 + 2 * kLength, kLength));
 }
@@ -317,7 +324,8 @@ TEST_F(RecordCommandsTest, AbortStoresNothing) {
   const std::string source = Source();
   const int writes = t.files.Calls(FileOp::kWrite);
   int result = 0;
-  Run("1\rchanged" + kAbort, [&](Session& x) { result = EditRecordCommand(x, 'M', 0); });
+  Run("1\rchanged" + kAbort,
+      [&](Session& x) { result = EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(result, kEditAbort);
   EXPECT_EQ(Source(), source);
   EXPECT_EQ(t.files.Calls(FileOp::kWrite), writes);
@@ -333,7 +341,7 @@ TEST_F(RecordCommandsTest, ARecordTooLongToEditGoesBackToWhereItWasChosen) {
   // prompt asks again, and Esc there ends the command.
   int result = 0;
   Run("2\r\r1\rX" + kCtrlPgDn + "\r\x1b",
-      [&](Session& x) { result = EditRecordCommand(x, 'M', 0); });
+      [&](Session& x) { result = EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(result, 27);
   EXPECT_EQ(Stored(1, 200), Slot("Xne\r", 200));
   EXPECT_EQ(Stored(2, 200), Slot(tall, 200));
@@ -349,7 +357,7 @@ TEST_F(RecordCommandsTest, ARecordTooLongToEditGoesBackToWhereItWasChosen) {
   EXPECT_EQ(waits, 2);
   // From the browse menu the command ends.
   s.storage.slots[0].currentRecord = 2;
-  Run("\r", [&](Session& x) { result = EditRecordCommand(x, 'S', 0); });
+  Run("\r", [&](Session& x) { result = EditRecordCommand(x, EditMode::kCurrentRecord, 0); });
   EXPECT_EQ(result, kEditTooLong);
   EXPECT_EQ(Stored(2, 200), Slot(tall, 200));
 }
@@ -358,7 +366,7 @@ TEST_F(RecordCommandsTest, FromTheBrowseMenuTheCurrentRecordIsEdited) {
   ASSERT_NO_FATAL_FAILURE(Open({"one\r", "two\r"}));
   s.storage.slots[0].currentRecord = 2;
   int result = 0;
-  Run("T" + kEnd, [&](Session& x) { result = EditRecordCommand(x, 'S', 0); });
+  Run("T" + kEnd, [&](Session& x) { result = EditRecordCommand(x, EditMode::kCurrentRecord, 0); });
   EXPECT_EQ(result, kEditStore);
   EXPECT_EQ(Stored(2), Slot("Two\r"));
   EXPECT_EQ(s.storage.slots[0].currentRecord, 2);
@@ -386,7 +394,8 @@ TEST_F(RecordCommandsTest, AReadOnlyFileEndsTheCommandAtItsRefusal) {
     const size_t first = t.keys.screens().size();
     int result = -1;
     Run(c.keys, [&](Session& x) {
-      result = c.add ? AddRecords(x, c.mode, 0) : EditRecordCommand(x, c.mode, 0);
+      result = c.add ? AddRecords(x, static_cast<AddMode>(c.mode), 0)
+                     : EditRecordCommand(x, static_cast<EditMode>(c.mode), 0);
     });
     EXPECT_EQ(result, 0);
     // One refusal, at the last key read; no other record was opened.
@@ -401,13 +410,13 @@ TEST_F(RecordCommandsTest, AReadOnlyFileEndsTheCommandAtItsRefusal) {
 
 TEST_F(RecordCommandsTest, OnlyCardFilesOfTextHaveAnEditor) {
   ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
-  s.storage.slots[0].fileType = 'D';
+  s.storage.slots[0].fileType = FileType::kDataCard;
   const std::string source = Source();
   const int calls = t.files.Calls(FileOp::kAny);
   Run("", [](Session& x) {
-    EXPECT_EQ(AddRecords(x, 'M', 0), 0);
-    EXPECT_EQ(EditRecordCommand(x, 'M', 0), 0);
-    EXPECT_EQ(EditRecordCommand(x, 'S', 0), 0);
+    EXPECT_EQ(AddRecords(x, AddMode::kEdit, 0), 0);
+    EXPECT_EQ(EditRecordCommand(x, EditMode::kAskNumber, 0), 0);
+    EXPECT_EQ(EditRecordCommand(x, EditMode::kCurrentRecord, 0), 0);
   });
   EXPECT_EQ(t.files.Calls(FileOp::kAny), calls);
   EXPECT_EQ(Source(), source);

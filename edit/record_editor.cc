@@ -418,7 +418,7 @@ class EditorRun {
           return KeyOutcome::GoOn();
         case 'D':
         case 'I':
-          return Block(static_cast<char>(answer));
+          return Block(static_cast<BlockMode>(answer));
         case 'F':
           Format();
           break;
@@ -451,7 +451,7 @@ class EditorRun {
   }
 
   // Define or Insert from the cursor.
-  KeyOutcome Block(char command) {
+  KeyOutcome Block(BlockMode command) {
     PlaceCursor();
     BlockCommand(s_, slot_, w_, command);
     ShowStatusRow();
@@ -475,7 +475,7 @@ class EditorRun {
   // The editor's Search: the search of the main menu, in which the browse
   // menu refuses to edit another record; the lines stay as they are.
   KeyOutcome Search() {
-    s_.shell.searchOrigin = 'E';
+    s_.shell.searchOrigin = SearchOrigin::kEditor;
     uint8_t menuRow[kScreenCols];
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);
@@ -485,11 +485,11 @@ class EditorRun {
     DrawWindowFrame(s_, 1, w_);
     SetCursor(s_, 24, 0);
     PrintText(s_, "%s", kSearchReminder);
-    SearchCommand(s_, slot_, 'G');
+    SearchCommand(s_, slot_, SearchScope::kChosenFiles);
     SetCursor(s_, 24, 0);
     WriteChars(s_, sizeof kSearchReminder - 1, ' ');
     DrawFrame();
-    s_.shell.searchOrigin = 'M';
+    s_.shell.searchOrigin = SearchOrigin::kMainMenu;
     ClearMenuRows(s_);
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);
@@ -547,7 +547,7 @@ int EditRecord(Session& s, int slot, int w, char* text) {
 
 void PrintLines(Session& s, int slot) {
   const int port = s.printer.printerPort;
-  if (s.windowSettings.slotFormat[slot] == 'P') PrinterWrite(s, port, kFormFeed);
+  if (s.windowSettings.slotFormat[slot] == WindowFormat::kPage) PrinterWrite(s, port, kFormFeed);
   for (const EditorLine& line : s.edit.lineBuffer.lines) {
     for (int i = 0; i < kLineColumns && line.text[i] != 0; ++i) {
       PrinterWrite(s, port, static_cast<uint8_t>(line.text[i]));

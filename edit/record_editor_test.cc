@@ -72,8 +72,8 @@ class RecordEditorTest : public ::testing::Test {
     t.keys.RecordScreens(true);
     FileSlot& f = s.storage.slots[0];
     std::strcpy(f.fileName, "CARDS.FIC");
-    f.status = 'O';
-    f.fileType = 'T';
+    f.status = SlotStatus::kOpen;
+    f.fileType = FileType::kTextCard;
     f.recordLength = 1000;
     f.rightMargin = 20;
     f.workMargin = 20;
@@ -450,7 +450,7 @@ TEST_F(RecordEditorTest, PrintSendsTheSixtyLinesBetweenFormFeeds) {
   const std::string body = "abc\ndef\n" + std::string(58, '\n') + "\f";
   for (const char format : {'S', 'P'}) {
     SCOPED_TRACE(format);
-    s.windowSettings.slotFormat[0] = format;
+    s.windowSettings.slotFormat[0] = static_cast<WindowFormat>(format);
     const size_t before = t.printer.printed(0).size();
     EXPECT_EQ(Edit("abc\rdef\r",
                    "\x1b"
@@ -631,7 +631,7 @@ TEST(RecordEditorSearchTest, TheEditorsSearchRefusesToEditAnother) {
   // The edited text came through the search whole.
   EXPECT_EQ(result, kEditStore);
   EXPECT_EQ(std::string(s.storage.recordBuffer), "Xalt and pepper\r");
-  EXPECT_EQ(s.shell.searchOrigin, 'M');
+  EXPECT_EQ(s.shell.searchOrigin, SearchOrigin::kMainMenu);
   EXPECT_EQ(t.Row(24, 0, 34), std::string(34, ' '));
 }
 

@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileSlot& slot = f.session.storage.slots[0];
   slot.sourceHandle = f.files.Open("H.fic");
   slot.indexHandle = f.files.Open("H.map");
-  slot.status = 'O';
+  slot.status = fich::SlotStatus::kOpen;
   // A text file being opened has its kind set before its index header is
   // read; a card file has none yet.
-  slot.fileType = textFile ? 'F' : 0;
+  slot.fileType = textFile ? fich::FileType::kTextFile : fich::FileType::kNone;
   int read = 0;
   try {
-    read = fich::ReadHeaders(f.session, 0, which);
+    read = fich::ReadHeaders(f.session, 0, static_cast<fich::HeadersToRead>(which));
   } catch (const fich::testing::ProgramEnded&) {
     Require(false, "a header read asked for more than one Enter per message");
   }
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(slot.blockEnd >= 0 && slot.blockEnd <= 127, "end-of-block character 0 to 127");
   }
   if (which == 'I') return 0;
-  if (slot.fileType == 'F') {
+  if (slot.fileType == fich::FileType::kTextFile) {
     Require(slot.recordLength == fich::kTextBlockSize, "a text file's records are 256 bytes");
     Require(slot.recordBase == 0, "a text file has no header");
   } else {

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.files.PutFile("T.TXT", text);
   fich::FileSlot& source = s.storage.slots[0];
   source.sourceHandle = f.files.Open("T.TXT");
-  source.status = 'O';
-  source.fileType = 'F';
+  source.status = fich::SlotStatus::kOpen;
+  source.fileType = fich::FileType::kTextFile;
   source.textKind = static_cast<int16_t>(kind);
   source.blockEnd = static_cast<int16_t>(blockEnd);
   source.recordLength = fich::kTextBlockSize;

@@ -78,8 +78,8 @@ std::string MakeTextIndex(const std::string& text, int kind, int blockEnd) {
   fich::FileSlot& slot = s.storage.slots[0];
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = f.files.Open("NOTES.TXT");
-  slot.status = 'O';
-  slot.fileType = 'F';
+  slot.status = fich::SlotStatus::kOpen;
+  slot.fileType = fich::FileType::kTextFile;
   slot.textKind = static_cast<int16_t>(kind);
   slot.blockEnd = static_cast<int16_t>(blockEnd);
   slot.recordLength = fich::kTextBlockSize;

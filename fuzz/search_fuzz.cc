@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(q.searchKey, key.data(), keyLength);
   q.searchKey[keyLength] = 0;
   if (fich::CheckSearchKey(q.searchKey) != fich::kKeyAccepted) return 0;
-  q.browseMode = 'N';
+  q.browseMode = fich::BrowseMode::kSearch;
   fich::PrepareSearchKey(s);
 
   fich::FileSlot& slot = s.storage.slots[0];
-  slot.fileType = textFile ? 'F' : 'T';
+  slot.fileType = textFile ? fich::FileType::kTextFile : fich::FileType::kTextCard;
   slot.blockEnd = static_cast<int16_t>(blockEnd);
   // The record as a read leaves it: its bytes, then zeros.
   std::string record = text.substr(0, textFile ? fich::kTextReadSize : fich::kMaxRecordLength);

@@ -22,7 +22,7 @@ constexpr int kMaxBaseLength = 10;
 // The first open slot of P, S, T, or -1.
 int FirstOpenSlot(const Session& s) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status == 'O') return slot;
+    if (s.storage.slots[slot].status == SlotStatus::kOpen) return slot;
   }
   return -1;
 }
@@ -94,8 +94,8 @@ int AskRouting(Session& s) {
 
 // Opens `name` for adding at its end (created when missing) in mode 'a',
 // else creates it empty. kNoHandle on failure.
-FileHandle OpenStream(FileServices& files, const char* name, char mode) {
-  if (mode == 'a') {
+FileHandle OpenStream(FileServices& files, const char* name, OutputMode mode) {
+  if (mode == OutputMode::kAdd) {
     FileHandle h = files.Open(name);
     if (h != kNoHandle) {
       if (files.Seek(h, 0, SeekOrigin::kEnd) >= 0) return h;
@@ -153,7 +153,7 @@ bool CloseStream(Session& s) {
     o.handle = kNoHandle;
   }
   std::memset(s.storage.outputName, 0, kFileNameSize);
-  o.outputMode = 0;
+  o.outputMode = OutputMode::kNone;
   return written;
 }
 
@@ -181,7 +181,7 @@ void OutputFileCommand(Session& s) {
       if (key == kKeyEsc) {
         step = kName;
       } else {
-        s.output.outputMode = key == 'd' ? 'w' : 'a';
+        s.output.outputMode = key == 'd' ? OutputMode::kNew : OutputMode::kAdd;
         step = kRouting;
       }
     } else {
@@ -237,7 +237,7 @@ void CloseOutputFileAtEnd(Session& s) { CloseStream(s); }
 bool OutputFileOpen(const Session& s) { return s.output.handle != kNoHandle; }
 
 void WriteRecordToOutput(Session& s, int slot) {
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowStatusMessage(s, "You cannot output non-Fich files!  ");
     return;
   }

@@ -36,15 +36,15 @@ class OutputFileTest : public ::testing::Test {
 
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = s.storage.slots[slot];
-    f.status = 'O';
-    f.fileType = type;
+    f.status = SlotStatus::kOpen;
+    f.fileType = static_cast<FileType>(type);
     std::strcpy(f.fileName, name);
   }
 
   // Opens the output file `name` in `mode` without the dialog.
   void OpenOutput(const char* name, char mode = 'w') {
     std::strcpy(s.storage.outputName, name);
-    s.output.outputMode = mode;
+    s.output.outputMode = static_cast<OutputMode>(mode);
     ASSERT_EQ(OpenOutputFile(s), 1);
   }
 
@@ -125,7 +125,7 @@ TEST_F(OutputFileTest, EscGoesBackOneStep) {
   // d, y.
   Command("X\r" + kEsc + "Y\rxa" + kEsc + "dy");
   EXPECT_EQ(Name(), "Y.out");
-  EXPECT_EQ(s.output.outputMode, 'w');
+  EXPECT_EQ(s.output.outputMode, OutputMode::kNew);
   EXPECT_EQ(s.output.routeToPrinter, 1);
   EXPECT_FALSE(t.files.Exists("X.out"));
   // The ignored key was echoed in the answer's place.
@@ -149,7 +149,7 @@ TEST_F(OutputFileTest, AddAppendsAndDeleteReplaces) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     // Names match without regard to case, as card file names do.
     if (c.existing) t.files.PutFile("notes.OUT", "old\r\n");
     t.keys.Add(c.keys);
@@ -233,7 +233,7 @@ TEST_F(OutputFileTest, OpenFailureShowsErrorInTheName) {
     if (c.existing) t.files.PutFile("LONGNAME.out", "old");
     t.files.FailAfter(c.op, 0, FileError::kNoPermission);
     std::strcpy(s.storage.outputName, "LONGNAME.out");
-    s.output.outputMode = c.mode;
+    s.output.outputMode = static_cast<OutputMode>(c.mode);
     const uint64_t bells = s.screen.bellCount();
     EXPECT_EQ(OpenOutputFile(s), 0);
     EXPECT_FALSE(OutputFileOpen(s));
@@ -273,9 +273,9 @@ TEST_F(OutputFileTest, WriteFailuresAreReported) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     std::strcpy(s.storage.outputName, "NOTES.out");
-    s.output.outputMode = 'w';
+    s.output.outputMode = OutputMode::kNew;
     s.output.routeToPrinter = 1;
     ASSERT_EQ(OpenOutputFile(s), 1);
     c.fault(t.files);
@@ -321,10 +321,10 @@ TEST_F(OutputFileTest, AFailedRecordIsCutOffTheFile) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     t.files.PutFile("NOTES.out", "old");  // added to: a file without a line end
     std::strcpy(s.storage.outputName, "NOTES.out");
-    s.output.outputMode = 'a';
+    s.output.outputMode = OutputMode::kAdd;
     ASSERT_EQ(OpenOutputFile(s), 1);
     std::strcpy(s.storage.recordBuffer, "zero");
     WriteRecordToOutput(s, 0);
@@ -364,7 +364,7 @@ TEST_F(OutputFileTest, CloseQuestion) {
     Session& s = t.session;
     InitialiseState(s);
     std::strcpy(s.storage.outputName, "NOTES.out");
-    s.output.outputMode = 'a';
+    s.output.outputMode = OutputMode::kAdd;
     ASSERT_EQ(OpenOutputFile(s), 1);
     t.keys.Add(c.keys);
     t.keys.RecordScreens(true);
@@ -391,7 +391,7 @@ TEST_F(OutputFileTest, ClosingWritesOutWhatTheStreamHolds) {
     Session& s = t.session;
     InitialiseState(s);
     std::strcpy(s.storage.outputName, "NOTES.out");
-    s.output.outputMode = 'w';
+    s.output.outputMode = OutputMode::kNew;
     ASSERT_EQ(OpenOutputFile(s), 1);
     std::memcpy(s.output.buffer, "abc", 3);
     s.output.buffered = 3;
@@ -402,7 +402,7 @@ TEST_F(OutputFileTest, ClosingWritesOutWhatTheStreamHolds) {
     EXPECT_EQ(t.files.FileContents("NOTES.out"), fails ? "" : "abc");
     EXPECT_FALSE(OutputFileOpen(s));
     EXPECT_EQ(std::string(s.storage.outputName), "");
-    EXPECT_EQ(s.output.outputMode, 0);
+    EXPECT_EQ(s.output.outputMode, OutputMode::kNone);
     EXPECT_TRUE(t.files.OpenHandles().empty());
   }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/console_state.h"
 #include "console/devices.h"
 
 namespace fich {
@@ -15,17 +16,24 @@ struct PrinterSettings {
   int16_t printRightMargin = 80;
   int16_t topMargin = 6;
   int16_t bottomMargin = 6;
-  char formFeed = 'N';
+  YesNo formFeed = YesNo::kNo;  // shown as its letter
   int16_t pageLine = 1;
-  char atPageTop = 'Y';
+  YesNo atPageTop = YesNo::kYes;
 };
 
 constexpr int kOutputBufferSize = 512;
 
+// How the output file opens.
+enum class OutputMode : char {
+  kNone = 0,   // no name
+  kAdd = 'a',  // written on at its end (made when missing)
+  kNew = 'w',  // emptied or made
+};
+
 // The output file: a buffered stream over the file services; its name is
 // the storage state's outputName.
 struct OutputFile {
-  char outputMode = 0;            // 'a' add, 'w' new; 0 with no name
+  OutputMode outputMode = OutputMode::kNone;
   FileHandle handle = kNoHandle;  // open exactly when the stream is
   uint8_t buffer[kOutputBufferSize] = {};
   int buffered = 0;

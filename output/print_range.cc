@@ -17,7 +17,7 @@ void PrintRecordRange(Session& s, int slot) {
   StorageState& st = s.storage;
   FileSlot& f = st.slots[slot];
   ShowRangeHeading(s, slot, "FROM FILE ", " PRINT RECORDS: ");
-  if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
+  if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
   ClearRow(s, 2);
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
     f.currentRecord = n;

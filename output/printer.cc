@@ -101,7 +101,7 @@ bool EditFormLetter(Session& s) {
     if (key.Is(kKeyEsc)) return false;
     if (key.Is(kKeyEnter)) return true;
     if (key.Is('Y') || key.Is('N')) {
-      s.printer.formFeed = static_cast<char>(key.character());
+      s.printer.formFeed = static_cast<YesNo>(key.character());
       return true;
     }
   }
@@ -121,7 +121,7 @@ void StartPage(Session& s) {
     Send(s, kLineFeed);
     ++p.pageLine;
   }
-  p.atPageTop = 'N';
+  p.atPageTop = YesNo::kNo;
   SendIndent(s);
 }
 
@@ -157,16 +157,16 @@ void SetPrinterParameters(Session& s) {
   p.printerPort = static_cast<int16_t>(p.printerNumber - 1);
   PrinterInit(s, p.printerPort);
   p.pageLine = 1;
-  p.atPageTop = 'Y';
+  p.atPageTop = YesNo::kYes;
 }
 
 bool PrintRecord(Session& s, int slot) {
   PrinterSettings& p = s.printer;
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowStatusMessage(s, "You cannot print non-Fich files!  ");
     return false;
   }
-  if (p.atPageTop == 'Y') StartPage(s);
+  if (p.atPageTop == YesNo::kYes) StartPage(s);
   // The text runs to its NUL, which the record buffer always holds.
   const RecordText text = ReadPrintedText(s.storage.recordBuffer, sizeof s.storage.recordBuffer);
   // The margin prefix is not printed; positions still count from the start
@@ -186,7 +186,7 @@ bool PrintRecord(Session& s, int slot) {
       }
       const uint8_t byte = text.bytes[pos];
       if (byte < 32 || byte > 127) continue;
-      if (p.atPageTop == 'Y') StartPage(s);
+      if (p.atPageTop == YesNo::kYes) StartPage(s);
       const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
       if (word >= kNotReadyWord) {
         ready = false;
@@ -203,9 +203,9 @@ bool PrintRecord(Session& s, int slot) {
     lineBreak = end;
   }
   if (ready && lastEnd != kLineWrappedEnd) PrintNewLine(s);
-  if (p.formFeed == 'Y') {
+  if (p.formFeed == YesNo::kYes) {
     if (p.pageLine != 1) FeedToPageEnd(s);
-    p.atPageTop = 'Y';
+    p.atPageTop = YesNo::kYes;
   }
   if (!ready) {
     // The job is over: ended here, it tells why it failed, and the port
@@ -218,7 +218,7 @@ bool PrintRecord(Session& s, int slot) {
 
 void PrintNewLine(Session& s) {
   PrinterSettings& p = s.printer;
-  if (p.atPageTop == 'Y') {
+  if (p.atPageTop == YesNo::kYes) {
     StartPage(s);
     return;
   }
@@ -227,7 +227,7 @@ void PrintNewLine(Session& s) {
   if (p.pageLine > p.pageLength - p.bottomMargin) {
     FeedToPageEnd(s);
     p.pageLine = 1;
-    p.atPageTop = 'Y';
+    p.atPageTop = YesNo::kYes;
     return;
   }
   SendIndent(s);

@@ -25,8 +25,8 @@ class PrinterTest : public ::testing::Test {
  protected:
   PrinterTest() {
     InitialiseState(s);
-    s.storage.slots[0].status = 'O';
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].status = SlotStatus::kOpen;
+    s.storage.slots[0].fileType = FileType::kTextCard;
     std::strcpy(s.storage.slots[0].fileName, "CARDS.FIC");
     t.keys.RecordScreens(true);
   }
@@ -67,7 +67,7 @@ TEST_F(PrinterTest, LongRecordRunsOverPagesWithTheStartValues) {
   const std::string head = LineFeeds(6);
   EXPECT_EQ(t.printer.printed(0), head + body[0] + foot + head + body[1] + foot + head + body[2]);
   EXPECT_EQ(s.printer.pageLine, 7 + 12);
-  EXPECT_EQ(s.printer.atPageTop, 'N');
+  EXPECT_EQ(s.printer.atPageTop, YesNo::kNo);
 }
 
 TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
@@ -102,7 +102,7 @@ TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
+    s.storage.slots[0].fileType = FileType::kTextCard;
     s.printer.topMargin = 0;
     s.printer.printLeftMargin = static_cast<int16_t>(c.left);
     s.printer.printRightMargin = static_cast<int16_t>(c.right);
@@ -137,8 +137,8 @@ TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
     TestSession t;
     Session& s = t.session;
     InitialiseState(s);
-    s.storage.slots[0].fileType = 'T';
-    s.printer.formFeed = c.form;
+    s.storage.slots[0].fileType = FileType::kTextCard;
+    s.printer.formFeed = static_cast<YesNo>(c.form);
     s.printer.pageLength = static_cast<int16_t>(c.pageLength);
     s.printer.topMargin = static_cast<int16_t>(c.top);
     s.printer.bottomMargin = static_cast<int16_t>(c.bottom);
@@ -157,13 +157,13 @@ TEST_F(PrinterTest, NotReadyAbandonsTheRecord) {
   EXPECT_EQ(t.Row(22), std::string(80, ' '));
   // Stopped after the top margin, with no closing line end.
   EXPECT_EQ(s.printer.pageLine, 7);
-  EXPECT_EQ(s.printer.atPageTop, 'N');
+  EXPECT_EQ(s.printer.atPageTop, YesNo::kNo);
 
   // With Form Y the page is still fed to its end.
-  s.printer.formFeed = 'Y';
+  s.printer.formFeed = YesNo::kYes;
   Print("one", "\r");
   EXPECT_EQ(s.printer.pageLine, 67);
-  EXPECT_EQ(s.printer.atPageTop, 'Y');
+  EXPECT_EQ(s.printer.atPageTop, YesNo::kYes);
 }
 
 TEST_F(PrinterTest, NotReadyShowsWhyOnceAndFeedsNoNewJob) {
@@ -172,7 +172,7 @@ TEST_F(PrinterTest, NotReadyShowsWhyOnceAndFeedsNoNewJob) {
   // job: one Enter ends it all.
   t.printer.SetReady(0, false);
   t.printer.SetJobFailure(0, "lp: Error - printer is out of paper");
-  s.printer.formFeed = 'Y';
+  s.printer.formFeed = YesNo::kYes;
   Print("one", "\r");
   EXPECT_EQ(t.ScreenRow(0, 22), Padded("Printer is not ready! Press <enter> to continue "));
   EXPECT_EQ(t.ScreenRow(0, 23), Padded("lp: Error - printer is out of paper"));
@@ -212,23 +212,23 @@ TEST_F(PrinterTest, JobThatFailsAfterTakingEveryByteIsShownAtTheNextKeyWait) {
 }
 
 TEST_F(PrinterTest, TextFilesAreRefused) {
-  s.storage.slots[0].fileType = 'F';
+  s.storage.slots[0].fileType = FileType::kTextFile;
   Print("one", "\r");
   EXPECT_EQ(t.ScreenRow(0, 22),
             Padded("You cannot print non-Fich files!  Press <enter> to continue "));
   EXPECT_EQ(t.printer.printed(0), "");
-  EXPECT_EQ(s.printer.atPageTop, 'Y');
+  EXPECT_EQ(s.printer.atPageTop, YesNo::kYes);
 }
 
 TEST_F(PrinterTest, FormShowsTheValuesAndLeavingResetsThePage) {
   s.printer.pageLine = 30;
-  s.printer.atPageTop = 'N';
+  s.printer.atPageTop = YesNo::kNo;
   t.RunReadingEveryKey(kEsc, [](Session& s) { SetPrinterParameters(s); });
   EXPECT_EQ(t.ScreenRow(0, 1),
             "Printer: 1    Page len: 66   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
   EXPECT_EQ(s.printer.printerPort, 0);
   EXPECT_EQ(s.printer.pageLine, 1);
-  EXPECT_EQ(s.printer.atPageTop, 'Y');
+  EXPECT_EQ(s.printer.atPageTop, YesNo::kYes);
 }
 
 TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
@@ -241,7 +241,7 @@ TEST_F(PrinterTest, FormRefusesValuesOutOfRange) {
   EXPECT_EQ(p.printRightMargin, 11);
   EXPECT_EQ(p.topMargin, 60);
   EXPECT_EQ(p.bottomMargin, 6);
-  EXPECT_EQ(p.formFeed, 'N');
+  EXPECT_EQ(p.formFeed, YesNo::kNo);
   EXPECT_EQ(t.Row(1),
             "Printer: 1    Page len: 66   LM: 10   RM: 11   TM:  60  BM:   6  Form (Y/N): N  ");
 }
@@ -254,7 +254,7 @@ TEST_F(PrinterTest, PageLengthZeroCannotBeLeftForward) {
   const PrinterSettings& p = s.printer;
   EXPECT_EQ(p.pageLength, 30);
   EXPECT_EQ(p.topMargin, 6);
-  EXPECT_EQ(p.formFeed, 'Y');
+  EXPECT_EQ(p.formFeed, YesNo::kYes);
   EXPECT_EQ(t.Row(1),
             "Printer: 1    Page len: 30   LM:  1   RM: 80   TM:   6  BM:   6  Form (Y/N): N  ");
 }

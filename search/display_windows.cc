@@ -100,7 +100,7 @@ void DirectFileDisplay(Session& s, int choice) {
   }
   ClearMenuRows(s);
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (s.storage.slots[slot].status != 'O') continue;
+    if (s.storage.slots[slot].status != SlotStatus::kOpen) continue;
     SetCursor(s, 1, 0);
     ClearLine(s, 0, 0);
     PrintText(s, "Display file ");
@@ -115,7 +115,7 @@ void DirectFileDisplay(Session& s, int choice) {
     if (choice == 'D') {
       settings.slotWindow[slot] = key == 'T' ? 1 : 2;
     } else {
-      settings.slotFormat[slot] = static_cast<int16_t>(key);
+      settings.slotFormat[slot] = static_cast<WindowFormat>(key);
     }
   }
 }

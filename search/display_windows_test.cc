@@ -35,7 +35,7 @@ class DisplayWindowsTest : public ::testing::Test {
   }
 
   void OpenSlot(int slot, const char* name) {
-    s.storage.slots[slot].status = 'O';
+    s.storage.slots[slot].status = SlotStatus::kOpen;
     std::strcpy(s.storage.slots[slot].fileName, name);
   }
 
@@ -148,8 +148,8 @@ TEST_F(DisplayWindowsTest, DirectAndFormatAskEachOpenFile) {
 
   // The Down arrow's second byte, 80, is the letter P.
   t.RunReadingEveryKey(Ext(80) + "s", [](Session& s) { DirectFileDisplay(s, 'F'); });
-  EXPECT_EQ(s.windowSettings.slotFormat[0], 'P');
-  EXPECT_EQ(s.windowSettings.slotFormat[2], 'S');
+  EXPECT_EQ(s.windowSettings.slotFormat[0], WindowFormat::kPage);
+  EXPECT_EQ(s.windowSettings.slotFormat[2], WindowFormat::kScroll);
   EXPECT_EQ(t.ScreenRow(before + 4, 1),
             Padded("Display file P[CARDS.FIC] in (S)croll/(P)age format "));
 }

@@ -146,7 +146,7 @@ void ReadAhead::Sift(int64_t run, int sifter, RunSift& out) {
   out.failed = files_.ReadAt(file_.indexHandle, static_cast<int64_t>(kMapSectorSize) * first,
                              buffer, bytes) != bytes;
   if (out.failed) return;
-  const int size = file_.fileType == 'F' ? kTextReadSize : file_.recordLength;
+  const int size = file_.fileType == FileType::kTextFile ? kTextReadSize : file_.recordLength;
   for (int32_t i = 0; i < sectors && !stop_; ++i) {
     const int32_t k = first + i;
     const uint8_t* words = buffer + static_cast<int64_t>(kMapSectorSize) * i;

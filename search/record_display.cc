@@ -80,7 +80,7 @@ int ShowCurrentRecord(Session& s, int slot) {
 // the editing ends at once and the menu's own steps follow all the same.
 void BrowseEdit(Session& s, int slot) {
   ClearBottomRows(s);
-  if (s.shell.searchOrigin == 'E') {
+  if (s.shell.searchOrigin == SearchOrigin::kEditor) {
     SetCursor(s, 22, 0);
     PrintText(s, "You are already editing one record and cannot edit another ");
     SetCursor(s, 23, 0);
@@ -91,12 +91,12 @@ void BrowseEdit(Session& s, int slot) {
   // A search run from the editor replaces the key: this search goes on
   // with its own key, and F3 brings it back.
   const SearchState search = s.search;
-  if (s.editRecord != nullptr) s.editRecord(s, 'S', slot);
+  if (s.editRecord != nullptr) s.editRecord(s, slot);
   s.search = search;
   ClearMenuRows(s);
   SetCursor(s, 1, 0);
   PrintText(s, "Enter key %s", s.search.priorKey);
-  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  ShowOnRow(s, 2, s.search.browseMode == BrowseMode::kBrowse ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   ClearWindow(s, s.windowSettings.slotWindow[slot]);
 }
@@ -112,12 +112,12 @@ void ShowRecordNumber(Session& s, int slot) {
 int DisplayRecord(Session& s, int slot, const char* text) {
   const FileSlot& f = s.storage.slots[slot];
   const int w = s.windowSettings.slotWindow[slot];
-  if (s.windowSettings.slotFormat[slot] == 'P') ClearWindow(s, w);
+  if (s.windowSettings.slotFormat[slot] == WindowFormat::kPage) ClearWindow(s, w);
   s.windows.windowLine[w] = 0;
   WindowWriter out(s, w);
   out.NewLine();
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     PrintText(s, "Record # %ld ", static_cast<long>(f.currentRecord));
     out.NewLine();
     // The text runs to its NUL, which the record buffer always holds.
@@ -181,7 +181,7 @@ int BrowseMenu(Session& s, int slot) {
 
 void BrowseForward(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType == 'F') return;
+  if (f.fileType == FileType::kTextFile) return;
   s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
   // Without the count the last record cannot be told: said, not passed by.
@@ -196,7 +196,7 @@ void BrowseForward(Session& s, int slot) {
 
 void BrowseBackward(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.fileType == 'F' || f.currentRecord <= 1) return;
+  if (f.fileType == FileType::kTextFile || f.currentRecord <= 1) return;
   --f.currentRecord;
   ShowCurrentRecord(s, slot);
 }

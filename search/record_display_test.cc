@@ -41,13 +41,13 @@ class RecordDisplayTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot();
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = static_cast<int16_t>(kind);
     f.blockEnd = '~';
     f.recordLength = 256;
     f.recordBase = 0;
-    f.status = 'O';
-    f.notIndexed = 'N';
+    f.status = SlotStatus::kOpen;
+    f.notIndexed = IndexUse::kNotUsed;
     f.sourceHandle = t.files.Open("NOTES.TXT");
   }
 
@@ -90,8 +90,8 @@ TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
        "c",
        {"Record # 1", "abc"}},
   };
-  s.windowSettings.slotFormat[0] = 'P';
-  Slot().fileType = 'T';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
+  Slot().fileType = FileType::kTextCard;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Show(c.text), 0);
@@ -113,7 +113,7 @@ TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
       {"WordStar high bits", 2, "\xe8\xe9 there", 0, 7, {"hi there"}},
       {"WordPerfect", 3, "one\ntwo\rthree\tx", 0, 14, {"one", "two", "threex"}},
   };
-  s.windowSettings.slotFormat[0] = 'P';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TextFile(c.text, c.kind);
@@ -125,17 +125,17 @@ TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
 }
 
 TEST_F(RecordDisplayTest, ScrollFormatKeepsThePreviousRecordAbove) {
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   Show("first", 1);
   Show("second", 2);
   EXPECT_EQ(Window(), (Rows{"Record # 1", "first", "Record # 2", "second"}));
-  s.windowSettings.slotFormat[0] = 'P';
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   Show("third", 3);
   EXPECT_EQ(Window(), (Rows{"Record # 3", "third"}));
 }
 
 TEST_F(RecordDisplayTest, ASmallWindowAsksForMoreAndEscStops) {
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
   s.windows.windowHeight[1] = 2;
   t.keys.Add(std::string("\0P", 2) + "\x1b");
@@ -258,7 +258,7 @@ TEST_F(RecordDisplayTest, GotoReadsTheWholeNumberTyped) {
 
 TEST_F(RecordDisplayTest, UpAtTheMorePromptShowsNoLineOverAnother) {
   // Up is ignored: the prompt waits on, and every line is shown in turn.
-  Slot().fileType = 'T';
+  Slot().fileType = FileType::kTextCard;
   s.windows.windowRect[1] = ScreenRect{1, 4, 78, 5};
   s.windows.windowHeight[1] = 2;
   const std::string up("\0H", 2);
@@ -295,7 +295,7 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    s.shell.searchOrigin = c.origin;
+    s.shell.searchOrigin = static_cast<SearchOrigin>(c.origin);
     const size_t first = t.keys.screens().size();
     t.keys.Add(c.keys);
     EXPECT_EQ(BrowseMenu(s, 0), c.result);
@@ -334,18 +334,18 @@ TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
       fresh.files.PutFile("NOTES.TXT", "a note on salt~");
       FileSlot& f = x.storage.slots[0];
       std::strcpy(f.fileName, "NOTES.TXT");
-      f.fileType = 'F';
+      f.fileType = FileType::kTextFile;
       f.textKind = 1;
       f.blockEnd = '~';
       f.recordLength = 256;
-      f.status = 'O';
-      f.notIndexed = 'N';
+      f.status = SlotStatus::kOpen;
+      f.notIndexed = IndexUse::kNotUsed;
       f.sourceHandle = fresh.files.Open("NOTES.TXT");
     } else {
       ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"salt\r"}));
     }
     std::strcpy(x.search.priorKey, "salt");
-    x.shell.searchOrigin = 'M';
+    x.shell.searchOrigin = SearchOrigin::kMainMenu;
     std::strcpy(x.storage.recordBuffer, "salt\r");
     x.storage.slots[0].currentRecord = 1;
     x.search.blockFrom = 0;

@@ -309,14 +309,14 @@ bool ReadMapRun(Session& s, int slot, int32_t k) {
 
 }  // namespace
 
-void SearchCommand(Session& s, int slot, int mode) {
+void SearchCommand(Session& s, int slot, SearchScope scope) {
   int first = slot;
   int last = slot;
   if (OpenFileLetter(s) == 0) {
     ShowNoFileOpen(s);
     return;
   }
-  if (mode != 'C') {
+  if (scope != SearchScope::kThisFile) {
     for (;;) {
       int letter = OpenFileLetter(s);
       int choice = letter > 0 ? letter : SearchFileMenu(s);
@@ -324,13 +324,13 @@ void SearchCommand(Session& s, int slot, int mode) {
       if (choice == 'A') {
         first = 0;
         for (int k = 0; k < kSlotCount; ++k) {
-          if (s.storage.slots[k].status == 'O') last = k;
+          if (s.storage.slots[k].status == SlotStatus::kOpen) last = k;
         }
         break;
       }
       if (choice == 'P' || choice == 'S' || choice == 'T') {
         first = last = choice == 'P' ? 0 : choice == 'S' ? 1 : 2;
-        if (s.storage.slots[first].status == 'O') break;
+        if (s.storage.slots[first].status == SlotStatus::kOpen) break;
         ShowFileNotOpened(s);
       }
       // Any other answer (a start-up script byte) asks again.
@@ -341,7 +341,7 @@ void SearchCommand(Session& s, int slot, int mode) {
     ClearMenuRows(s);
     SetCursor(s, kKeyRow, 0);
     PrintText(s, "Enter Key:  ");
-    s.search.browseMode = 'N';
+    s.search.browseMode = BrowseMode::kSearch;
     const int entered = EnterSearchKey(s);
     // What the last key found is told until the next key is given.
     if (nothingTold) ClearRow(s, kNoticeRow);
@@ -352,7 +352,7 @@ void SearchCommand(Session& s, int slot, int mode) {
     s.search.hitsFound = 0;
     s.search.searchFailed = false;
     for (int k = first; k <= last; ++k) {
-      if (s.storage.slots[k].status != 'O') continue;
+      if (s.storage.slots[k].status != SlotStatus::kOpen) continue;
       const int w = s.windowSettings.slotWindow[k];
       s.search.searchAbort = 0;
       ClearWindow(s, w);
@@ -360,7 +360,8 @@ void SearchCommand(Session& s, int slot, int mode) {
       SearchFile(s, k);
       DrawWindowFrame(s, 1, w);
       bool more = false;
-      for (int n = k + 1; n <= last; ++n) more = more || s.storage.slots[n].status == 'O';
+      for (int n = k + 1; n <= last; ++n)
+        more = more || s.storage.slots[n].status == SlotStatus::kOpen;
       // Its answer is not used: Esc does not skip the next file.
       if (more) EndOfSearchNotice(s, k);
     }
@@ -385,7 +386,7 @@ int EnterSearchKey(Session& s) {
     SetCursor(s, kKeyRow, kKeyColumn);
     const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
     if (code == kScanF4) {
-      q.browseMode = 'Y';
+      q.browseMode = BrowseMode::kBrowse;
       return kScanF4;
     }
     if (code == kScanF3) {
@@ -579,7 +580,7 @@ void SearchFile(Session& s, int slot) {
   // Every search reads the map afresh.
   s.search.runSectors = 0;
   s.search.progressDue = std::chrono::steady_clock::now() + kProgressStep;
-  ShowOnRow(s, 2, s.search.browseMode == 'Y' ? "Browsing " : "Searching ");
+  ShowOnRow(s, 2, s.search.browseMode == BrowseMode::kBrowse ? "Browsing " : "Searching ");
   PrintSlotTag(s, slot);
   s.storage.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
@@ -587,7 +588,7 @@ void SearchFile(Session& s, int slot) {
     // A file whose size is not known is not taken for an empty one.
     ReportFileFailure(s, "Error reading source file");
     s.search.searchAbort = kKeyEsc;
-  } else if (s.search.browseMode == 'Y' || f.notIndexed == 'N') {
+  } else if (s.search.browseMode == BrowseMode::kBrowse || f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);
@@ -606,7 +607,7 @@ void TryRecord(Session& s, int slot) {
     q.searchFailed = true;
     return;
   }
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     FoldRecordText(s, window);
     if (MatchTerms(s)) ShowHit(s, slot);
     return;
@@ -621,7 +622,7 @@ void TryRecord(Session& s, int slot) {
 
 bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
                     int bytes, char* folded) {
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     FoldRecordInto(folded, window);
     return TextMatchesKey(key, folded) != 0;
   }
@@ -639,7 +640,7 @@ bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, c
 int MatchTerms(const Session& s) { return TextMatchesKey(s.search, s.search.matchBuffer); }
 
 int TextMatchesKey(const SearchState& q, const char* text) {
-  if (q.browseMode == 'Y') return 1;
+  if (q.browseMode == BrowseMode::kBrowse) return 1;
   for (int g = 0; g <= q.groupLast; ++g) {
     bool all = true;
     for (int t = 0; t <= q.termLast[g] && all; ++t) {

@@ -11,9 +11,15 @@ namespace fich {
 struct FileSlot;
 struct Session;
 
-// Searches one file (mode 'C': `slot` alone) or the files the user picks,
-// key after key, until Esc at the key prompt.
-void SearchCommand(Session& s, int slot, int mode);
+// The files SearchCommand searches.
+enum class SearchScope : char {
+  kThisFile = 'C',     // `slot` alone
+  kChosenFiles = 'G',  // the files the user picks (`slot` is not used)
+};
+
+// Searches the files of `scope`, key after key, until Esc at the key
+// prompt.
+void SearchCommand(Session& s, int slot, SearchScope scope);
 
 // The key prompt: 27 (Esc), 62 (F4: browse every record) or 1 (a key was
 // accepted and parsed).

@@ -10,10 +10,18 @@
 
 namespace fich {
 
+// How a slot's records show in their window.
+enum class WindowFormat : int16_t {
+  kScroll = 'S',
+  kPage = 'P',  // each record in a cleared window, printed after a form feed
+};
+
 // Which window each slot's records show in, and how.
 struct WindowSettings {
-  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};            // 1 top, 2 bottom
-  int16_t slotFormat[kSlotTableSize] = {'S', 'S', 'S', 'S', 'S'};  // 'S' scroll, 'P' page
+  int16_t slotWindow[kSlotTableSize] = {1, 1, 1, 1, 1};  // 1 top, 2 bottom
+  WindowFormat slotFormat[kSlotTableSize] = {WindowFormat::kScroll, WindowFormat::kScroll,
+                                             WindowFormat::kScroll, WindowFormat::kScroll,
+                                             WindowFormat::kScroll};
 };
 
 constexpr int kKeySize = 66;  // 65 characters and the NUL
@@ -38,11 +46,17 @@ struct Session;
 // search of the file.
 using HitSink = std::function<int(Session&, int slot)>;
 
-// The editor, as the browse menu's Edit reaches it: edits the record of
-// `slot` in `mode` (as EditRecordCommand) and returns its result. Set once
+// The editor, as the browse menu's Edit reaches it: edits the current
+// record of `slot` (as EditCurrentRecord) and returns its result. Set once
 // at start-up, since the editor sits above the search; unset, the browse
 // menu's Edit edits nothing.
-using RecordEditHook = int (*)(Session& s, char mode, int slot);
+using RecordEditHook = int (*)(Session& s, int slot);
+
+// Whether a search matches its key or takes every record.
+enum class BrowseMode : char {
+  kSearch = 'N',  // a record is a hit when it matches the key
+  kBrowse = 'Y',  // every record is a hit (F4 at the key)
+};
 
 struct SearchState {
   char searchKey[kKeySize] = {};
@@ -51,7 +65,7 @@ struct SearchState {
   int groupLast = 0;
   int termLast[kKeyGroups] = {};
   uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
-  char browseMode = 'N';
+  BrowseMode browseMode = BrowseMode::kSearch;
   int searchAbort = 0;
   // The hits the files of the key searched last gave, and whether a read
   // failure (reported) cut one of them short.

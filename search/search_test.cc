@@ -143,7 +143,7 @@ class SearchTest : public ::testing::Test {
     ResetWindows(s);
     t.keys.RecordScreens(true);
     // Each hit starts in an empty window, so the window shows that hit.
-    for (int16_t& format : s.windowSettings.slotFormat) format = 'P';
+    for (WindowFormat& format : s.windowSettings.slotFormat) format = WindowFormat::kPage;
   }
 
   FileSlot& Slot(int k) { return s.storage.slots[k]; }
@@ -153,20 +153,20 @@ class SearchTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot(0);
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = 1;
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;
     f.recordBase = 0;
-    f.status = 'O';
-    f.notIndexed = 0;
+    f.status = SlotStatus::kOpen;
+    f.notIndexed = IndexUse::kUsed;
     f.sourceHandle = t.files.Open("NOTES.TXT");
     if (indexed) {
       uint8_t image[kHeaderImageSize];
       ASSERT_EQ(IndexSourceFile(s, 0, image), 1);
-      ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+      ASSERT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
     } else {
-      f.notIndexed = 'N';
+      f.notIndexed = IndexUse::kNotUsed;
     }
   }
 
@@ -326,7 +326,7 @@ TEST_F(SearchTest, Matching) {
     FoldRecordText(s, c.text.c_str());
     EXPECT_EQ(MatchTerms(s) != 0, c.hit);
   }
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   FoldRecordText(s, "");
   EXPECT_NE(MatchTerms(s), 0);
 }
@@ -372,10 +372,10 @@ TEST_F(SearchTest, NoScanTriesRecordZeroOrOnePastTheEnd) {
   EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|ab cd one"}, {3, "Record # 3|AB CD three"}}), Hits());
 
   // Browsing and the scan of a file without index start at record 1 too.
-  s.search.browseMode = 'Y';
+  s.search.browseMode = BrowseMode::kBrowse;
   Search(0, 3);
-  Slot(0).notIndexed = 'N';
-  s.search.browseMode = 'N';
+  Slot(0).notIndexed = IndexUse::kNotUsed;
+  s.search.browseMode = BrowseMode::kSearch;
   Search(0, 2);
   std::vector<int> records;
   for (const Hit& h : Hits()) records.push_back(h.record);
@@ -512,7 +512,7 @@ TEST_F(SearchTest, BrowsingShowsEveryRecordEmptyOnesToo) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one", "", "three"}));
   // The key field's text is not looked at.
   t.keys.Add("zzz" + kF4 + "SSS\x1b");
-  SearchCommand(s, 0, 'G');
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
   EXPECT_EQ(t.keys.remaining(), 0u);
   EXPECT_EQ((std::vector<Hit>{{1, "Record # 1|one"}, {2, "Record # 2"}, {3, "Record # 3|three"}}),
             Hits());
@@ -543,7 +543,7 @@ TEST_F(SearchTest, KeyEntryRefusesShortKeysAndRecallsThePriorKey) {
   // F4 browses; neither it nor Esc changes the prior key.
   t.keys.Add("xyz" + kF4);
   EXPECT_EQ(EnterSearchKey(s), 62);
-  EXPECT_EQ(s.search.browseMode, 'Y');
+  EXPECT_EQ(s.search.browseMode, BrowseMode::kBrowse);
   t.keys.Add("\x1b");
   EXPECT_EQ(EnterSearchKey(s), 27);
   EXPECT_EQ(s.search.searchAbort, 27);
@@ -571,7 +571,7 @@ TEST_F(SearchTest, AnAllSearchShowsTheNoticeAfterEachFileButTheLast) {
   RefreshFileFields(s);
   // All, the key, a hit in P, the notice, a hit in T, Esc at the prompt.
   t.keys.Add("Axyz\rS\rS\x1b");
-  SearchCommand(s, 0, 'G');
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
   EXPECT_EQ(t.keys.remaining(), 0u);
   std::vector<std::string> notices;
   for (const std::string& screen : t.keys.screens()) {
@@ -629,7 +629,8 @@ TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
       t.files.FailAfter(FileOp::kRead, 0, FileError::kIo, testing::MemoryFileServices::kEveryCall);
     }
     t.keys.RecordScreens(true);
-    t.RunReadingEveryKey(c.keys, [](Session& x) { SearchCommand(x, 0, 'G'); });
+    t.RunReadingEveryKey(c.keys,
+                         [](Session& x) { SearchCommand(x, 0, SearchScope::kChosenFiles); });
     ASSERT_FALSE(t.keys.screens().empty());
     EXPECT_EQ(Trimmed(DumpRow(t.keys.screens().back(), 22)), c.told);
     // Leaving the search takes it away.

@@ -71,11 +71,11 @@ void WriteName(Session& s, int row, int col, const char* name) {
 // Info's name for the slot's file type.
 const char* FileTypeName(const FileSlot& f) {
   switch (f.fileType) {
-    case 'T':
+    case FileType::kTextCard:
       return "Fich text";
-    case 'D':
+    case FileType::kDataCard:
       return "Fich data";
-    case 'F':
+    case FileType::kTextFile:
       if (f.textKind == 1) return "ASCII";
       if (f.textKind == 2) return "WordStar";
       if (f.textKind == 3) return "WordPerfect";
@@ -92,7 +92,8 @@ const char* FileTypeName(const FileSlot& f) {
 int64_t FullRecordCount(Session& s, const FileSlot& f) {
   int64_t size = s.dev.files->Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
   if (size <= 0) return 0;
-  if (f.fileType == 'F') return size / kTextBlockSize + (size % kTextBlockSize != 0 ? 1 : 0);
+  if (f.fileType == FileType::kTextFile)
+    return size / kTextBlockSize + (size % kTextBlockSize != 0 ? 1 : 0);
   if (size <= kSourceHeaderSize || f.recordLength <= 0) return 0;
   return (size - kSourceHeaderSize) / f.recordLength;
 }
@@ -101,7 +102,7 @@ int64_t FullRecordCount(Session& s, const FileSlot& f) {
 
 void ListDirectory(Session& s) {
   ClearMenuRows(s);
-  s.shell.dirShown = 'Y';
+  s.shell.dirShown = YesNo::kYes;
   SetCursor(s, 1, 0);
   PrintText(s, "Directory Search Pattern:  ");
   char pattern[kPatternLastPos + 2] = "*.*";
@@ -174,7 +175,7 @@ void ShowFileInfo(Session& s) {
     // Room for the longest text whole: the longest type name, a 16-bit
     // length and a 64-bit count.
     char text[128] = "          FILE NOT OPENED ";
-    if (f.status == 'O') {
+    if (f.status == SlotStatus::kOpen) {
       std::snprintf(text, sizeof text,
                     "          FILE TYPE:  %s   RECORD LENGTH = %d  RECORDS IN FILE = %" PRId64,
                     FileTypeName(f), f.recordLength, FullRecordCount(s, f));

@@ -103,7 +103,7 @@ TEST_F(FilesUtilitiesTest, DirListsFourNamesARowSortedWithoutRegardToCase) {
   // Window 0's single frame around rows 4-20.
   EXPECT_EQ(s.screen.cell(3, 0).ch, 0xDA);
   EXPECT_EQ(s.screen.cell(21, 79).ch, 0xD9);
-  EXPECT_EQ(s.shell.dirShown, 'Y');
+  EXPECT_EQ(s.shell.dirShown, YesNo::kYes);
 }
 
 TEST_F(FilesUtilitiesTest, DirWaitsAtTheMorePromptAfter64Names) {
@@ -242,7 +242,7 @@ TEST_F(FilesUtilitiesTest, TheListingStaysUntilTheNextOpen) {
   // Key read 3 is the Files menu after Dir, the listing still shown.
   EXPECT_EQ(ScreenRow(3, 1), Padded("Open  Info  Dir  Path  Copy  Move"));
   EXPECT_EQ(WindowRowAt(3, 4), ListRow({"CARDS.FIC"}).substr(1, 78));
-  EXPECT_EQ(s.shell.dirShown, 'N');
+  EXPECT_EQ(s.shell.dirShown, YesNo::kNo);
   EXPECT_TRUE(WindowBlank());
 }
 
@@ -303,8 +303,8 @@ void OpenAs(TestSession& t, int slot, const char* name, char type, int kind, int
             const std::string& bytes) {
   t.files.PutFile(name, bytes);
   FileSlot& f = t.session.storage.slots[slot];
-  f.status = 'O';
-  f.fileType = type;
+  f.status = SlotStatus::kOpen;
+  f.fileType = static_cast<FileType>(type);
   f.textKind = static_cast<int16_t>(kind);
   f.recordLength = static_cast<int16_t>(recordLength);
   f.sourceHandle = t.files.Open(name);
@@ -373,8 +373,8 @@ TEST_F(FilesUtilitiesTest, InfoCutsItsTextAt80Columns) {
   InitialiseState(huge);
   files.PutFile("HUGE.TXT", "x");
   FileSlot& f = huge.storage.slots[0];
-  f.status = 'O';
-  f.fileType = 'F';
+  f.status = SlotStatus::kOpen;
+  f.fileType = FileType::kTextFile;
   f.textKind = 3;
   f.recordLength = 256;
   f.sourceHandle = files.Open("HUGE.TXT");

@@ -43,7 +43,7 @@ void WindowCommands(Session& s) {
 void ModifyCommands(Session& s) {
   int slot = ChooseCommandFile(s, ModifyFileMenu);
   if (slot < 0) return;
-  if (s.storage.slots[slot].fileType == 'F') {
+  if (s.storage.slots[slot].fileType == FileType::kTextFile) {
     ShowMenuRowsMessage(s, "Only Fich file can be modified!  ");
     return;
   }
@@ -54,22 +54,22 @@ void ModifyCommands(Session& s) {
     switch (answer) {
       case 'A':
         highlight = 0;
-        AddRecords(s, 'M', slot);
+        AddRecords(s, AddMode::kEdit, slot);
         break;
       case 'E':
         highlight = 1;
-        EditRecordCommand(s, 'M', slot);
+        EditRecordCommand(s, EditMode::kAskNumber, slot);
         break;
       case 'I':
         highlight = 2;
         break;
       case 'C':
         highlight = 3;
-        TransferWithinFile(s, 'C', slot);
+        TransferWithinFile(s, TransferOperation::kCopy, slot);
         break;
       case 'M':
         highlight = 4;
-        TransferWithinFile(s, 'M', slot);
+        TransferWithinFile(s, TransferOperation::kMove, slot);
         break;
       case 'D':
         highlight = 5;
@@ -96,7 +96,8 @@ void FilesCommands(Session& s) {
     }
     if (answer == 'I') ShowFileInfo(s);
     if (answer == 'O') OpenCommand(s);
-    if (answer == 'C' || answer == 'M') TransferBetweenFiles(s, static_cast<char>(answer));
+    if (answer == 'C' || answer == 'M')
+      TransferBetweenFiles(s, static_cast<TransferOperation>(answer));
     return;
   }
 }
@@ -110,7 +111,7 @@ void PrintCommands(Session& s) {
     }
     if (answer == 'P') {
       int slot = ChooseCommandFile(s, PrintFileMenu);
-      if (slot >= 0 && s.storage.slots[slot].fileType == 'F') {
+      if (slot >= 0 && s.storage.slots[slot].fileType == FileType::kTextFile) {
         ShowMenuRowsMessage(s, "Only Fich file can be printed!  ");
       } else if (slot >= 0) {
         PrintRecordRange(s, slot);
@@ -140,7 +141,7 @@ int ChooseCommandFile(Session& s, int (*fileMenu)(Session&)) {
     if (k == kKeyEsc) return -1;
   }
   int slot = k == 'T' ? 2 : k == 'S' ? 1 : 0;
-  if (s.storage.slots[slot].status != 'O') {
+  if (s.storage.slots[slot].status != SlotStatus::kOpen) {
     ShowFileNotOpened(s);
     return -1;
   }
@@ -152,7 +153,7 @@ void OpenCommand(Session& s) {
   if (OpenFileLetter(s) != 0) {
     int firstFree = 0;
     for (int slot = kSlotCount - 1; slot >= 0; --slot) {
-      if (s.storage.slots[slot].status != 'O') firstFree = slot;
+      if (s.storage.slots[slot].status != SlotStatus::kOpen) firstFree = slot;
     }
     answer = OpenMenu(s, firstFree);
   }
@@ -166,8 +167,8 @@ void OpenCommand(Session& s) {
   } else if (answer == 'O') {
     OutputFileCommand(s);
   }
-  if (s.shell.dirShown == 'Y') {
-    s.shell.dirShown = 'N';
+  if (s.shell.dirShown == YesNo::kYes) {
+    s.shell.dirShown = YesNo::kNo;
     ClearWindow(s, 0);
     for (int w = 1; w <= s.windows.windowCount; ++w) DrawWindowFrame(s, 1, w);
   }
@@ -179,8 +180,8 @@ void MainLoop(Session& s) {
     switch (answer) {
       case 'S':
         s.shell.mainHighlight = 0;
-        s.shell.searchOrigin = 'M';
-        SearchCommand(s, 0, 'G');
+        s.shell.searchOrigin = SearchOrigin::kMainMenu;
+        SearchCommand(s, 0, SearchScope::kChosenFiles);
         break;
       case 'W':
         s.shell.mainHighlight = 1;
@@ -215,7 +216,7 @@ void RunFich(Session& s) {
   // From here on a key read that brings no key closes the files first,
   // and the browse menu's Edit reaches the editor.
   s.endProgram = EndProgram;
-  s.editRecord = EditRecordCommand;
+  s.editRecord = EditCurrentRecord;
   StartUp(s);
   MainLoop(s);
 }

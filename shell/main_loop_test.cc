@@ -41,8 +41,8 @@ class MainLoopTest : public ::testing::Test {
 
   void OpenSlot(int slot, const char* name, char type = 'T') {
     FileSlot& f = t.session.storage.slots[slot];
-    f.status = 'O';
-    f.fileType = type;
+    f.status = SlotStatus::kOpen;
+    f.fileType = static_cast<FileType>(type);
     std::strcpy(f.fileName, name);
     RefreshFileFields(t.session);
   }
@@ -176,7 +176,7 @@ TEST_F(MainLoopTest, OpenMenuStartsOnTheFirstFreeSlot) {
     InitialiseState(fresh.session);
     for (const char* p = c.open; *p; ++p) {
       FileSlot& f = fresh.session.storage.slots[*p == 'P' ? 0 : *p == 'S' ? 1 : 2];
-      f.status = 'O';
+      f.status = SlotStatus::kOpen;
       std::strcpy(f.fileName, "X.FIC");
     }
     RefreshFileFields(fresh.session);
@@ -211,7 +211,7 @@ TEST_F(MainLoopTest, WindowMenuComesBackAfterItsCommands) {
 TEST_F(MainLoopTest, StartupScriptDrivesTheMenusThenHandsOver) {
   t.files.PutFile("autofich", std::string("WC\x1a", 3));
   ProgramEnded end = Run(" ");
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
   // Back on the main bar after Window, Clear, now asking the keyboard.
   EXPECT_EQ(DumpRow(end.screen, 1), Padded("Search  Window  Modify  Files  Print  Exit"));
   EXPECT_EQ(DumpAttr(end.screen, 1, 8), 0x20);
@@ -228,7 +228,7 @@ TEST_F(MainLoopTest, EmptyStartupScriptIsReported) {
   t.files.PutFile("AUTOFICH", "");
   ProgramEnded end = Run(" ");
   EXPECT_EQ(DumpRow(end.screen, 2), Padded("Fich file is empty!  Press <enter> to continue "));
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
 }
 
 }  // namespace

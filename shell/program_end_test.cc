@@ -50,7 +50,7 @@ TEST(ProgramEndTest, EveryFileASlotHoldsIsClosedOpenOrNot) {
   // Slot 0 open; slot 1 holds its text file and index with its Open cut
   // short at a question, so it is not marked open.
   FileSlot* slots = t.session.storage.slots;
-  slots[0].status = 'O';
+  slots[0].status = SlotStatus::kOpen;
   slots[0].sourceHandle = t.files.Open("LIST.fic");
   slots[1].sourceHandle = t.files.Open("NOTES.TXT");
   slots[1].indexHandle = t.files.Open("NOTES.map");

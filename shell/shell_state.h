@@ -2,19 +2,28 @@
 // customisation byte.
 #pragma once
 
+#include "console/console_state.h"
+
 #ifndef FICH_CUSTOM_MODE
 #define FICH_CUSTOM_MODE 'N'
 #endif
 
 namespace fich {
 
+// Who started the search under way: its browse menu refuses Edit when the
+// record editor did.
+enum class SearchOrigin : char {
+  kMainMenu = 'M',
+  kEditor = 'E',
+};
+
 struct ShellState {
   int mainHighlight = 3;  // Files
   int modifyHighlight = 0;
   // One byte of configuration, stored as the first of eleven.
   char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
-  char searchOrigin = 'M';
-  char dirShown = 'N';
+  SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
+  YesNo dirShown = YesNo::kNo;
 };
 
 }  // namespace fich

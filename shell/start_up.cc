@@ -45,7 +45,7 @@ void ReadStartupScript(Session& s) {
     if (n > 0) {
       a.length = static_cast<int>(n);
       a.position = 0;
-      a.active = 'Y';
+      a.active = YesNo::kYes;
     }
   }
   files.Close(h);

@@ -26,7 +26,7 @@ class StartupScriptTest : public ::testing::Test {
 TEST_F(StartupScriptTest, AnswersMenusAndFieldsInTurn) {
   t.files.PutFile("AUTOFICH", std::string("FOCARDS\0x\x1a", 10));
   ReadStartupScript(t.session);
-  ASSERT_EQ(t.session.autoInput.active, 'Y');
+  ASSERT_EQ(t.session.autoInput.active, YesNo::kYes);
   EXPECT_EQ(Menu(t.session.menus.mainBar), 'F');
   EXPECT_EQ(Menu(t.session.menus.files), 'O');
   char descriptor[] = "CNMBT     MYYYY                      ";
@@ -62,14 +62,14 @@ TEST_F(StartupScriptTest, AFieldAskedAgainReadsTheKeyboardUntilAMenuAnswer) {
   EXPECT_EQ(Menu(t.session.menus.mainBar), 'S');
   EXPECT_EQ(InputField(t.session, 13, descriptor, key), 13);
   EXPECT_STREQ(key, "xyz");
-  EXPECT_EQ(t.session.autoInput.active, 'Y');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kYes);
 }
 
 TEST_F(StartupScriptTest, AReadOnlyScriptIsRead) {
   t.files.PutFile("AUTOFICH", "FO");
   t.files.SetReadOnly("AUTOFICH");
   ReadStartupScript(t.session);
-  EXPECT_EQ(t.session.autoInput.active, 'Y');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kYes);
   EXPECT_EQ(t.session.autoInput.length, 2);
   EXPECT_TRUE(t.files.OpenHandles().empty());
 }
@@ -82,12 +82,12 @@ TEST_F(StartupScriptTest, OnlyTheFirst80BytesCount) {
 
 TEST_F(StartupScriptTest, AMissingOrUnreadableScriptIsIgnoredSilently) {
   ReadStartupScript(t.session);
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
 
   t.files.PutFile("AUTOFICH", "FO");
   t.files.FailAfter(testing::FileOp::kRead, 0, FileError::kIo);
   ReadStartupScript(t.session);
-  EXPECT_EQ(t.session.autoInput.active, 'N');
+  EXPECT_EQ(t.session.autoInput.active, YesNo::kNo);
   EXPECT_TRUE(t.files.OpenHandles().empty());
   EXPECT_EQ(t.Row(2), std::string(80, ' '));
 }

@@ -33,7 +33,7 @@ bool ReadNumber(const char* answer, int* number) { return std::sscanf(answer, "%
 
 // The user declined or gave up: the slot stays closed without a name.
 int GiveUp(FileSlot& f) {
-  f.status = 'C';
+  f.status = SlotStatus::kClosed;
   f.fileName[0] = 0;
   return kKeyEsc;
 }
@@ -123,7 +123,7 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   if (IndexOnDiskIsAnotherFiles(s, slot)) {
     ShowAnotherFilesIndex(s, slot);
     s.storage.storageError = kIndexUnusable;
-    f.status = 0;
+    f.status = SlotStatus::kNone;
     return 0;
   }
   // The Open flow builds over a missing or empty source file, and the
@@ -132,12 +132,12 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   const bool sourceWasThere = FileIsThere(files, f.fileName);
   const bool indexWasThere = FileIsThere(files, indexName);
   if (CreateSourceFile(s, slot) == 0) return 0;
-  int built = OpenIndexFile(s, 'B', slot);
+  int built = OpenIndexFile(s, IndexOpen::kBuild, slot);
   if (built == 1) {
     // A new card file's headers carry no text-file kind, whatever the slot
     // held before.
-    f.fileType = 'T';
-    built = WriteHeaders(s, 'B', slot, image);
+    f.fileType = FileType::kTextCard;
+    built = WriteHeaders(s, HeadersToWrite::kBoth, slot, image);
   }
   if (built == 1) {
     // Headers that did not reach the disk count as not written.
@@ -155,7 +155,7 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   // The pair holds no record yet, so nothing of it is worth keeping.
   UndoCreatedFile(files, &f.indexHandle, indexName, indexWasThere);
   UndoCreatedFile(files, &f.sourceHandle, f.fileName, sourceWasThere);
-  f.status = 0;
+  f.status = SlotStatus::kNone;
   return 0;
 }
 
@@ -188,7 +188,7 @@ int CreateSourceFile(Session& s, int slot) {
     WaitForEnter(s);
   }
   f.sourceHandle = kNoHandle;
-  f.status = 0;
+  f.status = SlotStatus::kNone;
   s.storage.storageError = kSourceUnusable;
   return 0;
 }

@@ -127,17 +127,17 @@ TEST_F(CardCreateTest, DecliningLeavesTheSlotClosedAndCreatesNothing) {
     InitialiseState(fresh.session);
     FileSlot& f = fresh.session.storage.slots[0];
     std::strcpy(f.fileName, "CARDS.fic");
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
     fresh.keys.Add(keys);
     EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 27);
-    EXPECT_EQ(f.status, 'C');
+    EXPECT_EQ(f.status, SlotStatus::kClosed);
     EXPECT_EQ(f.fileName[0], 0);
     EXPECT_TRUE(fresh.files.FileNames().empty());
   }
 }
 
 TEST_F(CardCreateTest, ANewCardFileCarriesNoTextKind) {
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().textKind = 3;
   Slot().blockEnd = 10;
   ASSERT_EQ(Create("y256\r\r"), 1);
@@ -191,7 +191,7 @@ TEST_F(CardCreateTest, FailuresAreReportedAndLeaveNoFileOpen) {
     fresh.keys.RecordScreens(true);
     EXPECT_EQ(CreateCardFile(fresh.session, 0, image), 0);
     EXPECT_EQ(fresh.keys.remaining(), 0u);
-    EXPECT_EQ(fresh.session.storage.slots[0].status, 0);
+    EXPECT_EQ(fresh.session.storage.slots[0].status, SlotStatus::kNone);
     EXPECT_EQ(fresh.session.storage.storageError, c.storageError);
     EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).rfind(c.message, 0), 0u)
         << DumpRow(fresh.keys.screens().back(), 2);

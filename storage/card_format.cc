@@ -168,7 +168,7 @@ void ShowAnotherFilesIndex(Session& s, int slot) {
   WaitForEnter(s);
 }
 
-int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
+int WriteHeaders(Session& s, HeadersToWrite which, int slot, uint8_t* image) {
   const FileSlot& f = s.storage.slots[slot];
   std::memset(image, 0, kHeaderImageSize);
   std::memcpy(image + 80, f.fileName, strnlen(f.fileName, 15));
@@ -183,11 +183,11 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
   image[50] = 'M';
   image[51] = 0;
   image[52] = static_cast<uint8_t>(f.rightMargin);
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     image[25] = static_cast<uint8_t>('0' + f.textKind);
     image[26] = static_cast<uint8_t>(f.blockEnd);
   }
-  if (which == 'S' || which == 'B') {
+  if (which == HeadersToWrite::kSource || which == HeadersToWrite::kBoth) {
     std::memcpy(image, kSourceMagic, kMagicSize);
     std::memcpy(image + 20, "Text", 4);
     if (!WriteHeaderBytes(s, f.sourceHandle, image, kSourceHeaderSize)) {
@@ -196,7 +196,7 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
       return 0;
     }
   }
-  if (which == 'M' || which == 'B') {
+  if (which == HeadersToWrite::kIndex || which == HeadersToWrite::kBoth) {
     std::memcpy(image, kIndexMagic, kMagicSize);
     if (!WriteHeaderBytes(s, f.indexHandle, image, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "ERROR in storing index file header!  ");
@@ -207,18 +207,18 @@ int WriteHeaders(Session& s, char which, int slot, uint8_t* image) {
   return 1;
 }
 
-int ReadHeaders(Session& s, int slot, char which) {
+int ReadHeaders(Session& s, int slot, HeadersToRead which) {
   FileSlot& f = s.storage.slots[slot];
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
   s.storage.storageError = kStorageOk;
-  if (which != 'S') {
+  if (which != HeadersToRead::kSource) {
     // The whole index header, the name it keeps in its second half too.
     if (!ReadHeaderBytes(s, f.indexHandle, kIndexHeaderSize)) {
       ShowHeaderMessage(s, "Error reading index header.  ");
       s.storage.storageError = kTransferFailed;
       return 0;
     }
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       // A kind digit that is not 1-3 is read as plain ASCII, so that the
       // translation table is never indexed out of its rows.
       int kind = b[kIndexKindAt] - '0';
@@ -231,18 +231,19 @@ int ReadHeaders(Session& s, int slot, char which) {
       return 0;
     }
   }
-  if (which != 'I') {
+  if (which != HeadersToRead::kIndex) {
     if (!ReadHeaderBytes(s, f.sourceHandle, kSourceHeaderSize)) {
       ShowHeaderMessage(s, "Error reading source header.  ");
       s.storage.storageError = kTransferFailed;
       return 0;
     }
-    f.fileType = std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<char>(b[20]) : 'F';
+    f.fileType =
+        std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<FileType>(b[20]) : FileType::kTextFile;
     // Where record 1 lies follows from the kind alone, so the two never
     // disagree, whatever the slot held before.
-    f.recordBase = static_cast<int16_t>(f.fileType == 'F' ? 0 : kSourceHeaderSize);
+    f.recordBase = static_cast<int16_t>(f.fileType == FileType::kTextFile ? 0 : kSourceHeaderSize);
     int length = ParseRecordLength(b);
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       f.recordLength = kTextBlockSize;
     } else if (length < kMinRecordLength || length > kMaxRecordLength) {
       // No division or buffer may ever see such a length.
@@ -277,7 +278,7 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
     p2 = 10 * p1;
     p1 = 10 * m;
   };
-  if (f.fileType != 'F') {
+  if (f.fileType != FileType::kTextFile) {
     for (int i = 0; i < kMappedCardBytes && text[i] != 0; ++i) mark(text[i]);
     return;
   }

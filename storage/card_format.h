@@ -89,19 +89,32 @@ bool IndexOnDiskIsAnotherFiles(Session& s, int slot);
 // row 2 and waits for Enter.
 void ShowAnotherFilesIndex(Session& s, int slot);
 
-// Writes the source header ('S'), the index header ('M') or both ('B',
-// source first) of `slot` using `image` (kHeaderImageSize bytes) as work
-// area. 1 on success; 0 after the message, with storageError 5.
-int WriteHeaders(Session& s, char which, int slot, uint8_t* image);
+// The headers WriteHeaders writes.
+enum class HeadersToWrite : char {
+  kSource = 'S',
+  kIndex = 'M',
+  kBoth = 'B',  // the source header first
+};
 
-// Reads the source header ('S'), the index header ('I', all 512 bytes) or
-// both (any other letter: index, then source) of `slot` into the record
-// buffer and sets the
+// Writes the headers `which` names of `slot` using `image`
+// (kHeaderImageSize bytes) as work area. 1 on success; 0 after the
+// message, with storageError 5.
+int WriteHeaders(Session& s, HeadersToWrite which, int slot, uint8_t* image);
+
+// The headers ReadHeaders reads; any other value reads both.
+enum class HeadersToRead : char {
+  kSource = 'S',
+  kIndex = 'I',  // all 512 bytes
+  kBoth = 'B',   // the index header, then the source header
+};
+
+// Reads the headers `which` names of `slot` into the record buffer and
+// sets the
 // slot's fileType, recordBase, recordLength, margins and, for a text file,
 // textKind and blockEnd. 1 on success; 0 after the message, with
 // storageError 3 (a read failed), 4 (not a version 1.0 index) or
 // kBadRecordLength.
-int ReadHeaders(Session& s, int slot, char which);
+int ReadHeaders(Session& s, int slot, HeadersToRead which);
 
 // Sets bit mapBitMask[j] in the words of `sector` (256 little-endian words)
 // for every trigram of `text`, scanned as the slot's file kind requires.

@@ -38,7 +38,7 @@ class CardFormatTest : public ::testing::Test {
     std::strcpy(f.fileName, "CARDS.fic");
     f.recordLength = static_cast<int16_t>(recordLength);
     f.rightMargin = static_cast<int16_t>(rightMargin);
-    f.fileType = 'T';
+    f.fileType = FileType::kTextCard;
     f.sourceHandle = t.files.Create("CARDS.fic");
     f.indexHandle = t.files.Create("CARDS.map");
   }
@@ -124,7 +124,7 @@ TEST_F(CardFormatTest, TheFirst1025CharactersOfACardAreMapped) {
 
 TEST_F(CardFormatTest, TextBlocksRunOnToTheEndOfBlockCharacter) {
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = '~';
   // A '~' within the first 257 bytes is text; the next one ends the scan.
   std::string text(512, ' ');
@@ -143,7 +143,7 @@ TEST_F(CardFormatTest, TheEndOfBlockCharacterThatEndsTheScanIsMapped) {
   // The block that runs past byte 256 ends with its end-of-block character,
   // which the search matches as part of the block; nothing after it counts.
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = '~';
   std::string text(512, ' ');
   text.replace(300, 9, "the end~x");
@@ -158,7 +158,7 @@ TEST_F(CardFormatTest, TheEndOfBlockCharacterThatEndsTheScanIsMapped) {
 
 TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
   MakeCardSlot();
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().blockEnd = 13;
   std::string text = "hell\xef";
   text.resize(512, ' ');
@@ -172,7 +172,7 @@ TEST_F(CardFormatTest, TextFileBytesAreMappedWithoutTheirHighBit) {
 
 TEST_F(CardFormatTest, HeadersOfANewCardFile) {
   MakeCardSlot(256, 76);
-  ASSERT_EQ(WriteHeaders(t.session, 'B', 0, image), 1);
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kBoth, 0, image), 1);
   std::string expected = Header("Fich Source V1.0");
   expected.replace(20, 4, "Text");
   expected.replace(30, 5, "  256");
@@ -188,11 +188,11 @@ TEST_F(CardFormatTest, HeadersOfANewCardFile) {
 
   // The index header alone has no "Text"; a text file's has its kind and
   // end-of-block character.
-  Slot().fileType = 'F';
+  Slot().fileType = FileType::kTextFile;
   Slot().textKind = 3;
   Slot().blockEnd = 10;
   Slot().recordLength = 4800;
-  ASSERT_EQ(WriteHeaders(t.session, 'M', 0, image), 1);
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kIndex, 0, image), 1);
   std::string alone = t.files.FileContents("CARDS.map");
   EXPECT_EQ(alone.substr(20, 4), std::string(4, '\0'));
   EXPECT_EQ(alone.substr(25, 2), "3\n");
@@ -229,7 +229,7 @@ TEST_F(CardFormatTest, HeaderWriteFailuresAreReported) {
     }
     fresh.keys.Add("\r");
     fresh.keys.RecordScreens(true);
-    EXPECT_EQ(WriteHeaders(fresh.session, 'B', 0, image), 0);
+    EXPECT_EQ(WriteHeaders(fresh.session, HeadersToWrite::kBoth, 0, image), 0);
     EXPECT_EQ(fresh.session.storage.storageError, 5);
     EXPECT_EQ(testing::DumpRow(fresh.keys.screens()[0], 2).substr(0, strlen(c.message)), c.message);
     EXPECT_EQ(fresh.files.FileContents("X.map").size(), c.indexSize);
@@ -263,10 +263,10 @@ TEST_F(CardFormatTest, ReadingHeadersBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("H.fic", c.source);
-    Slot().fileType = 0;
+    Slot().fileType = FileType::kNone;
     Slot().sourceHandle = t.files.Open("H.fic");
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 1);
-    EXPECT_EQ(Slot().fileType, c.fileType);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kSource), 1);
+    EXPECT_EQ(Slot().fileType, static_cast<FileType>(c.fileType));
     EXPECT_EQ(Slot().recordLength, c.recordLength);
     EXPECT_EQ(Slot().rightMargin, c.rightMargin);
     EXPECT_EQ(Slot().workMargin, c.rightMargin);
@@ -284,7 +284,7 @@ TEST_F(CardFormatTest, CardFilesWithoutAUsableRecordLengthAreRefused) {
     Slot().sourceHandle = t.files.Open("H.fic");
     t.keys.Add("\r");
     t.keys.RecordScreens(true);
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'S'), 0);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kSource), 0);
     EXPECT_EQ(t.session.storage.storageError, kBadRecordLength);
     EXPECT_EQ(testing::DumpRow(t.keys.screens().back(), 2),
               "Invalid record length in source header!  Press <enter> to continue " +
@@ -317,10 +317,10 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("H.map", c.index);
-    Slot().fileType = 'F';
+    Slot().fileType = FileType::kTextFile;
     Slot().indexHandle = t.files.Open("H.map");
     if (c.result == 0) t.keys.Add("\r");
-    EXPECT_EQ(ReadHeaders(t.session, 0, 'I'), c.result);
+    EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kIndex), c.result);
     EXPECT_EQ(t.session.storage.storageError, c.storageError);
     if (c.name == std::string("version 1.0")) {
       EXPECT_EQ(Slot().textKind, 2);
@@ -334,7 +334,7 @@ TEST_F(CardFormatTest, IndexHeaderVersionAndTextKind) {
   Slot().indexHandle = t.files.Open("H.map");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kIo);
   t.keys.Add("\r");
-  EXPECT_EQ(ReadHeaders(t.session, 0, 'B'), 0);
+  EXPECT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kBoth), 0);
   EXPECT_EQ(t.session.storage.storageError, 3);
 }
 
@@ -370,7 +370,7 @@ TEST_F(CardFormatTest, EveryByteIsMarkedAsThePlainDefinitionSays) {
   const std::vector<Case> cases = {{'T', 13}, {'F', 13}, {'F', 10}, {'F', 0x8D}, {'F', 'x'}};
   for (const Case& c : cases) {
     MakeCardSlot();
-    Slot().fileType = c.fileType;
+    Slot().fileType = static_cast<FileType>(c.fileType);
     Slot().blockEnd = static_cast<int16_t>(c.blockEnd);
     uint32_t x = 99;
     for (int round = 0; round < 200; ++round) {

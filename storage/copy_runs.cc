@@ -523,14 +523,15 @@ void CopyRange(Session& s, const Transfer& t) {
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
   const int slots[] = {t.destination, t.source};
-  const char marks[] = {st.slots[t.destination].indexMark, st.slots[t.source].indexMark};
+  const IndexMark marks[] = {st.slots[t.destination].indexMark, st.slots[t.source].indexMark};
   CopyRun run = MakeCopyRun(s, t);
   const bool ended = CopyAndEmpty(s, t, run);
   if (!t.move && run.cut > 0) ShowRowTwoMessage(s, "Records cut short: %ld  ", run.cut);
   if (ended && run.overcome[0] != 0) ShowRowTwoMessage(s, "%s", run.overcome);
   for (int k = 0; k < 2; ++k) {
     const FileSlot& f = st.slots[slots[k]];
-    if ((k == 0 || slots[1] != slots[0]) && f.indexMark == 'K' && marks[k] != 'K') {
+    if ((k == 0 || slots[1] != slots[0]) && f.indexMark == IndexMark::kKept &&
+        marks[k] != IndexMark::kKept) {
       ShowRowTwoMessage(s, "Index of %c[%.*s] must be built again!  ", SlotLetter(slots[k]),
                         kSlotTagNameChars, f.fileName);
     }

@@ -52,8 +52,9 @@ TEST(CopyRunsTest, RecordsTooLongForTheDestination) {
     SCOPED_TRACE(c.name);
     Bench b;
     ASSERT_NO_FATAL_FAILURE(b.Open(first, {"s"}, 100, 32));
-    b.Run(std::string("PS1\r3\r2\r") + std::string(c.messages.size(), '\r'),
-          [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    b.Run(std::string("PS1\r3\r2\r") + std::string(c.messages.size(), '\r'), [&](Session& x) {
+      TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
+    });
     const std::vector<std::string> target = {"s", "short one", longText.substr(0, 32),
                                              "short three"};
     EXPECT_EQ(b.Records("S.fic", 32), target);
@@ -194,8 +195,9 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
     ASSERT_NO_FATAL_FAILURE(OpenWornCardFile(b.s, 100, s14, 6));
     ShowFilesLine(b.s);
     c.arrange(files);
-    b.Run(std::string("PS1\r3\r15\r") + std::string(c.messages.size(), '\r'),
-          [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    b.Run(std::string("PS1\r3\r15\r") + std::string(c.messages.size(), '\r'), [&](Session& x) {
+      TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
+    });
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
     files.ClearFaults();
     const std::vector<std::string> p = b.Records("P.fic");
@@ -270,9 +272,9 @@ TEST(CopyRunsTest, LargeRangesAreCopiedAsRecordByRecordCopies) {
                              std::to_string(c.at) + "\r" + std::string(c.messages.size(), '\r');
     b.Run(c.withinFile ? keys : "PS" + keys, [&](Session& x) {
       if (c.withinFile) {
-        TransferWithinFile(x, c.operation, 0);
+        TransferWithinFile(x, static_cast<TransferOperation>(c.operation), 0);
       } else {
-        TransferBetweenFiles(x, c.operation);
+        TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
       }
     });
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
@@ -367,9 +369,9 @@ TEST(CopyRunsTest, AWriteCutShortInATransferLosesNoRecordAndTells) {
       b.t.keys.Add((c.withinFile ? keys : "PS" + keys) + std::string(10, '\r'));
       const testing::ProgramEnded end = b.t.RunUntilEnd([&](Session& x) {
         if (c.withinFile) {
-          TransferWithinFile(x, c.operation, 0);
+          TransferWithinFile(x, static_cast<TransferOperation>(c.operation), 0);
         } else {
-          TransferBetweenFiles(x, c.operation);
+          TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
         }
       });
       EXPECT_EQ(end.status, -1);
@@ -440,7 +442,7 @@ TEST(CopyRunsTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
   files.bad = "S.fic";
   files.badByte = 256 + 100 * 6 + 3;
   files.dropping = true;
-  b.Run("PS1\r3\r6\r\r\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+  b.Run("PS1\r3\r6\r\r\r", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kMove); });
   EXPECT_EQ(b.WaitRows(), AtWaits({"Record 7 did not read back as written!  ",
                                    "Move stopped at record 2: none emptied!  "}));
   EXPECT_EQ(RecordsOf(files.FileContents("P.fic"), 100), kP);

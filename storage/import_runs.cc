@@ -222,7 +222,8 @@ int GatherPiece(Session& s, AppendRun& run, int n) {
   const FileSlot& f = st.slots[run.slot];
   st.recordBuffer[n] = 0;
   if (run.count == run.capacity && WriteAppendRun(s, run) == 0) return 0;
-  bool held = !f.readOnly && f.fileType != 'F' && (run.count > 0 || BeginAppendRun(s, run));
+  bool held =
+      !f.readOnly && f.fileType != FileType::kTextFile && (run.count > 0 || BeginAppendRun(s, run));
   const int32_t record = run.first + run.count;
   const int64_t group = record / kRecordsPerSector;
   if (held && group >= run.firstGroup + run.groups) held = HoldSector(s, run, group);
@@ -274,7 +275,7 @@ void CutToWholeRecords(Session& s, int slot) {
 // Tells that the index of `slot` must be built again when its header is
 // still marked after the commit: the next Open refuses it.
 void TellIndexToBuild(Session& s, int slot) {
-  if (s.storage.slots[slot].indexMark != 0) {
+  if (s.storage.slots[slot].indexMark != IndexMark::kNone) {
     ShowRowTwoMessage(s, "Index file must be built again!  ");
   }
 }

@@ -103,7 +103,7 @@ TEST(ImportRunsTest, ImportingATextFile) {
     Bench b;
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", c.length, {"kept"}));
     b.OpenText(0, "NOTES.TXT", c.text, c.kind, c.blockEnd);
-    b.Run("PS", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+    b.Run("PS", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kMove); });
     std::vector<std::string> expected = {"kept"};
     expected.insert(expected.end(), c.records.begin(), c.records.end());
     EXPECT_EQ(b.Records("S.fic", c.length), expected);
@@ -171,7 +171,7 @@ TEST(ImportRunsTest, AnImportStopsAtAFailure) {
     b.OpenText(0, "NOTES.TXT", "ab\rcd\ref\r", 1, 13);
     c.arrange(b.t.files);
     b.Run(std::string("PS") + std::string(c.messages.size(), '\r'),
-          [](Session& x) { TransferBetweenFiles(x, 'C'); });
+          [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
     EXPECT_EQ(b.Records("S.fic"), c.records);
   }
@@ -209,7 +209,7 @@ TEST(ImportRunsTest, ALargeImportMakesTheFilesOfRecordByRecordStores) {
   Bench b;
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 40, {"kept"}));
   b.OpenText(0, "NOTES.TXT", text, 1, 13);
-  b.Run("PS", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  b.Run("PS", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
   EXPECT_TRUE(b.WaitRows().empty());
   TestSession reference;
   InitialiseState(reference.session);
@@ -230,7 +230,7 @@ TEST(ImportRunsTest, AnUnreadableByteInABlockStopsTheImportThere) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", 40, {"kept"}));
   b.OpenText(0, "NOTES.TXT", text, 1, 13);
   b.t.files.FailReadsOfByte("NOTES.TXT", bad, FileError::kIo);
-  b.Run("PS\r\r", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  b.Run("PS\r\r", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
   EXPECT_EQ(b.WaitRows(),
             AtWaits({"Error reading file: input/output error  ",
                      "Import stopped at record " + std::to_string(expected.size() + 1) + "!  "}));
@@ -365,7 +365,7 @@ TEST(ImportRunsTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
     told.insert(told.begin() + 1,
                 Padded("Import stopped at record " + std::to_string(stoppedAt) + "!  " + kWait));
     // An index header still marked is refused by the next Open.
-    if (r.s.storage.slots[1].indexMark != 0) {
+    if (r.s.storage.slots[1].indexMark != IndexMark::kNone) {
       told.push_back(Padded(std::string("Index file must be built again!  ") + kWait));
     }
 

@@ -68,7 +68,7 @@ enum class IndexFinding {
 // Whether an index header's kind digit (byte 25) fits the slot's file: a
 // text kind for a text file, none for a card file.
 bool KindFits(const FileSlot& f, uint8_t kindDigit) {
-  return f.fileType == 'F' ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
+  return f.fileType == FileType::kTextFile ? kindDigit >= '1' && kindDigit <= '3' : kindDigit == 0;
 }
 
 // What the date check learnt of the slot's open index.
@@ -91,7 +91,7 @@ IndexDate DateOfIndex(Session& s, int slot) {
   // Record r lies in sector r / 16 + 1.
   const int64_t needed = count > 0 ? count / kRecordsPerSector + 1 : 0;
   if (f.mapSectorCount < needed) return IndexDate::kOutOfDate;
-  if (f.fileType != 'F') return IndexDate::kUpToDate;
+  if (f.fileType != FileType::kTextFile) return IndexDate::kUpToDate;
   const int64_t textTime = files.ModifiedTime(f.sourceHandle);
   const int64_t indexTime = textTime < 0 ? -1 : files.ModifiedTime(f.indexHandle);
   if (indexTime < 0) {
@@ -106,18 +106,18 @@ IndexDate DateOfIndex(Session& s, int slot) {
 // up to date. Every finding but kUsable has been reported.
 IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
   FileSlot& f = s.storage.slots[slot];
-  const int opened = OpenIndexFile(s, 'O', slot);
-  if (opened == 1) ReadHeaders(s, slot, 'I');
+  const int opened = OpenIndexFile(s, IndexOpen::kOpen, slot);
+  if (opened == 1) ReadHeaders(s, slot, HeadersToRead::kIndex);
   const int error = s.storage.storageError;
   if (error == kIndexUnusable || error == kNotVersionOne) return IndexFinding::kUnusable;
   // Its size could not be learnt (reported): it may well be whole.
   if (opened == 0) return IndexFinding::kFailed;
   // Both headers again; a second failure asks for the name.
-  if (ReadHeaders(s, slot, 'I') == 0) return IndexFinding::kFailed;
+  if (ReadHeaders(s, slot, HeadersToRead::kIndex) == 0) return IndexFinding::kFailed;
   // The index header is in the record buffer until the source header's read.
   uint8_t header[kIndexHeaderSize];
   std::memcpy(header, s.storage.recordBuffer, sizeof header);
-  if (ReadHeaders(s, slot, 'S') == 0) return IndexFinding::kFailed;
+  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) return IndexFinding::kFailed;
   if (!KindFits(f, header[kIndexKindAt]) || IsAnotherFilesIndex(s, slot, header)) {
     ShowAnotherFilesIndex(s, slot);
     return IndexFinding::kOtherFile;
@@ -135,7 +135,7 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
 // Leaves the slot's text file open without its index: the search reads
 // every block. Returns 1, the slot being ready.
 int UseTextUnindexed(Session& s, FileSlot& f) {
-  f.notIndexed = 'N';
+  f.notIndexed = IndexUse::kNotUsed;
   f.recordLength = kTextBlockSize;
   if (f.indexHandle != kNoHandle) s.dev.files->Close(f.indexHandle);
   f.indexHandle = kNoHandle;
@@ -152,7 +152,7 @@ int OpenIndexOrOffer(Session& s, int slot) {
     const IndexFinding found = CheckIndex(s, slot, built);
     if (found == IndexFinding::kUsable) return 1;
     if (found == IndexFinding::kFailed) return 0;
-    const bool text = f.fileType == 'F';
+    const bool text = f.fileType == FileType::kTextFile;
     if (found == IndexFinding::kOtherFile && text) {
       // Indexing would destroy the other file's index: the text is read
       // without one. Esc at its kind, or a text that cannot be read, goes
@@ -167,7 +167,7 @@ int OpenIndexOrOffer(Session& s, int slot) {
     PrintText(s, "Index file? (Y/N) ");
     SetCursor(s, 2, 18);
     if (ReadYesNo(s) == 'N') {
-      f.notIndexed = 'N';
+      f.notIndexed = IndexUse::kNotUsed;
       if (!text) {
         ClearRow(s, 2);
         PrintText(s, "Fich files must be indexed!  ");
@@ -264,15 +264,15 @@ int OpenSlotFile(Session& s, int slot) {
   int result = 1;
   for (;;) {
     if (PromptFileName(s, slot) == kKeyEsc) {
-      if (f.status == 'O') CloseSlotFiles(s, slot);
-      f.status = 'C';
+      if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
+      f.status = SlotStatus::kClosed;
       result = kKeyEsc;
       break;
     }
     // The file the slot held goes first, whatever follows. (A round that
     // went back to the name has closed its own files.)
-    if (f.status == 'O') CloseSlotFiles(s, slot);
-    f.notIndexed = 0;
+    if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
+    f.notIndexed = IndexUse::kUsed;
     if (NamesItsOwnIndex(f.fileName)) {
       ClearRow(s, 2);
       PrintText(s, "The .map extension is for index files!  ");
@@ -297,18 +297,18 @@ int OpenSlotFile(Session& s, int slot) {
     if (s.storage.storageError == kUnreadableFile) continue;
     // A header that cannot be read leaves the file's kind unknown, and a
     // record length that no record operation could use stops here too.
-    if (ReadHeaders(s, slot, 'S') == 0) {
+    if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
       CloseSlotFiles(s, slot);
       continue;
     }
     if (OpenIndexOrOffer(s, slot) == 1) {
-      f.status = 'O';
+      f.status = SlotStatus::kOpen;
       break;
     }
     CloseSlotFiles(s, slot);
   }
   ClearMenuRows(s);
-  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  if (f.fileType == FileType::kTextFile) f.recordLength = kTextBlockSize;
   return result;
 }
 
@@ -317,26 +317,26 @@ namespace {
 // OpenWithoutAsking, a card file's index checked only when `cardIndexNeeded`.
 int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.status == 'O') CloseSlotFiles(s, slot);
-  f.status = 'C';
-  f.notIndexed = 0;
+  if (f.status == SlotStatus::kOpen) CloseSlotFiles(s, slot);
+  f.status = SlotStatus::kClosed;
+  f.notIndexed = IndexUse::kUsed;
   if (NamesItsOwnIndex(f.fileName)) {
     ShowOnRow(s, 2, "The .map extension is for index files!  ");
     WaitForEnter(s);
     return 0;
   }
   if (OpenSourceFile(s, slot) == 0) return 0;
-  if (ReadHeaders(s, slot, 'S') == 0) {
+  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
     CloseSlotFiles(s, slot);
     return 0;
   }
-  if (f.fileType != 'F' && !cardIndexNeeded) {
-    f.notIndexed = 'N';
-    f.status = 'O';
+  if (f.fileType != FileType::kTextFile && !cardIndexNeeded) {
+    f.notIndexed = IndexUse::kNotUsed;
+    f.status = SlotStatus::kOpen;
     return 1;
   }
   IndexFinding found = IndexFinding::kUnusable;
-  if (f.fileType == 'F') {
+  if (f.fileType == FileType::kTextFile) {
     // A text file without an index is no failure: it is read through.
     char indexName[kIndexNameSize];
     MakeIndexFileName(f.fileName, indexName);
@@ -349,8 +349,8 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     found = CheckIndex(s, slot, false);
   }
   if (found == IndexFinding::kUsable) {
-    f.status = 'O';
-  } else if (f.fileType == 'F' && found != IndexFinding::kFailed) {
+    f.status = SlotStatus::kOpen;
+  } else if (f.fileType == FileType::kTextFile && found != IndexFinding::kFailed) {
     if (found != IndexFinding::kOutOfDate) {
       const int end = DefaultBlockEnd(s, f, kAsciiText);
       if (end < 0) {
@@ -362,12 +362,12 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
       f.blockEnd = static_cast<int16_t>(end);
     }
     UseTextUnindexed(s, f);
-    f.status = 'O';
+    f.status = SlotStatus::kOpen;
   } else {
     CloseSlotFiles(s, slot);
     return 0;
   }
-  if (f.fileType == 'F') f.recordLength = kTextBlockSize;
+  if (f.fileType == FileType::kTextFile) f.recordLength = kTextBlockSize;
   return 1;
 }
 

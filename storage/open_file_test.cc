@@ -123,7 +123,7 @@ TEST_F(OpenFileTest, NamesAreCompleted) {
     EXPECT_EQ(fresh.keys.remaining(), 0u);
     const FileSlot& f = fresh.session.storage.slots[0];
     EXPECT_STREQ(f.fileName, c.fileName.c_str());
-    EXPECT_EQ(f.status, 'O');
+    EXPECT_EQ(f.status, SlotStatus::kOpen);
     EXPECT_EQ(fresh.files.HandleName(f.sourceHandle), c.fileName);
     EXPECT_EQ(fresh.files.HandleName(f.indexHandle), c.indexName);
   }
@@ -140,7 +140,7 @@ TEST_F(OpenFileTest, TheNamePrompt) {
   // The completed name at row 1 column 26 while the flow goes on; rows 1
   // and 2 are clear at the end.
   EXPECT_EQ(t.Row(1), std::string(80, ' '));
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordLength, 64);
   EXPECT_EQ(Slot().recordBase, 256);
   EXPECT_EQ(Slot().rightMargin, 60);
@@ -153,9 +153,9 @@ TEST_F(OpenFileTest, EscOrNoNameClosesTheSlot) {
     SCOPED_TRACE(keys);
     CardFile("CARDS.fic", "CARDS.map");
     ASSERT_EQ(Open("CARDS\r"), 1);
-    ASSERT_EQ(Slot().status, 'O');
+    ASSERT_EQ(Slot().status, SlotStatus::kOpen);
     EXPECT_EQ(Open(keys), 27);
-    EXPECT_EQ(Slot().status, 'C');
+    EXPECT_EQ(Slot().status, SlotStatus::kClosed);
     EXPECT_TRUE(t.files.OpenHandles().empty());
   }
 }
@@ -168,8 +168,8 @@ TEST_F(OpenFileTest, AMissingSourceIsOfferedToBeBuilt) {
   EXPECT_TRUE(ShownAt(6, "Open Primary file         CARDS.fic ", 1));
   EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 256u);
   EXPECT_EQ(t.files.FileContents("CARDS.map").size(), 512u);
-  EXPECT_EQ(Slot().status, 'O');
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().status, SlotStatus::kOpen);
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordBase, 256);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().mapSectorCount, 0);
@@ -189,7 +189,7 @@ TEST_F(OpenFileTest, AnEmptySourceIsReportedThenOfferedToBeBuilt) {
 
 TEST_F(OpenFileTest, DecliningToBuildCreatesNothing) {
   EXPECT_EQ(Open("CARDS\rn"), 27);
-  EXPECT_EQ(Slot().status, 'C');
+  EXPECT_EQ(Slot().status, SlotStatus::kClosed);
   EXPECT_EQ(Slot().fileName[0], 0);
   EXPECT_TRUE(t.files.FileNames().empty());
   EXPECT_TRUE(t.files.OpenHandles().empty());
@@ -198,7 +198,7 @@ TEST_F(OpenFileTest, DecliningToBuildCreatesNothing) {
 TEST_F(OpenFileTest, AFailedBuildEndsWithZero) {
   t.files.FailAfter(FileOp::kCreate, 0, FileError::kNoSpace);
   EXPECT_EQ(Open("CARDS\ry256\r\r\r"), 0);
-  EXPECT_EQ(Slot().status, 0);
+  EXPECT_EQ(Slot().status, SlotStatus::kNone);
   EXPECT_TRUE(t.files.OpenHandles().empty());
 }
 
@@ -270,7 +270,7 @@ TEST_F(OpenFileTest, AnUnusableIndexIsOfferedToBeRebuilt) {
     EXPECT_EQ(static_cast<uint8_t>(index[512 + 2 * cat + 1]), 0x04);
     EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
     const FileSlot& f = fresh.session.storage.slots[0];
-    EXPECT_EQ(f.status, 'O');
+    EXPECT_EQ(f.status, SlotStatus::kOpen);
     EXPECT_EQ(f.recordLength, 64);
     EXPECT_EQ(f.mapSectorCount, 1);
     EXPECT_EQ(fresh.files.OpenHandles().size(), 2u);
@@ -285,7 +285,7 @@ TEST_F(OpenFileTest, ACardFileMustBeIndexed) {
   EXPECT_TRUE(ShownAt(7, "Index file? (Y/N) "));
   EXPECT_TRUE(ShownAt(8, "Fich files must be indexed!  Press <enter> to continue "));
   EXPECT_TRUE(ShownAt(9, "FILE NAME: "));
-  EXPECT_EQ(Slot().status, 'C');
+  EXPECT_EQ(Slot().status, SlotStatus::kClosed);
   EXPECT_FALSE(t.files.Exists("CARDS.map"));
   EXPECT_TRUE(t.files.OpenHandles().empty());
 }
@@ -324,7 +324,7 @@ TEST_F(OpenFileTest, HeaderReadFailures) {
       EXPECT_EQ(DumpRow(fresh.keys.screens().back(), 2).substr(0, 12), "FILE NAME:  ");
     }
     const FileSlot& f = fresh.session.storage.slots[0];
-    EXPECT_EQ(f.status, c.result == 1 ? 'O' : 'C');
+    EXPECT_EQ(f.status, c.result == 1 ? SlotStatus::kOpen : SlotStatus::kClosed);
     EXPECT_EQ(fresh.files.OpenHandles().size(), c.result == 1 ? 2u : 0u);
   }
 }
@@ -354,9 +354,9 @@ TEST_F(OpenFileTest, ATextFileMayStayUnindexed) {
   t.files.PutFile("NOTES.TXT", text);
   // The index message's wait, N, then the kind and the end of block.
   ASSERT_EQ(Open("NOTES.TXT\r\rn2\r"), 1);
-  EXPECT_EQ(Slot().status, 'O');
-  EXPECT_EQ(Slot().notIndexed, 'N');
-  EXPECT_EQ(Slot().fileType, 'F');
+  EXPECT_EQ(Slot().status, SlotStatus::kOpen);
+  EXPECT_EQ(Slot().notIndexed, IndexUse::kNotUsed);
+  EXPECT_EQ(Slot().fileType, FileType::kTextFile);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().recordBase, 0);
   EXPECT_EQ(Slot().textKind, 2);
@@ -381,12 +381,12 @@ TEST_F(OpenFileTest, AnIndexedTextFileOpensWithoutAQuestion) {
   // A later run opens it as it was described.
   Restart();
   ASSERT_EQ(Open("notes.txt\r"), 1);
-  EXPECT_EQ(Slot().fileType, 'F');
+  EXPECT_EQ(Slot().fileType, FileType::kTextFile);
   EXPECT_EQ(Slot().textKind, 3);
   EXPECT_EQ(Slot().blockEnd, 126);
   EXPECT_EQ(Slot().recordLength, 256);
   EXPECT_EQ(Slot().recordBase, 0);
-  EXPECT_NE(Slot().notIndexed, 'N');
+  EXPECT_NE(Slot().notIndexed, IndexUse::kNotUsed);
   EXPECT_EQ(Slot().mapSectorCount, 1);
   EXPECT_EQ(t.files.FileContents("NOTES.TXT"), text);
 }
@@ -414,7 +414,7 @@ TEST_F(OpenFileTest, ANameThatIsItsOwnIndexIsRefused) {
     EXPECT_EQ(fresh.files.FileContents(name), text);
     EXPECT_EQ(fresh.files.Calls(FileOp::kCreate), 0);
     EXPECT_EQ(fresh.files.Calls(FileOp::kOpen), 0);
-    EXPECT_EQ(fresh.session.storage.slots[0].status, 'C');
+    EXPECT_EQ(fresh.session.storage.slots[0].status, SlotStatus::kClosed);
   }
 }
 
@@ -431,7 +431,7 @@ TEST_F(OpenFileTest, RecordsLieWhereTheNewFilesKindPutsThem) {
   ASSERT_EQ(Open("CARDS\r\rCARDS\r"), 1);
   EXPECT_TRUE(
       ShownAt(static_cast<int>(t.keys.screens().size()) - 7, "Error reading source header.  "));
-  EXPECT_EQ(Slot().fileType, 'T');
+  EXPECT_EQ(Slot().fileType, FileType::kTextCard);
   EXPECT_EQ(Slot().recordBase, 256);
   // So writing record 1 leaves the header alone.
   const std::string before = t.files.FileContents("CARDS.fic");
@@ -450,7 +450,7 @@ TEST_F(OpenFileTest, ReopeningClosesTheOldFilesFirst) {
   ASSERT_EQ(t.files.OpenHandles().size(), 2u);
   // Another name that does not exist, and the build declined.
   EXPECT_EQ(Open("OTHER\rn"), 27);
-  EXPECT_EQ(Slot().status, 'C');
+  EXPECT_EQ(Slot().status, SlotStatus::kClosed);
   EXPECT_TRUE(t.files.OpenHandles().empty());
   // The same name again gets fresh handles, the old ones closed.
   ASSERT_EQ(Open("CARDS\r"), 1);
@@ -573,13 +573,13 @@ TEST_F(OpenFileTest, AnIndexOfAnotherKindIsNotThisFilesIndex) {
     }
     const FileSlot& f = fresh.session.storage.slots[0];
     if (c.result == 1 && textFile) {
-      EXPECT_EQ(f.notIndexed, 'N');
+      EXPECT_EQ(f.notIndexed, IndexUse::kNotUsed);
       EXPECT_EQ(f.indexHandle, kNoHandle);
       EXPECT_EQ(f.textKind, c.keys[2] - '0');
       EXPECT_EQ(f.recordLength, 256);
     }
     if (c.result == 1) {
-      EXPECT_EQ(f.status, 'O');
+      EXPECT_EQ(f.status, SlotStatus::kOpen);
       EXPECT_EQ(fresh.files.OpenHandles().size(), textFile ? 1u : 2u);
     } else {
       EXPECT_TRUE(fresh.files.OpenHandles().empty());
@@ -711,7 +711,7 @@ TEST_F(OpenFileTest, AnIndexKeepsTheNameOfItsFile) {
     const FileSlot& f = fresh.session.storage.slots[0];
     if (c.result == 1) {
       EXPECT_EQ(f.indexHandle != kNoHandle, c.indexed);
-      EXPECT_EQ(f.notIndexed == 'N', !c.indexed);
+      EXPECT_EQ(f.notIndexed == IndexUse::kNotUsed, !c.indexed);
     }
   }
 }
@@ -851,7 +851,7 @@ TEST_F(OpenFileTest, AnOutOfDateIndexIsOfferedToBeBuiltAgain) {
       continue;
     }
     const bool unindexed = c.keys == "\rn";
-    EXPECT_EQ(f.notIndexed == 'N', unindexed);
+    EXPECT_EQ(f.notIndexed == IndexUse::kNotUsed, unindexed);
     EXPECT_EQ(f.indexHandle == kNoHandle, unindexed);
     if (textFile) {
       EXPECT_EQ(f.textKind, 2);
@@ -926,7 +926,7 @@ TEST_F(OpenFileTest, AReadOnlyFileOpensForReading) {
     ASSERT_EQ(OpenSlotFile(x, 0), 1);
     EXPECT_EQ(fresh.keys.remaining(), 0u);
     const FileSlot& f = x.storage.slots[0];
-    EXPECT_EQ(f.status, 'O');
+    EXPECT_EQ(f.status, SlotStatus::kOpen);
     EXPECT_TRUE(f.readOnly);
     EXPECT_EQ(fresh.files.OpenHandles().size(), 2u);
     const std::string sourceName = c.files[0].first;
@@ -1048,15 +1048,15 @@ TEST(OpenWithoutAskingTest, TakesWhatIsThereAndRefusesWhatOpenWouldAsk) {
     }
     EXPECT_EQ(t.files.FileNames(), before);
     if (c.result == 1) {
-      EXPECT_EQ(f.status, 'O');
-      EXPECT_EQ(f.notIndexed, c.notIndexed);
-      if (f.fileType == 'F') {
+      EXPECT_EQ(f.status, SlotStatus::kOpen);
+      EXPECT_EQ(f.notIndexed, static_cast<IndexUse>(c.notIndexed));
+      if (f.fileType == FileType::kTextFile) {
         EXPECT_EQ(f.recordLength, 256);
         EXPECT_EQ(f.textKind, c.textKind);
         EXPECT_EQ(f.blockEnd, c.blockEnd);
       }
     } else {
-      EXPECT_NE(f.status, 'O');
+      EXPECT_NE(f.status, SlotStatus::kOpen);
       EXPECT_TRUE(t.files.OpenHandles().empty());
     }
   }

@@ -39,7 +39,7 @@ void DeleteRecordRange(Session& s, int slot) {
   StorageState& st = s.storage;
   FileSlot& f = st.slots[slot];
   ShowRangeHeading(s, slot, "IN FILE ", " DELETE RECORDS: ");
-  if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
+  if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {

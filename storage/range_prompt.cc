@@ -53,7 +53,7 @@ int ReadRangeField(Session& s, int row, int col, const char* label, int digits, 
 
 }  // namespace
 
-int PromptRecordRange(Session& s, char which, int slot) {
+int PromptRecordRange(Session& s, RangeAsked which, int slot) {
   StorageState& st = s.storage;
   st.storageError = kStorageOk;
   const int32_t count = RecordCount(s, slot);
@@ -69,7 +69,7 @@ int PromptRecordRange(Session& s, char which, int slot) {
   int col = 0;
   GetCursor(s, &row, &col);
   int64_t number = 0;
-  if (which != 'S') {
+  if (which != RangeAsked::kSource) {
     const int code = ReadRangeField(s, row, col, "", digits, &number);
     if (code == kKeyEsc) return code;
     st.rangeAt = number > count ? count + 1 : static_cast<int32_t>(number);

@@ -56,7 +56,8 @@ TEST(RangePromptTest, RangeFieldsReadWholeNumbers) {
     b.s.storage.rangeTo = 0;
     SetCursor(b.s, 1, 10);
     int code = 0;
-    b.Run(c.keys, [&](Session& x) { code = PromptRecordRange(x, c.which, 0); });
+    b.Run(c.keys,
+          [&](Session& x) { code = PromptRecordRange(x, static_cast<RangeAsked>(c.which), 0); });
     EXPECT_EQ(code, 13);
     if (c.which == 'S') {
       EXPECT_EQ(b.s.storage.rangeFrom, c.first);
@@ -95,7 +96,8 @@ TEST(RangePromptTest, RangeFieldsTakeTheDigitsOfTheFilesCount) {
     b.files->PutFile("P.fic", b.files->FileContents("P.fic") + std::string(kCount * 32, '\0'));
     SetCursor(b.s, 1, 10);
     int code = 0;
-    b.Run(c.keys, [&](Session& x) { code = PromptRecordRange(x, c.which, 0); });
+    b.Run(c.keys,
+          [&](Session& x) { code = PromptRecordRange(x, static_cast<RangeAsked>(c.which), 0); });
     EXPECT_EQ(code, 13);
     if (c.which == 'S') {
       EXPECT_EQ(b.s.storage.rangeFrom, c.first);
@@ -112,7 +114,7 @@ TEST(RangePromptTest, AFirstRecordPastTheEndIsNotPresent) {
   ASSERT_NO_FATAL_FAILURE(b.Open(kP));
   ShowRecordCount(b.s, 2, 0, 0);
   SetCursor(b.s, 1, 0);
-  b.Run("6\r\r2\r3\r", [](Session& x) { PromptRecordRange(x, 'S', 0); });
+  b.Run("6\r\r2\r3\r", [](Session& x) { PromptRecordRange(x, RangeAsked::kSource, 0); });
   EXPECT_EQ(b.WaitRows(), AtWaits({"Record not present in file!  "}));
   EXPECT_EQ(b.s.storage.rangeFrom, 2);
   EXPECT_EQ(b.s.storage.rangeTo, 3);
@@ -121,7 +123,7 @@ TEST(RangePromptTest, AFirstRecordPastTheEndIsNotPresent) {
   // Esc at the from field gives 27 and leaves the range as it was.
   SetCursor(b.s, 1, 0);
   int code = 0;
-  b.Run(kEsc, [&](Session& x) { code = PromptRecordRange(x, 'S', 0); });
+  b.Run(kEsc, [&](Session& x) { code = PromptRecordRange(x, RangeAsked::kSource, 0); });
   EXPECT_EQ(code, 27);
   EXPECT_EQ(b.s.storage.rangeFrom, 2);
 }

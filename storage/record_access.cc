@@ -16,7 +16,9 @@ namespace fich {
 namespace {
 
 // Bytes a record read transfers: a text file's block and the one after it.
-int ReadSize(const FileSlot& f) { return f.fileType == 'F' ? kTextReadSize : f.recordLength; }
+int ReadSize(const FileSlot& f) {
+  return f.fileType == FileType::kTextFile ? kTextReadSize : f.recordLength;
+}
 
 // Where the index header holds its version ("1.0"), and the bytes of it
 // that the mark of an index not yet whole zeroes, as a build's placeholder
@@ -39,7 +41,7 @@ bool WriteVersionBytes(Session& s, const FileSlot& f, const uint8_t* bytes) {
 // written (a read-only slot, or a text file): "File is read only!  " on
 // row 2 with the Enter wait, and storageError kReadOnly. True when refused.
 bool RefusedAsReadOnly(Session& s, const FileSlot& f) {
-  if (!f.readOnly && f.fileType != 'F') return false;
+  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
   ClearRow(s, 2);
   PrintText(s, "File is read only!  ");
   WaitForEnter(s);
@@ -70,21 +72,22 @@ void ReportFileFailure(Session& s, const char* what) {
   ClearRow(s, 2);
 }
 
-int OpenIndexFile(Session& s, char mode, int slot) {
+int OpenIndexFile(Session& s, IndexOpen mode, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   if (f.indexHandle != kNoHandle) files.Close(f.indexHandle);
   char name[kIndexNameSize];
   MakeIndexFileName(f.fileName, name);
-  f.indexHandle = mode == 'B' ? files.Create(name) : files.Open(name);
-  if (f.indexHandle == kNoHandle && mode != 'B' && files.LastError() == FileError::kNoPermission) {
+  f.indexHandle = mode == IndexOpen::kBuild ? files.Create(name) : files.Open(name);
+  if (f.indexHandle == kNoHandle && mode != IndexOpen::kBuild &&
+      files.LastError() == FileError::kNoPermission) {
     // A map that may not be written still serves the search; the records
     // it maps are then never written either.
     f.indexHandle = OpenForReadingOnly(s, name);
     if (f.indexHandle != kNoHandle) f.readOnly = true;
   }
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   if (f.indexHandle == kNoHandle) {
     ClearRow(s, 2);
     PrintText(s, "Unable to open index file!  ");
@@ -93,7 +96,7 @@ int OpenIndexFile(Session& s, char mode, int slot) {
     ClearRow(s, 2);
     return 0;
   }
-  if (mode != 'B') {
+  if (mode != IndexOpen::kBuild) {
     const int64_t size = files.Seek(f.indexHandle, 0, SeekOrigin::kEnd);
     if (size < 0) {
       // Not known to be empty: never offered for a rebuild.
@@ -128,7 +131,7 @@ void CloseSlotFiles(Session& s, int slot) {
   f.indexHandle = kNoHandle;
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   // Bytes read ahead from the closed file must not serve a later one.
   SourceReadAhead& a = s.storage.readAhead;
   if (a.slot == slot) {
@@ -143,7 +146,7 @@ int32_t RecordCount(Session& s, int slot) {
   int64_t count = 0;
   if (size < 0) {
     s.storage.storageError = kTransferFailed;
-  } else if (f.fileType == 'F') {
+  } else if (f.fileType == FileType::kTextFile) {
     // The last block counts even when it is not full.
     if (size > 0) count = (size + kTextBlockSize - 1) / kTextBlockSize;
   } else if (size > kSourceHeaderSize && f.recordLength > 0) {
@@ -217,14 +220,14 @@ int AppendRecord(Session& s, int slot) {
     return 0;
   }
   f.currentRecord = count + 1;
-  const bool keptBefore = f.indexMark == 'K';
+  const bool keptBefore = f.indexMark == IndexMark::kKept;
   if (WriteRecord(s, slot) == 0) {
     // A write cut short leaves part of a record at the end: cut back to the
     // whole records, records and map agree again.
     if (s.storage.storageError == kTransferFailed &&
         s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, f.currentRecord)) && !keptBefore &&
-        f.indexMark == 'K') {
-      f.indexMark = 'M';
+        f.indexMark == IndexMark::kKept) {
+      f.indexMark = IndexMark::kMarked;
     }
     return 0;
   }
@@ -307,7 +310,7 @@ int ReadSourceByte(Session& s, int64_t position, int slot) {
     return -1;
   }
   // Only a text file's source is read ahead: the program never writes it.
-  if (position >= 0 && f.fileType == 'F') {
+  if (position >= 0 && f.fileType == FileType::kTextFile) {
     a.slot = slot;
     a.handle = f.sourceHandle;
     a.next = position;
@@ -431,25 +434,27 @@ int CommitSlotWrites(Session& s, int slot) {
       return 0;
     }
   }
-  if (f.indexMark != 'M' && f.indexMark != 'T') return 1;
+  if (f.indexMark != IndexMark::kMarked && f.indexMark != IndexMark::kTried) return 1;
   // Records and map agree on disk now: the header may say so again.
   if (!WriteVersionBytes(s, f, f.versionBytes)) {
     // The header may hold its version now or not: the next write marks it
     // again.
-    f.indexMark = 'T';
+    f.indexMark = IndexMark::kTried;
     ReportFileFailure(s, "Error saving to disk");
     return 0;
   }
-  f.indexMark = 0;
+  f.indexMark = IndexMark::kNone;
   return 1;
 }
 
 bool MarkIndexUnwritten(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  if (f.indexMark == 'M' || f.indexMark == 'K' || f.indexHandle == kNoHandle) return true;
+  if (f.indexMark == IndexMark::kMarked || f.indexMark == IndexMark::kKept ||
+      f.indexHandle == kNoHandle)
+    return true;
   // A mark tried before has the version read already.
-  if (f.indexMark != 'T' &&
+  if (f.indexMark != IndexMark::kTried &&
       (files.Seek(f.indexHandle, kVersionAt, SeekOrigin::kStart) != kVersionAt ||
        files.Read(f.indexHandle, f.versionBytes, kVersionBytes) != kVersionBytes)) {
     s.storage.storageError = kTransferFailed;
@@ -461,18 +466,18 @@ bool MarkIndexUnwritten(Session& s, int slot) {
   marked[kMinorByte] = 0;
   // Once tried, the write may have reached the file: the commit puts the
   // version back, and the next write tries the mark again.
-  f.indexMark = 'T';
+  f.indexMark = IndexMark::kTried;
   if (!WriteVersionBytes(s, f, marked)) {
     s.storage.storageError = kTransferFailed;
     return false;
   }
-  f.indexMark = 'M';
+  f.indexMark = IndexMark::kMarked;
   return true;
 }
 
 void KeepIndexMark(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
-  if (f.indexMark == 'M') f.indexMark = 'K';
+  if (f.indexMark == IndexMark::kMarked) f.indexMark = IndexMark::kKept;
 }
 
 }  // namespace fich

@@ -12,13 +12,19 @@ namespace fich {
 
 struct Session;
 
-// Opens ('O') or creates ('B') the index file of `slot`. Mode 'O' opens it
-// for reading only, and marks the slot read only, when the host refuses to
-// let it be written. 1 on success; 0 with storageError 1 after "Unable to
-// open index file!  " or (mode 'O') "Index file is empty!! ", or (mode 'O')
-// with storageError 3 after "Error reading index file: " and the reason
-// when its size cannot be learnt.
-int OpenIndexFile(Session& s, char mode, int slot);
+// How OpenIndexFile reaches the index file.
+enum class IndexOpen : char {
+  kOpen = 'O',   // the file there
+  kBuild = 'B',  // created, or emptied when there
+};
+
+// Opens or creates (`mode`) the index file of `slot`. kOpen opens it for
+// reading only, and marks the slot read only, when the host refuses to let
+// it be written. 1 on success; 0 with storageError 1 after "Unable to open
+// index file!  " or (kOpen) "Index file is empty!! ", or (kOpen) with
+// storageError 3 after "Error reading index file: " and the reason when
+// its size cannot be learnt.
+int OpenIndexFile(Session& s, IndexOpen mode, int slot);
 
 // Opens the existing file `name` for reading only, making sure a byte of it
 // can be read (a folder cannot). kNoHandle on failure, with the file

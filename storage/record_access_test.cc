@@ -51,7 +51,7 @@ class RecordAccessTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot();
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.recordLength = 256;
     f.recordBase = 0;
     f.blockEnd = 13;
@@ -245,7 +245,7 @@ TEST_F(RecordAccessTest, TransferFailuresAreReportedAndStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.PutFile("CARDS.map", index);
-    Slot().indexMark = 0;
+    Slot().indexMark = IndexMark::kNone;
     std::memcpy(s.storage.recordBuffer, "dog", 4);
     Slot().currentRecord = 2;
     Slot().mapSector = 1;
@@ -287,7 +287,7 @@ TEST_F(RecordAccessTest, AReadOnlySlotRefusesEveryWrite) {
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"cat", "cat"}));
     FileSlot& f = x.storage.slots[0];
     if (c.textFile) {
-      f.fileType = 'F';
+      f.fileType = FileType::kTextFile;
       f.recordLength = 256;
       f.recordBase = 0;
     } else {
@@ -499,7 +499,7 @@ TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.files.PutFile("CARDS.map", std::string(512 * 3, '\0'));
   t.files.SetReadOnly("CARDS.map");
-  ASSERT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  ASSERT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
   EXPECT_TRUE(Slot().readOnly);
   EXPECT_EQ(Slot().mapSectorCount, 2);
   EXPECT_EQ(t.files.Write(Slot().indexHandle, "x", 1), -1);
@@ -510,7 +510,7 @@ TEST_F(RecordAccessTest, AnIndexThatMayNotBeWrittenOpensForReading) {
   t.keys.RecordScreens(true);
   t.keys.Add("\r");
   t.files.FailAfter(FileOp::kRead, 0, FileError::kNoPermission);
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   ASSERT_FALSE(t.keys.screens().empty());
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
   EXPECT_FALSE(Slot().readOnly);
@@ -521,18 +521,18 @@ TEST_F(RecordAccessTest, IndexFileOpening) {
   std::strcpy(Slot().fileName, "CARDS.fic");
   t.keys.RecordScreens(true);
   t.keys.Add("\r");
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   EXPECT_EQ(s.storage.storageError, 1);
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 28), "Unable to open index file!  ");
 
   t.files.PutFile("cards.MAP", std::string(511, '\0'));
   t.keys.Add("\r");
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 0);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 0);
   EXPECT_EQ(DumpRow(t.keys.screens().back(), 2).substr(0, 22), "Index file is empty!! ");
   EXPECT_TRUE(t.files.OpenHandles().empty());
 
   t.files.PutFile("cards.MAP", std::string(512 * 3 + 100, '\0'));
-  EXPECT_EQ(OpenIndexFile(s, 'O', 0), 1);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kOpen, 0), 1);
   EXPECT_EQ(Slot().mapSectorCount, 2);
   EXPECT_EQ(Slot().mapBase, 512);
 }

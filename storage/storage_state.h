@@ -19,13 +19,47 @@ constexpr int kFileNameSize = 15;  // 14 characters and the NUL
 // or one as long as the host's file names, which the shell may give.
 constexpr int kSlotNameSize = 256;
 
+// A slot's status. Every command treats only kOpen as open.
+enum class SlotStatus : char {
+  kNone = 0,      // after building a new file failed
+  kOpen = 'O',    // its files are open
+  kClosed = 'C',  // the start-up value, and after the user gave up
+};
+
+// What a slot holds: a card file's kind is byte 20 of its source header,
+// and any other byte there is kept as it is.
+enum class FileType : char {
+  kNone = 0,
+  kTextCard = 'T',  // a text card file
+  kDataCard = 'D',  // a data card file
+  kTextFile = 'F',  // a text file that is no card file
+};
+
+// Where the index header's version mark is while a command writes.
+enum class IndexMark : char {
+  kNone = 0,      // as built
+  kMarked = 'M',  // taken off: versionBytes keeps what it was, put back
+                  // when the command's writes are committed
+  kTried = 'T',   // taking it off was tried and failed (or putting it back
+                  // failed)
+  kKept = 'K',    // a map update or a sync failed: it stays off until the
+                  // index is built again
+};
+
+// Whether the search of a slot uses its index.
+enum class IndexUse : char {
+  kUsed = 0,
+  kNotUsed = 'N',  // the user declined to index, or the file opened without
+                   // one: the search reads every record
+};
+
 struct FileSlot {
   char fileName[kSlotNameSize] = {};
-  char status = 'C';     // 'O' open, 'C' closed, 0 after a failed build
-  char fileType = 0;     // 'T' text card file, 'D' data, 'F' foreign text
-  int16_t textKind = 0;  // 'F' only: 1 ASCII, 2 WordStar, 3 WordPerfect
-  int16_t blockEnd = 0;  // 'F' only: the end-of-block character
-  char notIndexed = 0;   // 'N' when the user declined to index
+  SlotStatus status = SlotStatus::kClosed;
+  FileType fileType = FileType::kNone;
+  int16_t textKind = 0;  // kTextFile only: 1 ASCII, 2 WordStar, 3 WordPerfect
+  int16_t blockEnd = 0;  // kTextFile only: the end-of-block character
+  IndexUse notIndexed = IndexUse::kUsed;
   // Its source or index file could be opened only for reading: its records
   // and their map are never written (a new index may still be built).
   bool readOnly = false;
@@ -39,12 +73,8 @@ struct FileSlot {
   int32_t currentRecord = 0;
   int32_t mapSector = 1;
   int32_t mapSectorCount = 0;
-  // The index header's version mark while a command writes: 0 when it is
-  // as built, 'M' when taken off (versionBytes keeps what it was, put back
-  // when the command's writes are committed), 'T' when taking it off was
-  // tried and failed (or putting it back failed), 'K' when a map update or
-  // a sync failed and it stays off until the index is built again.
-  char indexMark = 0;
+  // The index header's version mark while a command writes.
+  IndexMark indexMark = IndexMark::kNone;
   uint8_t versionBytes[3] = {};
 };
 

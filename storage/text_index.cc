@@ -124,7 +124,7 @@ constexpr int64_t kThreadedRunBytes = 64 * 1024;
 void MarkRunPart(Session& s, int slot, RunBuffers& b, int64_t group, int32_t first, int32_t from,
                  int32_t to) {
   const FileSlot& f = s.storage.slots[slot];
-  const bool text = f.fileType == 'F';
+  const bool text = f.fileType == FileType::kTextFile;
   // A card record ends at the end of its slot, as its own read leaves it.
   uint8_t card[kMappedCardBytes + 1];
   const int cardBytes = std::min<int>(f.recordLength, kMappedCardBytes);
@@ -201,7 +201,7 @@ bool MapRun(Session& s, int slot, RunBuffers& b, int64_t group, int32_t last) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   const int32_t first = static_cast<int32_t>(std::max<int64_t>(group * kRecordsPerSector, 1));
-  const int readSize = f.fileType == 'F' ? kTextReadSize : f.recordLength;
+  const int readSize = f.fileType == FileType::kTextFile ? kTextReadSize : f.recordLength;
   const int64_t wanted = static_cast<int64_t>(last - first) * f.recordLength + readSize;
   int64_t got = -1;
   if (files.Seek(f.sourceHandle, RecordPosition(f, first), SeekOrigin::kStart) >= 0) {
@@ -257,7 +257,8 @@ bool MapEveryRecord(Session& s, int slot) {
   }
   ShowOnRow(s, 2, "Indexing Record:");
   if (count == 0) return true;
-  RunBuffers b = MakeRunBuffers(f, f.fileType == 'F' ? kTextReadSize : f.recordLength);
+  RunBuffers b =
+      MakeRunBuffers(f, f.fileType == FileType::kTextFile ? kTextReadSize : f.recordLength);
   const int64_t lastGroup = count / kRecordsPerSector;
   for (int64_t group = 0; group <= lastGroup; group += b.groupsPerRun) {
     const int64_t end = (group + b.groupsPerRun) * kRecordsPerSector - 1;
@@ -339,12 +340,14 @@ int AskTextFileKind(Session& s, int slot) {
 int IndexSourceFile(Session& s, int slot, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
   // A card file's own record length, whatever the caller set.
-  if (f.fileType != 'F' && ReadHeaders(s, slot, 'S') == 0) return 0;
-  if (OpenIndexFile(s, 'B', slot) == 0) return 0;
+  if (f.fileType != FileType::kTextFile && ReadHeaders(s, slot, HeadersToRead::kSource) == 0)
+    return 0;
+  if (OpenIndexFile(s, IndexOpen::kBuild, slot) == 0) return 0;
   // The map on disk first, then the header that makes it valid.
   bool built = WritePlaceholderHeader(s, f, image) && MapEveryRecord(s, slot) &&
                CommitSlotWrites(s, slot) == 1 && FlushIndexEntry(s, f) &&
-               WriteHeaders(s, 'M', slot, image) == 1 && CommitSlotWrites(s, slot) == 1;
+               WriteHeaders(s, HeadersToWrite::kIndex, slot, image) == 1 &&
+               CommitSlotWrites(s, slot) == 1;
   CloseIndex(s, f);
   return built ? 1 : 0;
 }

@@ -156,7 +156,7 @@ class IndexSourceFileTest : public ::testing::Test {
     t.files.PutFile("NOTES.TXT", bytes);
     FileSlot& f = Slot();
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = 1;
     f.blockEnd = 13;
     f.recordLength = 256;
@@ -240,7 +240,7 @@ TEST_F(IndexSourceFileTest, IndexSizeFollowsTheBlockCount) {
     FileSlot& f = fresh.session.storage.slots[0];
     fresh.files.PutFile("NOTES.TXT", std::string(size, 'a'));
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = 2;
     f.recordLength = 256;
     f.sourceHandle = fresh.files.Open("NOTES.TXT");
@@ -351,7 +351,7 @@ TEST_F(IndexSourceFileTest, AFailureStopsTheIndexingAndLeavesNoMapToTrust) {
     FileSlot& f = fresh.session.storage.slots[0];
     fresh.files.PutFile("NOTES.TXT", text);
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = 1;
     f.recordLength = 256;
     f.sourceHandle = fresh.files.Open("NOTES.TXT");
@@ -403,7 +403,7 @@ void PutIndexedFile(TestSession& t, const IndexedFile& c) {
   if (c.recordLength == 0) {
     t.files.PutFile("NOTES.TXT", MadeUpBytes(c.count, 7));
     std::strcpy(f.fileName, "NOTES.TXT");
-    f.fileType = 'F';
+    f.fileType = FileType::kTextFile;
     f.textKind = static_cast<int16_t>(c.textKind);
     f.blockEnd = static_cast<int16_t>(c.blockEnd);
     f.recordLength = 256;
@@ -430,10 +430,10 @@ void PutIndexedFile(TestSession& t, const IndexedFile& c) {
 std::string RecordByRecordIndex(TestSession& t, int32_t last = 0) {
   Session& s = t.session;
   FileSlot& f = s.storage.slots[0];
-  if (f.fileType != 'F') {
-    EXPECT_EQ(ReadHeaders(s, 0, 'S'), 1);
+  if (f.fileType != FileType::kTextFile) {
+    EXPECT_EQ(ReadHeaders(s, 0, HeadersToRead::kSource), 1);
   }
-  EXPECT_EQ(OpenIndexFile(s, 'B', 0), 1);
+  EXPECT_EQ(OpenIndexFile(s, IndexOpen::kBuild, 0), 1);
   EXPECT_EQ(t.files.Write(f.indexHandle, std::string(512, '\0').data(), 512), 512);
   ShowOnRow(s, 2, "Indexing Record:");
   const int32_t count = last != 0 ? last : RecordCount(s, 0);
@@ -590,7 +590,7 @@ TEST(IndexingEndedTest, AnIndexCutShortIsNotTakenForAWholeOne) {
   files.PutFile("NOTES.TXT", std::string(1000, 'x'));
   FileSlot& f = s.storage.slots[0];
   std::strcpy(f.fileName, "NOTES.TXT");
-  f.fileType = 'F';
+  f.fileType = FileType::kTextFile;
   f.textKind = 1;
   f.recordLength = 256;
   f.sourceHandle = files.Open("NOTES.TXT");

@@ -23,7 +23,7 @@ namespace {
 // refused.
 bool RefusedAsReadOnly(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
-  if (!f.readOnly && f.fileType != 'F') return false;
+  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
   ClearRow(s, 2);
   PrintText(s, "File is read only!  ");
   WaitForEnter(s);
@@ -86,14 +86,14 @@ OneFile HoldOneFile(Session& s, int a, int b) {
 int AnsweredSlot(Session& s, int answer) {
   answer = UpperCaseKey(answer);
   const int slot = answer == 'P' ? 0 : answer == 'S' ? 1 : answer == 'T' ? 2 : -1;
-  if (slot < 0 || s.storage.slots[slot].status != 'O') return -1;
+  if (slot < 0 || s.storage.slots[slot].status != SlotStatus::kOpen) return -1;
   return slot;
 }
 
 }  // namespace
 
-void TransferBetweenFiles(Session& s, char operation) {
-  const bool move = operation == 'M';
+void TransferBetweenFiles(Session& s, TransferOperation operation) {
+  const bool move = operation == TransferOperation::kMove;
   if (OpenFileLetter(s) == 0) {
     ShowNoFileOpen(s);
     return;
@@ -111,7 +111,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       continue;
     }
     const FileSlot& from = s.storage.slots[source];
-    if (s.storage.slots[destination].fileType == 'F') {
+    if (s.storage.slots[destination].fileType == FileType::kTextFile) {
       ShowRowTwoMessage(s, "You cannot transfer records to a non Fich file!  ");
       continue;
     }
@@ -119,12 +119,12 @@ void TransferBetweenFiles(Session& s, char operation) {
       ShowRowTwoMessage(s, "Source and Destination files cannot be the same!  ");
       continue;
     }
-    if (from.fileType != 'T' && from.fileType != 'F') {
+    if (from.fileType != FileType::kTextCard && from.fileType != FileType::kTextFile) {
       ShowRowTwoMessage(s, "Records of this file cannot be transferred!  ");
       return;
     }
     if (RefusedAsReadOnly(s, destination)) return;
-    if (from.fileType == 'F') {
+    if (from.fileType == FileType::kTextFile) {
       ImportTextFile(s, source, destination);
       return;
     }
@@ -136,7 +136,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       PrintText(s, "FROM ");
       PrintSlotTag(s, source);
       PrintText(s, move ? " MOVE: " : " COPY: ");
-      if (PromptRecordRange(s, 'S', source) == kKeyEsc) return;
+      if (PromptRecordRange(s, RangeAsked::kSource, source) == kKeyEsc) return;
       PrintText(s, " TO ");
       PrintSlotTag(s, destination);
       PrintText(s, " AT  ");
@@ -145,7 +145,7 @@ void TransferBetweenFiles(Session& s, char operation) {
       GetCursor(s, &row, &col);
       ShowRecordCount(s, 2, 0, destination);
       SetCursor(s, row, col);
-      if (PromptRecordRange(s, 'D', destination) == kKeyEsc) continue;
+      if (PromptRecordRange(s, RangeAsked::kTarget, destination) == kKeyEsc) continue;
       const OneFile one = HoldOneFile(s, source, destination);
       if (one == OneFile::kUnknown) {
         // Taken for two, one file would lose the records a move empties.
@@ -158,8 +158,8 @@ void TransferBetweenFiles(Session& s, char operation) {
   }
 }
 
-void TransferWithinFile(Session& s, char operation, int slot) {
-  const bool move = operation == 'M';
+void TransferWithinFile(Session& s, TransferOperation operation, int slot) {
+  const bool move = operation == TransferOperation::kMove;
   if (RefusedAsReadOnly(s, slot)) return;
   for (;;) {
     ClearMenuRows(s);
@@ -168,9 +168,9 @@ void TransferWithinFile(Session& s, char operation, int slot) {
     PrintText(s, "WITHIN FILE ");
     PrintSlotTag(s, slot);
     PrintText(s, move ? " MOVE RECORDS: " : " COPY RECORDS: ");
-    if (PromptRecordRange(s, 'S', slot) == kKeyEsc) return;
+    if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
     PrintText(s, " TO ");
-    if (PromptRecordRange(s, 'D', slot) == kKeyEsc) continue;
+    if (PromptRecordRange(s, RangeAsked::kTarget, slot) == kKeyEsc) continue;
     CopyRange(s, Transfer{slot, slot, move, true});
     return;
   }

@@ -47,7 +47,8 @@ TEST(TransfersTest, CopyBetweenFilesAppendsOrOverwrites) {
     SCOPED_TRACE(c.name);
     Bench b;
     ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
-    b.Run(std::string("PS2\r4\r") + c.at, [](Session& x) { TransferBetweenFiles(x, 'C'); });
+    b.Run(std::string("PS2\r4\r") + c.at,
+          [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
     EXPECT_EQ(b.Records("S.fic"), c.records);
     EXPECT_EQ(b.Records("P.fic"), kP);
     // The index holds exactly the map of the records as they now stand.
@@ -59,7 +60,7 @@ TEST(TransfersTest, CopyBetweenFilesAppendsOrOverwrites) {
 TEST(TransfersTest, TheRowsOfACopyBetweenFiles) {
   Bench b;
   ASSERT_NO_FATAL_FAILURE(b.Open(kP, kS));
-  b.Run("PS2\r4\r10\r", [](Session& x) { TransferBetweenFiles(x, 'C'); });
+  b.Run("PS2\r4\r10\r", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
   // A screen at each key: the two menus, "2", Enter, "4", Enter, "1" ...
   const std::vector<std::string>& screens = b.t.keys.screens();
   ASSERT_EQ(screens.size(), 9u);
@@ -97,7 +98,9 @@ TEST(TransfersTest, TransfersWithinAFile) {
     SCOPED_TRACE(c.name);
     Bench b;
     ASSERT_NO_FATAL_FAILURE(b.Open(six));
-    b.Run(c.keys, [&](Session& x) { TransferWithinFile(x, c.operation, 0); });
+    b.Run(c.keys, [&](Session& x) {
+      TransferWithinFile(x, static_cast<TransferOperation>(c.operation), 0);
+    });
     EXPECT_EQ(b.Records("P.fic"), c.records);
     EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, c.records));
     EXPECT_EQ(b.t.Row(1).substr(0, 27),
@@ -162,7 +165,7 @@ TEST(TransfersTest, OneFileInTwoSlotsIsATransferWithinIt) {
         ASSERT_TRUE(b.t.files.LinkFile(index, "P.map"));
       }
       ASSERT_NO_FATAL_FAILURE(OpenAgainAs(b, r.as));
-      b.Run(m.keys, [](Session& x) { TransferBetweenFiles(x, 'M'); });
+      b.Run(m.keys, [](Session& x) { TransferBetweenFiles(x, TransferOperation::kMove); });
       EXPECT_EQ(b.Records("P.fic"), m.records);
       EXPECT_EQ(b.t.files.FileContents("P.map"), MapOf("P.fic", 100, m.records));
       EXPECT_TRUE(b.WaitRows().empty());
@@ -189,7 +192,7 @@ TEST(TransfersTest, TwoFilesAlikeAreTwoFiles) {
     ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, c.second, 100, six));
     if (c.sameTime) b.t.files.CopyModifiedTime(c.second, "P.fic");
     ShowFilesLine(b.s);
-    b.Run("PS1\r3\r2\r", [](Session& x) { TransferBetweenFiles(x, 'M'); });
+    b.Run("PS1\r3\r2\r", [](Session& x) { TransferBetweenFiles(x, TransferOperation::kMove); });
     EXPECT_EQ(b.Records("P.fic"), (std::vector<std::string>{"", "", "", "four", "five", "six"}));
     EXPECT_EQ(b.Records(c.second),
               (std::vector<std::string>{"one", "one", "two", "three", "five", "six"}));
@@ -217,7 +220,7 @@ TEST(TransfersTest, TransfersRefused) {
        {"Source and Destination files cannot be the same!  "}},
       {"from a data card file",
        'C',
-       [](Bench& b) { b.s.storage.slots[0].fileType = 'D'; },
+       [](Bench& b) { b.s.storage.slots[0].fileType = FileType::kDataCard; },
        "PS\r",
        {"Records of this file cannot be transferred!  "}},
       {"to a read-only file",
@@ -246,7 +249,9 @@ TEST(TransfersTest, TransfersRefused) {
     ShowFilesLine(b.s);
     const std::string p = b.t.files.FileContents("P.fic");
     const std::string second = b.t.files.FileContents("S.fic");
-    b.Run(c.keys, [&](Session& x) { TransferBetweenFiles(x, c.operation); });
+    b.Run(c.keys, [&](Session& x) {
+      TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
+    });
     EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
     EXPECT_EQ(b.t.files.FileContents("P.fic"), p);
     EXPECT_EQ(b.t.files.FileContents("S.fic"), second);

@@ -37,7 +37,7 @@ TEST(CardFilesTest, TheBytesAreThoseTheProgramWrites) {
     EXPECT_EQ(t.files.FileContents(c.indexName).substr(0, kIndexHeaderSize),
               IndexHeaderBytes(c.name, c.recordLength, c.margin));
     uint8_t image[kHeaderImageSize];
-    ASSERT_EQ(WriteHeaders(t.session, 'M', 1, image), 1);
+    ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kIndex, 1, image), 1);
     EXPECT_EQ(t.files.FileContents(c.indexName).substr(0, kIndexHeaderSize),
               LoneIndexHeaderBytes(c.name, c.recordLength, c.margin));
   }

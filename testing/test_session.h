@@ -20,7 +20,7 @@ namespace fich::testing {
 struct TestSession : DoublesSession {
   TestSession() {
     session.endProgram = EndProgram;
-    session.editRecord = EditRecordCommand;
+    session.editRecord = EditCurrentRecord;
   }
 
   // Runs `body` until the program ends (it must: the keys run out at last)

@@ -62,8 +62,8 @@ struct TransferBench {
     files->PutFile(name, bytes);
     FileSlot& f = s.storage.slots[slot];
     std::strcpy(f.fileName, name);
-    f.status = 'O';
-    f.fileType = 'F';
+    f.status = SlotStatus::kOpen;
+    f.fileType = FileType::kTextFile;
     f.textKind = static_cast<int16_t>(kind);
     f.blockEnd = static_cast<int16_t>(blockEnd);
     f.recordLength = 256;

@@ -144,7 +144,7 @@ TEST_F(BigFileTest, ASearchFindsTheFarRecordsAndWritesNothing) {
   // prompt.
   std::string keys = "zanzibar\r";
   for (size_t i = 0; i < far_.size(); ++i) keys += "S";
-  OnKeys(keys + "\x1b", [](Session& x) { SearchCommand(x, 0, 'C'); });
+  OnKeys(keys + "\x1b", [](Session& x) { SearchCommand(x, 0, SearchScope::kThisFile); });
   std::vector<std::string> hits;
   for (const std::string& screen : t.keys.screens()) {
     const std::string row = testing::DumpRow(screen, 2);
@@ -170,12 +170,12 @@ TEST_F(BigFileTest, EditCopyAndDeleteTouchOnlyWhatTheyAddress) {
   OnKeys(std::to_string(edited) +
              "\rmoved \x1b"
              "E",
-         [](Session& x) { EditRecordCommand(x, 'M', 0); });
+         [](Session& x) { EditRecordCommand(x, EditMode::kAskNumber, 0); });
   EXPECT_EQ(Stored(edited), "moved cord " + std::to_string(edited) + " zanzibar\r");
   // Copy: the record just past 2 GiB over the one just past 4 GiB.
   const std::string from = std::to_string(copied) + "\r";
   OnKeys(from + from + std::to_string(target) + "\r",
-         [](Session& x) { TransferWithinFile(x, 'C', 0); });
+         [](Session& x) { TransferWithinFile(x, TransferOperation::kCopy, 0); });
   EXPECT_EQ(Stored(target), texts_[copied]);
   // Delete: the last record that starts before 4 GiB.
   const std::string record = std::to_string(deleted) + "\r";
@@ -184,7 +184,7 @@ TEST_F(BigFileTest, EditCopyAndDeleteTouchOnlyWhatTheyAddress) {
   // Copy: the last record, past 5 GiB, to the append position after it.
   const std::string last = std::to_string(edited) + "\r";
   OnKeys(last + last + std::to_string(edited + 1) + "\r",
-         [](Session& x) { TransferWithinFile(x, 'C', 0); });
+         [](Session& x) { TransferWithinFile(x, TransferOperation::kCopy, 0); });
   EXPECT_EQ(Stored(edited + 1), Stored(edited));
   EXPECT_EQ(RecordCount(s, 0), edited + 1);
   ExpectOthersAsStored({edited, target, deleted});

@@ -333,13 +333,13 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
   bool worked = false;
   const bool ended = RunOnKeys(t, next, [&](Session& x) {
     FileSlot& f = x.storage.slots[0];
-    if (f.status != 'O') {
+    if (f.status != SlotStatus::kOpen) {
       CloseSlotFiles(x, 0);
       next.Add(c.opens.empty() ? c.keys : c.opens[0]);
       next.Add(std::string("Y") + (IsTextFile(x.storage.slots[0].fileName) ? kTextAnswers : ""));
       if (OpenSlotFile(x, 0) != 1) return;
     }
-    if (f.fileType == 'F') {
+    if (f.fileType == FileType::kTextFile) {
       f.currentRecord = 1;
       worked = ReadRecord(x, 0) == 1;
       return;
@@ -650,58 +650,58 @@ std::vector<Command> Commands() {
        all,
        {openCards},
        "one added\r" + kEnd + "two added\r" + kEnd + kAbort,
-       [](Session& s) { AddRecords(s, 'M', 0); }},
+       [](Session& s) { AddRecords(s, AddMode::kEdit, 0); }},
       {"edit",
        all,
        {openCards},
        "5\r" + std::string(40, 'e') + kNextRecord + std::string(40, 'f') + kEnd,
-       [](Session& s) { EditRecordCommand(s, 'M', 0); }},
+       [](Session& s) { EditRecordCommand(s, EditMode::kAskNumber, 0); }},
       {"copy to another file",
        all,
        {openCards, openSecond},
        "PS3\r14\r5\r",
-       [](Session& s) { TransferBetweenFiles(s, 'C'); }},
+       [](Session& s) { TransferBetweenFiles(s, TransferOperation::kCopy); }},
       {"move to another file",
        all,
        {openCards, openSecond},
        "PS3\r14\r5\r",
-       [](Session& s) { TransferBetweenFiles(s, 'M'); }},
+       [](Session& s) { TransferBetweenFiles(s, TransferOperation::kMove); }},
       {"copy within a file",
        all,
        {openCards},
        "2\r12\r20\r",
-       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kCopy, 0); }},
       {"move within a file",
        all,
        {openCards},
        "2\r12\r20\r",
-       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kMove, 0); }},
       // Ahead over its own range: each run covers sources of its own.
       {"copy within a file ahead over its range",
        all,
        {openCards},
        "2\r17\r3\r",
-       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kCopy, 0); }},
       {"move within a file ahead over its range",
        all,
        {openCards},
        "1\r10\r4\r",
-       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kMove, 0); }},
       {"move within a file back over its range",
        all,
        {openCards},
        "5\r15\r2\r",
-       [](Session& s) { TransferWithinFile(s, 'M', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kMove, 0); }},
       {"copy within a file ahead past its end",
        all,
        {openCards},
        "20\r30\r25\r",
-       [](Session& s) { TransferWithinFile(s, 'C', 0); }},
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kCopy, 0); }},
       {"import a text file",
        all,
        {openCards, "NOTES.TXT\r"},
        "SP",
-       [](Session& s) { TransferBetweenFiles(s, 'C'); }},
+       [](Session& s) { TransferBetweenFiles(s, TransferOperation::kCopy); }},
       // Records as an import of JSON lines gives them: two after the 30 of
       // CARDS, with a gap before them, and five after another gap.
       {"import records",
@@ -721,14 +721,18 @@ std::vector<Command> Commands() {
       // What only reads: each fault is told, and as what it is.
       {"open", all, {}, "CARDS\r", [](Session& s) { OpenSlotFile(s, 0); }},
       {"open a text file", all, {}, "NOTES.TXT\r", [](Session& s) { OpenSlotFile(s, 0); }},
-      {"search", all, {openCards}, "apple\rSSSS\x1b", [](Session& s) { SearchCommand(s, 0, 'C'); }},
+      {"search",
+       all,
+       {openCards},
+       "apple\rSSSS\x1b",
+       [](Session& s) { SearchCommand(s, 0, SearchScope::kThisFile); }},
       {"output file",
        all,
        {openCards},
        "",
        [](Session& s) {
          std::strcpy(s.storage.outputName, "CARDS.out");
-         s.output.outputMode = 'w';
+         s.output.outputMode = OutputMode::kNew;
          if (OpenOutputFile(s) != 1) return;
          for (int32_t n = 1; n <= 12; ++n) {
            s.storage.slots[0].currentRecord = n;

@@ -55,8 +55,8 @@ Files MakeFiles() {
   FileSlot& slot = t.session.storage.slots[1];
   std::snprintf(slot.fileName, sizeof slot.fileName, "NOTES.TXT");
   slot.sourceHandle = t.files.Open("NOTES.TXT");
-  slot.status = 'O';
-  slot.fileType = 'F';
+  slot.status = SlotStatus::kOpen;
+  slot.fileType = FileType::kTextFile;
   slot.textKind = 1;
   slot.blockEnd = 13;
   slot.recordLength = kTextBlockSize;
