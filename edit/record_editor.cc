@@ -475,7 +475,7 @@ class EditorRun {
   // The editor's Search: the search of the main menu, in which the browse
   // menu refuses to edit another record; the lines stay as they are.
   KeyOutcome Search() {
-    s_.shell.searchOrigin = SearchOrigin::kEditor;
+    s_.search.searchOrigin = SearchOrigin::kEditor;
     uint8_t menuRow[kScreenCols];
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);
@@ -489,7 +489,7 @@ class EditorRun {
     SetCursor(s_, 24, 0);
     WriteChars(s_, sizeof kSearchReminder - 1, ' ');
     DrawFrame();
-    s_.shell.searchOrigin = SearchOrigin::kMainMenu;
+    s_.search.searchOrigin = SearchOrigin::kMainMenu;
     ClearMenuRows(s_);
     for (int c = 0; c < kScreenCols; ++c) {
       SetCursor(s_, 2, c);

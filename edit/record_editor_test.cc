@@ -631,7 +631,7 @@ TEST(RecordEditorSearchTest, TheEditorsSearchRefusesToEditAnother) {
   // The edited text came through the search whole.
   EXPECT_EQ(result, kEditStore);
   EXPECT_EQ(std::string(s.storage.recordBuffer), "Xalt and pepper\r");
-  EXPECT_EQ(s.shell.searchOrigin, SearchOrigin::kMainMenu);
+  EXPECT_EQ(s.search.searchOrigin, SearchOrigin::kMainMenu);
   EXPECT_EQ(t.Row(24, 0, 34), std::string(34, ' '));
 }
 

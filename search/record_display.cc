@@ -80,7 +80,7 @@ int ShowCurrentRecord(Session& s, int slot) {
 // the editing ends at once and the menu's own steps follow all the same.
 void BrowseEdit(Session& s, int slot) {
   ClearBottomRows(s);
-  if (s.shell.searchOrigin == SearchOrigin::kEditor) {
+  if (s.search.searchOrigin == SearchOrigin::kEditor) {
     SetCursor(s, 22, 0);
     PrintText(s, "You are already editing one record and cannot edit another ");
     SetCursor(s, 23, 0);

@@ -295,7 +295,7 @@ TEST_F(RecordDisplayTest, BrowseMenuAnswers) {
   ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic", 100, {"one"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    s.shell.searchOrigin = static_cast<SearchOrigin>(c.origin);
+    s.search.searchOrigin = static_cast<SearchOrigin>(c.origin);
     const size_t first = t.keys.screens().size();
     t.keys.Add(c.keys);
     EXPECT_EQ(BrowseMenu(s, 0), c.result);
@@ -345,7 +345,7 @@ TEST_F(RecordDisplayTest, EditFromTheBrowseMenuComesBackToTheSearchsRows) {
       ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(x, 0, "CARDS.fic", 100, {"salt\r"}));
     }
     std::strcpy(x.search.priorKey, "salt");
-    x.shell.searchOrigin = SearchOrigin::kMainMenu;
+    x.search.searchOrigin = SearchOrigin::kMainMenu;
     std::strcpy(x.storage.recordBuffer, "salt\r");
     x.storage.slots[0].currentRecord = 1;
     x.search.blockFrom = 0;

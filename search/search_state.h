@@ -52,6 +52,13 @@ using HitSink = std::function<int(Session&, int slot)>;
 // menu's Edit edits nothing.
 using RecordEditHook = int (*)(Session& s, int slot);
 
+// Who started the search under way: its browse menu refuses Edit when the
+// record editor did.
+enum class SearchOrigin : char {
+  kMainMenu = 'M',
+  kEditor = 'E',
+};
+
 // Whether a search matches its key or takes every record.
 enum class BrowseMode : char {
   kSearch = 'N',  // a record is a hit when it matches the key
@@ -66,6 +73,7 @@ struct SearchState {
   int termLast[kKeyGroups] = {};
   uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
   BrowseMode browseMode = BrowseMode::kSearch;
+  SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
   int searchAbort = 0;
   // The hits the files of the key searched last gave, and whether a read
   // failure (reported) cut one of them short.

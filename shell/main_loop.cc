@@ -180,7 +180,7 @@ void MainLoop(Session& s) {
     switch (answer) {
       case 'S':
         s.shell.mainHighlight = 0;
-        s.shell.searchOrigin = SearchOrigin::kMainMenu;
+        s.search.searchOrigin = SearchOrigin::kMainMenu;
         SearchCommand(s, 0, SearchScope::kChosenFiles);
         break;
       case 'W':

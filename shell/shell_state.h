@@ -10,19 +10,11 @@
 
 namespace fich {
 
-// Who started the search under way: its browse menu refuses Edit when the
-// record editor did.
-enum class SearchOrigin : char {
-  kMainMenu = 'M',
-  kEditor = 'E',
-};
-
 struct ShellState {
   int mainHighlight = 3;  // Files
   int modifyHighlight = 0;
   // One byte of configuration, stored as the first of eleven.
   char customMode[12] = {FICH_CUSTOM_MODE, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0};
-  SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
   YesNo dirShown = YesNo::kNo;
 };
 
