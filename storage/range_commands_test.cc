@@ -135,17 +135,7 @@ TEST_F(RangeCommandsTest, EscAtEitherFieldAndABackwardRangeChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestSession fresh;
-    InitialiseState(fresh.session);
-    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(fresh.session, 0, "CARDS.fic", kLength, RangeTexts(6)));
-    const std::string source = fresh.files.FileContents("CARDS.fic");
-    const std::string index = fresh.files.FileContents("CARDS.map");
-    const int writes = fresh.files.Calls(FileOp::kWrite);
-    fresh.RunReadingEveryKey(c.keys, [](Session& x) { DeleteRecordRange(x, 0); });
-    EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), source);
-    EXPECT_EQ(fresh.files.FileContents("CARDS.map"), index);
-    EXPECT_EQ(fresh.files.Calls(FileOp::kWrite), writes);
-    EXPECT_EQ(fresh.printer.printed(0), "");
+    testing::ExpectRangeCommandChangesNothing(c.keys, DeleteRecordRange, kLength);
   }
 }
 
