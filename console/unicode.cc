@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "console/control_bytes.h"
+
 namespace fich {
 namespace {
 
-constexpr char32_t kMaxScalar = 0x10FFFF;
 constexpr unsigned char kFirstNonAscii = 0x80;
-constexpr unsigned char kCarriageReturn = '\r';
-constexpr unsigned char kLineFeed = '\n';
 
 bool IsAscii(char ch) { return static_cast<unsigned char>(ch) < kFirstNonAscii; }
 
@@ -132,7 +131,6 @@ bool IsValidUtf8(std::string_view bytes) {
 
 int ScalarWidth(char32_t scalar) {
   if (scalar >= 0x20 && scalar < 0x7F) return 1;
-  if (scalar > kMaxScalar) return 1;
   const auto code = static_cast<utf8proc_int32_t>(scalar);
   // utf8proc gives controls no width; the screen shows them as glyphs.
   if (utf8proc_category(code) == UTF8PROC_CATEGORY_CC) return 1;
