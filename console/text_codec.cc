@@ -1,81 +1,18 @@
 #include "console/text_codec.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/code_page.h"
 #include "console/control_bytes.h"
+#include "console/unicode.h"
 
 namespace fich {
 namespace {
 
-constexpr char32_t kNoCharacter = 0xFFFFFFFF;
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-
 // Whether `byte` is written as itself rather than as its glyph.
 bool KeptAsControl(uint8_t byte) {
   return byte == kTab || byte == kLineFeed || byte == kCarriageReturn;
-}
-
-void AppendUtf8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | cp >> 6));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | cp >> 12));
-    out->push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | cp >> 18));
-    out->push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// The code point at `*i` of `text`, advancing `*i` past it; kNoCharacter
-// (and one byte skipped) for a malformed sequence.
-char32_t NextCodePoint(std::string_view text, size_t* i) {
-  const auto lead = static_cast<unsigned char>(text[*i]);
-  int more = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    cp = lead & 0x07;
-  } else {
-    ++*i;
-    return kNoCharacter;
-  }
-  if (*i + more >= text.size()) {
-    ++*i;
-    return kNoCharacter;
-  }
-  for (int k = 1; k <= more; ++k) {
-    const auto c = static_cast<unsigned char>(text[*i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++*i;
-      return kNoCharacter;
-    }
-    cp = cp << 6 | (c & 0x3F);
-  }
-  // Overlong forms, surrogates and values past Unicode are malformed.
-  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[more] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > kMaxCodePoint) {
-    ++*i;
-    return kNoCharacter;
-  }
-  *i += more + 1;
-  return cp;
 }
 
 // The code page 437 byte whose glyph is `cp`, or -1.
@@ -273,19 +210,11 @@ void AppendCp437AsUtf8KeepingControls(std::string_view bytes, std::string* out) 
 }
 
 size_t Utf8WholeCharacters(std::string_view utf8) {
-  // Every byte but a continuation byte starts a character (or is skipped
-  // alone as malformed): only the last such byte can begin one that the
-  // end cuts short.
+  // Only a sequence that starts in the last 3 bytes can be cut short.
   constexpr size_t kMostLeft = 3;
-  for (size_t back = 1; back <= kMostLeft && back <= utf8.size(); ++back) {
+  for (size_t back = std::min(kMostLeft, utf8.size()); back > 0; --back) {
     const size_t at = utf8.size() - back;
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    if ((lead & 0xC0) == 0x80) continue;
-    const size_t length = (lead & 0xE0) == 0xC0   ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 1;
-    return length > back ? at : utf8.size();
+    if (DecodeUtf8(utf8.substr(at)).status == Utf8Status::kCut) return at;
   }
   return utf8.size();
 }
@@ -299,8 +228,11 @@ bool DecodeUtf8ToCp437(std::string_view utf8, Unmapped unmapped, std::string* ou
       ++i;
       continue;
     }
-    const char32_t cp = NextCodePoint(utf8, &i);
-    const int byte = cp == kNoCharacter ? -1 : Cp437ByteOf(cp);
+    // A malformed sequence gives up its first byte alone.
+    const Utf8Scalar at = DecodeUtf8(utf8.substr(i));
+    const bool valid = at.status == Utf8Status::kValid;
+    i += valid ? at.length : 1;
+    const int byte = valid ? Cp437ByteOf(at.scalar) : -1;
     if (byte < 0) {
       if (unmapped == Unmapped::kRefuse) return false;
       out->push_back('?');

@@ -173,6 +173,31 @@ TEST(LayeringTest, NoTwoFoldersUseEachOther) {
             "output and search use each other\n");
 }
 
+// The Unicode library stays behind one file of the floor: every other file
+// asks console/unicode.h.
+TEST(LayeringTest, OnlyTheUnicodeModuleIncludesTheUnicodeLibrary) {
+  static const std::regex library(R"re(^\s*#\s*include\s*[<"]utf8proc\.h[>"])re");
+  const fs::path root = FICH_SOURCE_DIR;
+  std::string found;
+  for (auto entry = fs::recursive_directory_iterator(root); entry != fs::end(entry); ++entry) {
+    const std::string name = entry->path().filename().string();
+    // Build folders and hidden ones hold no sources of ours.
+    if (entry->is_directory() && (name.rfind("build", 0) == 0 || name[0] == '.')) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    const std::string path = fs::relative(entry->path(), root).string();
+    const std::string ext = entry->path().extension().string();
+    if (ext != ".cc" && ext != ".h") continue;
+    std::ifstream in(entry->path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (std::regex_search(line, library) && path != "console/unicode.cc") found += path + "\n";
+    }
+  }
+  EXPECT_EQ(found, "");
+}
+
 // The rules themselves, on includes the tree must never hold.
 TEST(LayeringTest, TheRulesRefuseEveryWayUp) {
   struct Case {

@@ -5,7 +5,7 @@
 # .ci/run as `tools/setup.sh test` (the tests' needs as well).
 set -eu
 
-need="g++ cmake make libncurses-dev"
+need="g++ cmake make libncurses-dev libutf8proc-dev"
 case "${1:-test}" in
   run) ;;
   # groff-base renders the manual page for its test.
