@@ -1,8 +1,9 @@
 // Turns terminal input, as curses reports it, into the key bytes a PC
 // keyboard gives through DOS: plain keys as one byte, extended keys as 0
-// and their scan code; a typed character beyond ASCII is one character key. Escape sequences that
-// curses leaves undecoded are parsed here; those that mean nothing are swallowed whole. Esc
-// followed by a character that starts no sequence is Esc and then that character.
+// and their scan code; a typed character beyond ASCII is one character
+// key. Escape sequences that curses leaves undecoded are parsed here; those
+// that mean nothing are swallowed whole. Esc followed by a character that
+// starts no sequence is Esc and then that character.
 #pragma once
 
 #include <cstdint>
