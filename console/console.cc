@@ -122,13 +122,21 @@ void TakeDownWaitMarker(Session& s) {
 
 }  // namespace
 
-int GetKey(Session& s) {
+KeyRead ReadKeyEvent(Session& s) {
   TakeDownWaitMarker(s);
   ReportFailedPrintJob(s);
   s.dev.display->Refresh(s.screen);
   KeyRead read = s.dev.keys->ReadKey(s.screen);
-  if (read.event != KeyEvent::kByte) EndForKeyRead(s, read);
-  return read.byte & 0x7F;
+  if (read.event != KeyEvent::kByte && read.event != KeyEvent::kCharacter) EndForKeyRead(s, read);
+  return read;
+}
+
+int GetKey(Session& s) {
+  for (;;) {
+    const KeyRead read = ReadKeyEvent(s);
+    // A character beyond ASCII has no key byte: it is passed over.
+    if (read.event == KeyEvent::kByte) return read.byte & 0x7F;
+  }
 }
 
 uint8_t PrinterInit(Session& s, int port) { return s.dev.printers->Init(port); }

@@ -35,9 +35,14 @@ void PrintText(Session& s, const char* format, ...) __attribute__((format(printf
 // termination signal, the terminal gone) the program ends from here. A
 // WAIT marker still up (ShowWait) is taken down first: whatever asks for a
 // key has taken over from the work it stood for. The program reads its
-// keys as whole presses with ReadKeyPress (keys.h), which reads the bytes
-// here.
+// keys as whole presses with ReadKeyPress (keys.h), which reads them
+// with ReadKeyEvent. A character typed beyond ASCII has no key byte: GetKey
+// passes it over and waits for the next key.
 int GetKey(Session& s);
+// As GetKey, but gives the key as the source delivered it: a kByte read
+// (the byte 0-127), or a kCharacter read for a character typed beyond
+// ASCII.
+KeyRead ReadKeyEvent(Session& s);
 
 // The WAIT marker's text and the blink bit of its cells' attribute.
 inline constexpr char kWaitMarker[] = "WAIT";

@@ -3,6 +3,7 @@
 // interfaces with a host implementation and test doubles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,27 +31,41 @@ class Display {
   virtual void Shutdown() {}
 };
 
-// What a key read brings: a 7-bit byte, or the reason no byte will come.
-enum class KeyEvent { kByte, kInputEnded, kSignal, kTerminalLost };
+// What a key read brings: a 7-bit byte, a typed character beyond ASCII,
+// or the reason no key will come.
+enum class KeyEvent { kByte, kCharacter, kInputEnded, kSignal, kTerminalLost };
 
 struct KeyRead {
   KeyEvent event = KeyEvent::kByte;
-  uint8_t byte = 0;  // for kByte: the key byte, 0-127
-  int signal = 0;    // for kSignal: the signal number
+  uint8_t byte = 0;        // for kByte: the key byte, 0-127
+  int signal = 0;          // for kSignal: the signal number
+  char32_t character = 0;  // for kCharacter: a Unicode scalar above 127
 };
 
 // The keyboard as DOS delivered it: one byte per call, an extended key as
-// 0 followed by its scan code (masked to 7 bits).
+// 0 followed by its scan code (masked to 7 bits); besides, a typed
+// character beyond ASCII comes whole as one kCharacter read.
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // Waits for the next key byte. `screen` is redrawn by the source itself
+  // Waits for the next key. `screen` is redrawn by the source itself
   // when the host needs it (a resize), so it is passed along.
   virtual KeyRead ReadKey(const ScreenModel& screen) = 0;
   // Reports a pending termination request without waiting, for long work
   // that reads no keys; kByte means none.
   virtual KeyRead PollTermination() = 0;
 };
+
+// The key that the bytes at the front of `bytes` (`length` of them, at
+// least 1) give a source of raw key bytes (the headless input, a script):
+// a valid UTF-8 sequence of a character above 127 is one kCharacter key;
+// any other byte is one key byte, masked to 7 bits. `ended` says that no
+// byte will follow these. *used is set to the bytes the key takes; it is 0
+// when `bytes` is the start of a sequence that bytes still to come may
+// complete (only when `ended` is false). With `scanOwed` (the last key was
+// the byte 0) the first byte is an extended key's scan code, taken as it
+// is, masked.
+KeyRead KeyFromBytes(const uint8_t* bytes, size_t length, bool ended, bool scanOwed, size_t* used);
 
 // Printer status bytes as the BIOS reports them: ready (not busy, selected)
 // and a port that is off line or absent.

@@ -15,6 +15,7 @@ enum KeyCode : int {
   kKeyEsc = 27,
   kKeySpace = 32,
   kKeyCtrlZ = 26,
+  kLastAsciiKey = 127,  // the highest key byte
 };
 enum ScanCode : int {
   kScanCtrlPgUp = 4,  // 132 less 128
@@ -78,6 +79,10 @@ class KeyPress {
 // value, so its scan code never arrives as a key of its own. Ends the
 // program as GetKey does when no key can come any more.
 KeyPress ReadKeyPress(Session& s);
+// As ReadKeyPress, but passes over a character typed beyond ASCII: for a
+// reader that would take any such key for the one it means (any key, or
+// any but a few).
+KeyPress ReadAsciiKeyPress(Session& s);
 
 // What a key handler tells the loop that reads the keys: go on reading, or
 // end with a code, the small integer the loop's function returns (a key's

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "session.h"
 #include "testing/test_session.h"
 
@@ -47,6 +48,28 @@ TEST(ReadKeyPressTest, GivesOneValuePerKeyPress) {
     for (const KeyPress& expected : c.presses) EXPECT_EQ(ReadKeyPress(t.session), expected);
     EXPECT_EQ(t.keys.remaining(), 0u);
   }
+}
+
+// A character typed beyond ASCII is one press; GetKey, which has no byte
+// for it, passes it over.
+TEST(ReadKeyPressTest, GivesACharacterBeyondAsciiAsOnePress) {
+  const std::string typed =
+      "\xc3\xa9\xe6\x9d\xb1\xf0\x9f\x98\x80"
+      "a\0H"s;
+  testing::TestSession t;
+  t.keys.Add(typed);
+  for (const KeyPress& expected : {KeyPress::Character(U'\u00e9'), KeyPress::Character(U'\u6771'),
+                                   KeyPress::Character(U'\U0001F600'), KeyPress::Character('a'),
+                                   KeyPress::Extended(kScanUp)}) {
+    EXPECT_EQ(ReadKeyPress(t.session), expected);
+  }
+  EXPECT_EQ(t.keys.remaining(), 0u);
+
+  testing::TestSession bytes;
+  bytes.keys.Add(typed);
+  EXPECT_EQ(GetKey(bytes.session), 'a');
+  EXPECT_EQ(GetKey(bytes.session), 0);
+  EXPECT_EQ(GetKey(bytes.session), kScanUp);
 }
 
 TEST(ReadKeyPressTest, EndsTheProgramWhenTheKeysEnd) {

@@ -1,7 +1,8 @@
 // The two key sources: the terminal's key decoder, fed characters, curses
 // key codes, idle moments and resets in any order, and the headless source
-// reading bytes from a file. Both deliver only PC key bytes: 7 bits, and
-// an extended key's 0 always with its scan code.
+// reading bytes from a file. Both deliver PC key bytes (7 bits, an
+// extended key's 0 always with its scan code) and character keys, each a
+// Unicode scalar beyond ASCII.
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,15 +29,43 @@ constexpr uint8_t kIdle = 0xFA;
 constexpr uint8_t kClear = 0xFB;
 constexpr uint8_t kBind = 0xFC;  // two more bytes: a code to bind, its scan
 
-// Takes every byte the decoder holds and checks it.
+// True for a Unicode scalar value beyond ASCII.
+bool IsScalarBeyondAscii(char32_t ch) {
+  return ch > 127 && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
+}
+
+// Takes every key the decoder holds and checks it.
 void Drain(fich::KeyDecoder& decoder) {
   bool extended = false;
-  while (decoder.HasByte()) {
-    const uint8_t byte = decoder.NextByte();
-    Require(byte < 128, "a key byte has 7 bits");
-    extended = !extended && byte == 0;
+  while (decoder.HasKey()) {
+    const fich::KeyRead read = decoder.NextKey();
+    if (read.event == fich::KeyEvent::kCharacter) {
+      Require(!extended, "a scan code is never a character key");
+      Require(IsScalarBeyondAscii(read.character), "a character key is a scalar beyond ASCII");
+      continue;
+    }
+    Require(read.event == fich::KeyEvent::kByte, "a key byte or a character key");
+    Require(read.byte < 128, "a key byte has 7 bits");
+    extended = !extended && read.byte == 0;
   }
   Require(!extended, "an extended key's 0 comes with its scan code");
+}
+
+// The UTF-8 form of the scalar `ch`.
+std::string Utf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | ch >> 6);
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | ch >> 12);
+    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | ch >> 18);
+    out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (ch & 0x3F));
+  return out;
 }
 
 void CheckDecoder(FuzzInput& input) {
@@ -69,8 +98,9 @@ void CheckDecoder(FuzzInput& input) {
   }
 }
 
-// The headless source gives back the bytes of its file, masked to 7 bits,
-// and then the end of input.
+// The headless source gives back the bytes of its file, each masked to 7
+// bits or a run of them as the character it spells in UTF-8 (never an
+// extended key's scan code), and then the end of input.
 void CheckStreamKeys(const std::string& bytes) {
   std::FILE* file = std::tmpfile();
   Require(file != nullptr, "a temporary file for the key bytes");
@@ -79,10 +109,21 @@ void CheckStreamKeys(const std::string& bytes) {
   std::rewind(file);
   fich::StreamKeys keys(fileno(file));
   fich::ScreenModel screen;
-  for (char expected : bytes) {
+  bool scanOwed = false;
+  for (size_t at = 0; at < bytes.size();) {
     const fich::KeyRead read = keys.ReadKey(screen);
-    Require(read.event == fich::KeyEvent::kByte, "a key for every byte");
-    Require(read.byte == (static_cast<uint8_t>(expected) & 0x7F), "the byte masked to 7 bits");
+    if (read.event == fich::KeyEvent::kCharacter) {
+      Require(!scanOwed, "a scan code is never a character key");
+      Require(IsScalarBeyondAscii(read.character), "a character key is a scalar beyond ASCII");
+      const std::string spelled = Utf8(read.character);
+      Require(bytes.compare(at, spelled.size(), spelled) == 0, "the character the bytes spell");
+      at += spelled.size();
+      continue;
+    }
+    Require(read.event == fich::KeyEvent::kByte, "a key for every byte or character");
+    Require(read.byte == (static_cast<uint8_t>(bytes[at]) & 0x7F), "the byte masked to 7 bits");
+    scanOwed = !scanOwed && read.byte == 0;
+    ++at;
   }
   Require(keys.ReadKey(screen).event == fich::KeyEvent::kInputEnded, "then the end of input");
   std::fclose(file);

@@ -164,7 +164,7 @@ void OutputFileCommand(Session& s) {
     SetCursor(s, 1, 0);
     PrintText(s, "Do you wish to close the current output file? (Y/N)");
     SetCursor(s, 1, 61);
-    const KeyPress key = ReadKeyPress(s).Folded();
+    const KeyPress key = ReadAsciiKeyPress(s).Folded();
     if (key.Is('N') || key.Is(kKeyEsc)) return;
     CloseOutputFile(s);
     ShowFilesLine(s);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/termination.h"
 
@@ -45,19 +46,37 @@ void AwaitInput(int fd) {
 }  // namespace
 
 KeyRead StreamKeys::ReadKey(const ScreenModel&) {
-  while (next_ >= length_) {
+  for (;;) {
+    if (next_ < length_) {
+      size_t used = 0;
+      KeyRead key = KeyFromBytes(buffer_ + next_, static_cast<size_t>(length_ - next_), ended_,
+                                 scanOwed_, &used);
+      if (used != 0) {
+        next_ += static_cast<int>(used);
+        scanOwed_ = key.event == KeyEvent::kByte && key.byte == 0 && !scanOwed_;
+        return key;
+      }
+      // The start of a character whose other bytes are still to come:
+      // moved to the front, where the next read appends them.
+      std::memmove(buffer_, buffer_ + next_, static_cast<size_t>(length_ - next_));
+      length_ -= next_;
+      next_ = 0;
+    } else {
+      length_ = 0;
+      next_ = 0;
+      ended_ = false;
+    }
     AwaitInput(fd_);
     KeyRead pending = PollTermination();
     if (pending.event != KeyEvent::kByte) return pending;
-    ssize_t n = read(fd_, buffer_, sizeof buffer_);
+    ssize_t n = read(fd_, buffer_ + length_, sizeof buffer_ - static_cast<size_t>(length_));
     if (n > 0) {
-      length_ = static_cast<int>(n);
-      next_ = 0;
+      length_ += static_cast<int>(n);
     } else if (n == 0 || errno != EINTR) {
-      return KeyRead{KeyEvent::kInputEnded, 0, 0};
+      if (length_ == 0) return KeyRead{KeyEvent::kInputEnded, 0, 0};
+      ended_ = true;
     }
   }
-  return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(buffer_[next_++] & 0x7F), 0};
 }
 
 }  // namespace fich

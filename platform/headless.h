@@ -22,8 +22,9 @@ class HeadlessDisplay : public Display {
   uint16_t equipment_;
 };
 
-// Key bytes from a file descriptor, masked to 7 bits; its end is the end of
-// keyboard input.
+// Keys from the bytes of a file descriptor: a valid UTF-8 sequence of a
+// character beyond ASCII is one character key, every other byte a key byte
+// masked to 7 bits; its end is the end of keyboard input.
 class StreamKeys : public KeySource {
  public:
   explicit StreamKeys(int fd) : fd_(fd) {}
@@ -35,6 +36,8 @@ class StreamKeys : public KeySource {
   uint8_t buffer_[4096];
   int length_ = 0;
   int next_ = 0;
+  bool ended_ = false;     // the descriptor gave its end after the bytes held
+  bool scanOwed_ = false;  // a 0 was delivered, its scan code is next
 };
 
 // True when NO_COLOR is set to a non-empty value.

@@ -50,6 +50,12 @@ bool PlainParams(const char* params, int length) {
   return true;
 }
 
+// True for a Unicode scalar value beyond ASCII, as a byte source's UTF-8
+// gives them.
+bool IsTypedCharacter(uint32_t ch) {
+  return ch > kDelete && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
+}
+
 // True for the xterm modifier values that hold Alt or Ctrl (3-8); Shift
 // alone (2) leaves a key as it is, as on the PC.
 bool AltOrCtrl(int modifier) { return modifier >= 3 && modifier <= 8; }
@@ -159,11 +165,12 @@ KeyDecoder::KeyDecoder() {
 
 void KeyDecoder::BindKeyCode(int code, uint8_t scan) { scanOf_[code] = scan; }
 
-uint8_t KeyDecoder::NextByte() {
-  uint8_t byte = pending_[pendingFirst_];
+KeyRead KeyDecoder::NextKey() {
+  const char32_t key = pending_[pendingFirst_];
   pendingFirst_ = (pendingFirst_ + 1) % kPendingSize;
   --pendingCount_;
-  return byte;
+  if (key > kDelete) return KeyRead{KeyEvent::kCharacter, 0, 0, key};
+  return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(key), 0};
 }
 
 void KeyDecoder::Clear() {
@@ -172,9 +179,9 @@ void KeyDecoder::Clear() {
   paramCount_ = 0;
 }
 
-void KeyDecoder::Push(uint8_t byte) {
+void KeyDecoder::Push(char32_t key) {
   if (pendingCount_ == kPendingSize) return;
-  pending_[(pendingFirst_ + pendingCount_) % kPendingSize] = byte;
+  pending_[(pendingFirst_ + pendingCount_) % kPendingSize] = key;
   ++pendingCount_;
 }
 
@@ -192,10 +199,10 @@ void KeyDecoder::Ground(uint32_t ch) {
     Push(kKeyBackspace);
   } else if (ch == 0) {
     Extended(kScanCtrlAt);
-  } else if (ch < kDelete) {
-    Push(static_cast<uint8_t>(ch));
+  } else if (ch < kDelete || IsTypedCharacter(ch)) {
+    Push(ch);
   }
-  // Characters outside ASCII have no PC key: dropped.
+  // Anything else (surrogates, values beyond Unicode) has no key: dropped.
 }
 
 void KeyDecoder::FeedChar(uint32_t ch) {

@@ -1,12 +1,15 @@
 // Turns terminal input, as curses reports it, into the key bytes a PC
 // keyboard gives through DOS: plain keys as one byte, extended keys as 0
-// and their scan code. Escape sequences that curses leaves undecoded are
-// parsed here; those that mean nothing are swallowed whole. Esc followed by
-// a character that starts no sequence is Esc and then that character.
+// and their scan code; a typed character beyond ASCII is one character
+// key. Escape sequences that curses leaves undecoded are parsed here; those
+// that mean nothing are swallowed whole. Esc followed by a character that
+// starts no sequence is Esc and then that character.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+
+#include "console/devices.h"
 
 namespace fich {
 
@@ -31,9 +34,9 @@ class KeyDecoder {
   // Forgets pending bytes and any open escape sequence.
   void Clear();
 
-  bool HasByte() const { return pendingCount_ > 0; }
-  // The next key byte; only when HasByte().
-  uint8_t NextByte();
+  bool HasKey() const { return pendingCount_ > 0; }
+  // The next key, a kByte or kCharacter read; only when HasKey().
+  KeyRead NextKey();
 
   // True right after an Esc: the caller looks whether more input follows
   // at once and feeds it, or FeedIdle when none does.
@@ -54,8 +57,9 @@ class KeyDecoder {
   // Decodes the finished sequence ESC O params `final`.
   void FinishSs3(uint8_t final);
 
-  // Queues one key byte; the queue holds far more than one input brings.
-  void Push(uint8_t byte);
+  // Queues one key byte, or a character above 127 as itself; the queue
+  // holds far more than one input brings.
+  void Push(char32_t key);
 
   // The bytes kept of a sequence's parameters; a longer run is cut.
   static constexpr int kMaxParams = 32;
@@ -65,7 +69,7 @@ class KeyDecoder {
   char params_[kMaxParams] = {};  // parameter and intermediate bytes
   int paramCount_ = 0;
   std::unordered_map<int, uint8_t> scanOf_;  // curses key code -> scan code
-  uint8_t pending_[kPendingSize] = {};       // a ring of key bytes
+  char32_t pending_[kPendingSize] = {};      // a ring of keys (as Push)
   int pendingFirst_ = 0;
   int pendingCount_ = 0;
 };

@@ -28,6 +28,18 @@ Input Wide(char32_t ch) { return Input{Input::kChars, std::u32string(1, ch), 0};
 Input Code(int code) { return Input{Input::kCode, {}, code}; }
 Input Idle() { return Input{Input::kIdle, {}, 0}; }
 
+// A key as the tables write it: a key byte, or a character key above 127
+// as its scalar value.
+int Key(const KeyRead& read) {
+  return read.event == KeyEvent::kCharacter ? static_cast<int>(read.character) : read.byte;
+}
+
+std::vector<int> Drain(KeyDecoder& decoder) {
+  std::vector<int> keys;
+  while (decoder.HasKey()) keys.push_back(Key(decoder.NextKey()));
+  return keys;
+}
+
 std::vector<int> Decode(KeyDecoder& decoder, const std::vector<Input>& inputs) {
   for (const Input& input : inputs) {
     switch (input.kind) {
@@ -42,9 +54,7 @@ std::vector<int> Decode(KeyDecoder& decoder, const std::vector<Input>& inputs) {
         break;
     }
   }
-  std::vector<int> bytes;
-  while (decoder.HasByte()) bytes.push_back(decoder.NextByte());
-  return bytes;
+  return Drain(decoder);
 }
 
 struct Case {
@@ -121,7 +131,7 @@ const Case kCases[] = {
     {"EscThenEnter", {Chars("\033\r")}, {27, 13}},
     {"EscThenBackspace", {Chars("\033\x7f")}, {27, 8}},
     {"EscThenCtrlAt", {Chars(std::string("\033\0", 2))}, {27, 0, 3}},
-    {"EscThenWideDropped", {Chars("\033"), Wide(0xE9), Chars("a")}, {27, 'a'}},
+    {"EscThenWide", {Chars("\033"), Wide(0xE9), Chars("a")}, {27, 0xE9, 'a'}},
     {"EscThenLetterThenSequence", {Chars("\033S\033[A")}, {27, 'S', 0, 72}},
     {"EscEscThenLetter", {Chars("\033\033F")}, {27, 27, 'F'}},
     // Esc and an introducer with nothing after it: the two keys Esc, O
@@ -131,12 +141,16 @@ const Case kCases[] = {
     {"EscThenOThenControl", {Chars("\033O\r")}, {27, 'O', 13}},
     {"EscThenOThenEsc", {Chars("\033O\033"), Idle()}, {27, 'O', 27}},
     {"EscThenOThenKeyCode", {Chars("\033O"), Code(KEY_DOWN)}, {27, 'O', 0, 80}},
-    // Characters outside ASCII have no key, and are never masked into one.
-    {"WideDropped", {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x1F600), Chars("b")}, {'a', 'b'}},
-    {"HighByteDropped",
-     {Chars("\xc1"
-            "c")},
-     {'c'}},
+    // A character beyond ASCII, as curses decoded it, is one character key
+    // (never masked into a key byte); what is no Unicode scalar is dropped.
+    {"WideIsOneKey",
+     {Chars("a"), Wide(0xE9), Wide(0x141), Wide(0x6771), Wide(0x1F600), Chars("b")},
+     {'a', 0xE9, 0x141, 0x6771, 0x1F600, 'b'}},
+    {"WideEdges", {Wide(0x80), Wide(0xFF), Wide(0x10FFFF)}, {0x80, 0xFF, 0x10FFFF}},
+    {"NoScalarDropped", {Wide(0xD800), Wide(0xDFFF), Wide(0x110000), Chars("c")}, {'c'}},
+    {"WideEndsASequence", {Chars("\033[1"), Wide(0xFC), Chars("\033[A")}, {0xFC, 0, 72}},
+    {"WideAfterAnIntroducer", {Chars("\033["), Wide(0xFC)}, {27, '[', 0xFC}},
+    {"WideAfterLinuxIntroducer", {Chars("\033[["), Wide(0xDF)}, {0xDF}},
 };
 
 // Keys that come faster than they are taken fill the queue: the ones that
@@ -160,11 +174,82 @@ TEST(KeyDecoder, FullQueueDropsWholeKeys) {
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The raw key bytes of the headless input and of scripts, taken whole and
+// as they come one at a time (a sequence waits for its rest until the end).
+std::vector<int> DecodeBytes(const std::string& bytes, bool oneByOne) {
+  std::vector<int> keys;
+  std::string held;
+  bool scanOwed = false;
+  auto take = [&](bool ended) {
+    while (!held.empty()) {
+      size_t used = 0;
+      const KeyRead read = KeyFromBytes(reinterpret_cast<const uint8_t*>(held.data()), held.size(),
+                                        ended, scanOwed, &used);
+      if (used == 0) return;
+      scanOwed = read.event == KeyEvent::kByte && read.byte == 0 && !scanOwed;
+      keys.push_back(Key(read));
+      held.erase(0, used);
+    }
+  };
+  for (char byte : bytes) {
+    held += byte;
+    if (oneByOne) take(false);
+  }
+  take(true);
+  return keys;
+}
+
+struct BytesCase {
+  const char* name;
+  std::string bytes;
+  std::vector<int> expected;
+};
+
+class KeyBytesTable : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(KeyBytesTable, GivesCharacterKeysForUtf8) {
+  EXPECT_EQ(DecodeBytes(GetParam().bytes, false), GetParam().expected);
+  EXPECT_EQ(DecodeBytes(GetParam().bytes, true), GetParam().expected);
+}
+
+using namespace std::string_literals;
+
+// A valid UTF-8 sequence is one character key; any other byte is a key
+// byte masked to 7 bits, as an 8-bit byte always was.
+const BytesCase kBytesCases[] = {
+    {"Ascii", "a\r\x1b", {'a', 13, 27}},
+    {"TwoBytes", "caf\xc3\xa9", {'c', 'a', 'f', 0xE9}},
+    {"ThreeBytes", "\xe6\x9d\xb1\xe4\xba\xac", {0x6771, 0x4EAC}},
+    {"FourBytes", "\xf0\x9f\x98\x80", {0x1F600}},
+    {"Edges",
+     "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+     {0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF}},
+    {"InvalidLeads", "\x80\x41\xbf\xc0\xc1\xf5\xff", {0, 'A', 0x3F, 0x40, 0x41, 0x75, 0x7F}},
+    {"Overlongs",
+     "\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf",
+     {0x40, 0x2F, 0x60, 0, 0x2F, 0x70, 0, 0, 0x2F}},
+    {"Surrogate", "\xed\x9f\xbf\xed\xa0\x80", {0xD7FF, 0x6D, 0x20, 0}},
+    {"BeyondUnicode", "\xf4\x90\x80\x80", {0x74, 0x10, 0, 0}},
+    {"BadContinuation", "\xc3x\xe6\x9d!", {0x43, 'x', 0x66, 0x1D, '!'}},
+    {"CutAtTheEnd", "a\xf0\x9f\x98", {'a', 0x70, 0x1F, 0x18}},
+    {"LeadCutAtTheEnd", "\xc3", {0x43}},
+    // Escape sequences stay bytes, before and after a character.
+    {"MixedWithEscapes",
+     "\x1b[A\xc3\xa9\x1b\xc3\xbc\x1bOB"s,
+     {27, '[', 'A', 0xE9, 27, 0xFC, 27, 'O', 'B'}},
+    // An extended key's scan code is never the lead of a character.
+    {"ScanCodeIsNoLead", "\0\xc3\xa9"s, {0, 0x43, 0x29}},
+    {"ExtendedThenCharacter", "\0H\xc3\xa9"s, {0, 'H', 0xE9}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyBytesTable, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(KeyDecoder, ReportsOpenSequenceSoTheCallerCanWait) {
   KeyDecoder decoder;
   decoder.FeedChar(27);
   EXPECT_TRUE(decoder.AwaitsEscapeFollower());
-  EXPECT_FALSE(decoder.HasByte());
+  EXPECT_FALSE(decoder.HasKey());
   decoder.FeedChar('[');
   EXPECT_FALSE(decoder.AwaitsEscapeFollower());
   EXPECT_TRUE(decoder.InSequence());
@@ -186,7 +271,7 @@ TEST(KeyDecoder, BoundCodesAndClear) {
   decoder.FeedChar(27);
   decoder.FeedChar('[');
   decoder.Clear();
-  EXPECT_FALSE(decoder.HasByte());
+  EXPECT_FALSE(decoder.HasKey());
   EXPECT_FALSE(decoder.InSequence());
   EXPECT_EQ(Decode(decoder, {Chars("A")}), (std::vector<int>{'A'}));
 }

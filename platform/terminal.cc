@@ -413,10 +413,10 @@ KeyRead Terminal::ReadKey(const ScreenModel& screen) {
   for (;;) {
     // The scan code owed after a 0 is delivered even while the terminal
     // is too small, so the program never takes a later key for it.
-    if (decoder_.HasByte() && (!tooSmall_ || owesScan_)) {
-      uint8_t byte = decoder_.NextByte();
-      owesScan_ = byte == 0 && !owesScan_;
-      return KeyRead{KeyEvent::kByte, byte, 0};
+    if (decoder_.HasKey() && (!tooSmall_ || owesScan_)) {
+      KeyRead key = decoder_.NextKey();
+      owesScan_ = key.event == KeyEvent::kByte && key.byte == 0 && !owesScan_;
+      return key;
     }
     if (tooSmall_) decoder_.Clear();
     KeyRead stop = PollTermination();

@@ -73,7 +73,7 @@ void StartUp(Session& s) {
   }
   SetCursor(s, 22, 28);
   PrintText(s, "Press any key to continue");
-  ReadKeyPress(s);
+  ReadAsciiKeyPress(s);
   InitialiseState(s);
   ClearWorkArea(s);
   ReadStartupScript(s);

@@ -331,7 +331,7 @@ int AskTextFileKind(Session& s, int slot) {
       s, "End of Block Character (press <enter> for %s): ", byDefault == kLineFeed ? "LF" : "CR");
   SetCursor(s, 2, 69);
   // An extended key, read whole, gives 0.
-  key = static_cast<int>(ReadKeyPress(s).character());
+  key = static_cast<int>(ReadAsciiKeyPress(s).character());
   if (key == kKeyEnter) key = byDefault;
   f.blockEnd = static_cast<int16_t>(key);
   return 1;

@@ -10,7 +10,15 @@ KeyRead ScriptedKeys::ReadKey(const ScreenModel& screen) {
   if (record_) screens_.push_back(DumpScreen(screen));
   if (end_.event != KeyEvent::kByte && next_ >= endAt_) return end_;
   if (next_ >= bytes_.size()) return KeyRead{KeyEvent::kInputEnded, 0, 0};
-  return KeyRead{KeyEvent::kByte, static_cast<uint8_t>(bytes_[next_++] & 0x7F), 0};
+  // A script's bytes are all there: a sequence cut by its end (or by the
+  // end set with AddEnd) is taken byte by byte.
+  const size_t limit = end_.event != KeyEvent::kByte ? endAt_ : bytes_.size();
+  size_t used = 0;
+  KeyRead key = KeyFromBytes(reinterpret_cast<const uint8_t*>(bytes_.data()) + next_, limit - next_,
+                             true, scanOwed_, &used);
+  next_ += used;
+  scanOwed_ = key.event == KeyEvent::kByte && key.byte == 0 && !scanOwed_;
+  return key;
 }
 
 KeyRead ScriptedKeys::PollTermination() {

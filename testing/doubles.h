@@ -11,7 +11,9 @@
 
 namespace fich::testing {
 
-// Keys from a script of bytes; when they run out the input has ended.
+// Keys from a script of bytes, read as the headless input reads them (a
+// UTF-8 sequence of a character beyond ASCII is one character key); when
+// they run out the input has ended.
 class ScriptedKeys : public KeySource {
  public:
   explicit ScriptedKeys(std::string bytes = "") : bytes_(std::move(bytes)) {}
@@ -35,6 +37,7 @@ class ScriptedKeys : public KeySource {
  private:
   std::string bytes_;
   size_t next_ = 0;
+  bool scanOwed_ = false;  // a 0 was delivered, its scan code is next
   // Where the script ends with end_ (kByte: it does not).
   size_t endAt_ = 0;
   KeyRead end_;

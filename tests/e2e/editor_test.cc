@@ -101,6 +101,15 @@ TEST_F(HeadlessEditorTest, AddShowsTheNextRecordAfterEnd) {
   EXPECT_EQ(WindowRow(o, 0), std::string(78, ' '));
 }
 
+// A typed UTF-8 character comes as one key, never as bytes masked into
+// other letters; the editor takes no character beyond ASCII yet.
+TEST_F(HeadlessEditorTest, TypedNonAsciiLettersAreNotStored) {
+  Cards({"one\r"});
+  Outcome o = Run(kOpen + "MAcaf\xc3\xa9\r" + kEnd);
+  EXPECT_EQ(Stored(2), "caf\r");
+  EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
+}
+
 TEST_F(HeadlessEditorTest, ModifyEditAsksTheNumberAndCtrlPageMovesOn) {
   Cards({"one\r", "two\r", "three\r"});
   // Record 2 is changed and stored on Ctrl-PgDn, record 3 on Ctrl-PgUp,
