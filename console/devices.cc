@@ -1,8 +1,11 @@
 #include "console/devices.h"
 
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "console/unicode.h"
 
 namespace fich {
 
@@ -21,47 +24,18 @@ class PlainThread : public WorkThread {
 }  // namespace
 
 KeyRead KeyFromBytes(const uint8_t* bytes, size_t length, bool ended, bool scanOwed, size_t* used) {
-  const uint8_t lead = bytes[0];
-  const KeyRead asByte{KeyEvent::kByte, static_cast<uint8_t>(lead & 0x7F), 0, 0};
+  const KeyRead asByte{KeyEvent::kByte, static_cast<uint8_t>(bytes[0] & 0x7F), 0, 0};
   *used = 1;
   if (scanOwed) return asByte;
-  // The continuation bytes a lead asks for, and the range its first one
-  // must fall in: narrower after E0, ED, F0 and F4, which keeps out
-  // overlong forms, surrogates and values beyond U+10FFFF.
-  size_t more = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  char32_t ch = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1;
-    ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2;
-    ch = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3;
-    ch = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
+  const Utf8Scalar one = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  if (one.status == Utf8Status::kCut) {
+    // Cut short: wait for the rest, or take the lead as a byte at the end.
+    if (!ended) *used = 0;
     return asByte;
   }
-  for (size_t i = 1; i <= more; ++i) {
-    if (i >= length) {
-      // Cut short: wait for the rest, or take the lead as a byte at the end.
-      if (!ended) *used = 0;
-      return asByte;
-    }
-    const uint8_t next = bytes[i];
-    if (next < low || next > high) return asByte;
-    ch = ch << 6 | (next & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
-  *used = more + 1;
-  return KeyRead{KeyEvent::kCharacter, 0, 0, ch};
+  if (one.status == Utf8Status::kInvalid || one.scalar < 0x80) return asByte;
+  *used = one.length;
+  return KeyRead{KeyEvent::kCharacter, 0, 0, one.scalar};
 }
 
 int Threads::ProcessorCount() { return static_cast<int>(std::thread::hardware_concurrency()); }
