@@ -1,5 +1,7 @@
 #include "console/messages.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -54,15 +56,16 @@ void ShowMenuRowsMessage(Session& s, const char* text) {
   ClearMenuRows(s);
 }
 
-namespace {
-
-void ShowRowTwoMessage(Session& s, const char* text) {
+void ShowRowTwoMessage(Session& s, const char* format, ...) {
+  char text[kScreenCols + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   ShowOnRow(s, 2, text);
   WaitForEnter(s);
   ClearRow(s, 2);
 }
-
-}  // namespace
 
 void ShowNoFileOpen(Session& s) { ShowRowTwoMessage(s, "No Fich file opened!  "); }
 

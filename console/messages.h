@@ -20,6 +20,9 @@ void ShowOnRow(Session& s, int row, const char* text);
 // `text` on row 22 with the Enter wait; rows 22-24 cleared before and after.
 // The prompt goes on row 23 when it does not fit after the text.
 void ShowStatusMessage(Session& s, const char* text);
+// A message, formatted as printf does, on row 2 with the Enter wait; row
+// 2 is cleared before and after.
+__attribute__((format(printf, 2, 3))) void ShowRowTwoMessage(Session& s, const char* format, ...);
 // `text` on row 1 with the Enter wait; rows 1-2 cleared before and after.
 // The prompt goes on row 2 when it does not fit after the text.
 void ShowMenuRowsMessage(Session& s, const char* text);
