@@ -1,13 +1,13 @@
 #include "storage/card_format.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
 #include "session.h"
@@ -58,17 +58,6 @@ constexpr std::array<uint8_t, 256> kTrigramByte = [] {
   }
   return table;
 }();
-
-// Whether names a and b are equal with their letters folded to lower case.
-bool SameNameFolded(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
 
 // Whether names a and b have one stem (up to the first '.'), folded.
 bool SameStemFolded(const char* a, const char* b) {
@@ -123,6 +112,16 @@ void MakeIndexFileName(const char* sourceName, char* indexName) {
 
 const char* NameWithoutDrive(const char* name) {
   return name[0] != 0 && name[1] == ':' ? name + 2 : name;
+}
+
+bool SameNameFolded(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (UpperCaseKey(static_cast<unsigned char>(*a)) !=
+        UpperCaseKey(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
 }
 
 const char* StoredSourceName(const uint8_t* header) {

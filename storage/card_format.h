@@ -67,6 +67,10 @@ void MakeIndexFileName(const char* sourceName, char* indexName);
 // gives "CARDS.fic").
 const char* NameWithoutDrive(const char* name);
 
+// Whether names a and b are the same but for the case of their ASCII
+// letters.
+bool SameNameFolded(const char* a, const char* b);
+
 // The name of the file the index header `header` was built for, or "" for
 // an index that keeps none (built before the name was kept, or damaged).
 const char* StoredSourceName(const uint8_t* header);

@@ -1,6 +1,5 @@
 #include "storage/open_file.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,13 +46,7 @@ void CompleteName(const Session& s, const char* typed, char* name) {
 bool NamesItsOwnIndex(const char* name) {
   char index[kIndexNameSize];
   MakeIndexFileName(name, index);
-  for (int i = 0;; ++i) {
-    if (std::tolower(static_cast<unsigned char>(index[i])) !=
-        std::tolower(static_cast<unsigned char>(name[i]))) {
-      return false;
-    }
-    if (name[i] == 0) return true;
-  }
+  return SameNameFolded(index, name);
 }
 
 // What the index step learnt of the slot's index file.

@@ -37,19 +37,6 @@ bool WriteVersionBytes(Session& s, const FileSlot& f, const uint8_t* bytes) {
          files.Flush(f.indexHandle);
 }
 
-// Refuses a write of the slot's records or map when they are never to be
-// written (a read-only slot, or a text file): "File is read only!  " on
-// row 2 with the Enter wait, and storageError kReadOnly. True when refused.
-bool RefusedAsReadOnly(Session& s, const FileSlot& f) {
-  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
-  ClearRow(s, 2);
-  PrintText(s, "File is read only!  ");
-  WaitForEnter(s);
-  ClearRow(s, 2);
-  s.storage.storageError = kReadOnly;
-  return true;
-}
-
 }  // namespace
 
 FileHandle OpenForReadingOnly(Session& s, const char* name) {
@@ -138,6 +125,13 @@ void CloseSlotFiles(Session& s, int slot) {
     a.slot = -1;
     a.count = a.taken = 0;
   }
+}
+
+bool RefusedAsReadOnly(Session& s, const FileSlot& f) {
+  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
+  ShowRowTwoMessage(s, "File is read only!  ");
+  s.storage.storageError = kReadOnly;
+  return true;
 }
 
 int32_t RecordCount(Session& s, int slot) {

@@ -35,6 +35,11 @@ FileHandle OpenForReadingOnly(Session& s, const char* name);
 // open, forgets their handles and clears the read-only mark.
 void CloseSlotFiles(Session& s, int slot);
 
+// Refuses a write of the records or map of `f` when they are never to be
+// written (a read-only slot, or a text file): "File is read only!  " on
+// row 2 with the Enter wait, and storageError kReadOnly. True when refused.
+bool RefusedAsReadOnly(Session& s, const FileSlot& f);
+
 // The records of `slot`: (size - 256) / recordLength for a card file, and
 // every 256-byte block, the last partial one included, for a text file.
 // 0 with storageError 3 when the size cannot be learnt.

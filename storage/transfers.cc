@@ -8,44 +8,15 @@
 #include "console/screen_primitives.h"
 #include "dialog/menus.h"
 #include "session.h"
+#include "storage/card_format.h"
 #include "storage/copy_runs.h"
 #include "storage/import_runs.h"
+#include "storage/range_commands.h"
 #include "storage/range_prompt.h"
 #include "storage/record_access.h"
-#include "storage/transfer_support.h"
 
 namespace fich {
 namespace {
-
-// Refuses a transfer that would write the records of `slot` when they are
-// never written (a read-only slot, or a text file), before anything is
-// asked: "File is read only!  " on row 2 with the Enter wait. True when
-// refused.
-bool RefusedAsReadOnly(Session& s, int slot) {
-  const FileSlot& f = s.storage.slots[slot];
-  if (!f.readOnly && f.fileType != FileType::kTextFile) return false;
-  ClearRow(s, 2);
-  PrintText(s, "File is read only!  ");
-  WaitForEnter(s);
-  ClearRow(s, 2);
-  return true;
-}
-
-// Whether two names are the same but for the case of their letters.
-bool SameNameFolded(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (UpperCaseKey(static_cast<unsigned char>(*a)) !=
-        UpperCaseKey(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
-
-// The name without its drive ("b:CARDS.FIC" gives "CARDS.FIC").
-const char* NameAfterDrive(const char* name) {
-  return name[0] != 0 && name[1] == ':' ? name + 2 : name;
-}
 
 // What is known of whether two slots hold one file.
 enum class OneFile { kYes, kNo, kUnknown };
@@ -71,7 +42,7 @@ OneFile HoldOneFile(Session& s, int a, int b) {
     return ia.device == ib.device && ia.number == ib.number ? OneFile::kYes : OneFile::kNo;
   }
   if (SameNameFolded(fa.fileName, fb.fileName)) return OneFile::kYes;
-  if (!SameNameFolded(NameAfterDrive(fa.fileName), NameAfterDrive(fb.fileName))) {
+  if (!SameNameFolded(NameWithoutDrive(fa.fileName), NameWithoutDrive(fb.fileName))) {
     return OneFile::kNo;
   }
   const int64_t times[] = {files.ModifiedTime(fa.sourceHandle),
@@ -123,19 +94,14 @@ void TransferBetweenFiles(Session& s, TransferOperation operation) {
       ShowRowTwoMessage(s, "Records of this file cannot be transferred!  ");
       return;
     }
-    if (RefusedAsReadOnly(s, destination)) return;
+    if (RefusedAsReadOnly(s, s.storage.slots[destination])) return;
     if (from.fileType == FileType::kTextFile) {
       ImportTextFile(s, source, destination);
       return;
     }
-    if (move && RefusedAsReadOnly(s, source)) return;
+    if (move && RefusedAsReadOnly(s, s.storage.slots[source])) return;
     for (;;) {
-      ClearMenuRows(s);
-      ShowRecordCount(s, 2, 0, source);
-      SetCursor(s, 1, 0);
-      PrintText(s, "FROM ");
-      PrintSlotTag(s, source);
-      PrintText(s, move ? " MOVE: " : " COPY: ");
+      ShowRangeHeading(s, source, "FROM ", move ? " MOVE: " : " COPY: ");
       if (PromptRecordRange(s, RangeAsked::kSource, source) == kKeyEsc) return;
       PrintText(s, " TO ");
       PrintSlotTag(s, destination);
@@ -160,14 +126,9 @@ void TransferBetweenFiles(Session& s, TransferOperation operation) {
 
 void TransferWithinFile(Session& s, TransferOperation operation, int slot) {
   const bool move = operation == TransferOperation::kMove;
-  if (RefusedAsReadOnly(s, slot)) return;
+  if (RefusedAsReadOnly(s, s.storage.slots[slot])) return;
   for (;;) {
-    ClearMenuRows(s);
-    ShowRecordCount(s, 2, 0, slot);
-    SetCursor(s, 1, 0);
-    PrintText(s, "WITHIN FILE ");
-    PrintSlotTag(s, slot);
-    PrintText(s, move ? " MOVE RECORDS: " : " COPY RECORDS: ");
+    ShowRangeHeading(s, slot, "WITHIN FILE ", move ? " MOVE RECORDS: " : " COPY RECORDS: ");
     if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
     PrintText(s, " TO ");
     if (PromptRecordRange(s, RangeAsked::kTarget, slot) == kKeyEsc) continue;
