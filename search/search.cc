@@ -587,6 +587,7 @@ void SearchFile(Session& s, int slot) {
   if (s.storage.storageError != kStorageOk) {
     // A file whose size is not known is not taken for an empty one.
     ReportFileFailure(s, "Error reading source file");
+    s.search.searchFailed = true;
     s.search.searchAbort = kKeyEsc;
   } else if (s.search.browseMode == BrowseMode::kBrowse || f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);

@@ -597,6 +597,7 @@ TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
     std::string keys;                             // Esc at the key prompt last
     bool failingReads;
     const char* told;  // row 22 as the last key is read
+    bool failingSeeks = false;
   };
   const Case cases[] = {
       {"nothing found", {{"xyz in P"}}, "qqq\r\x1b", false, "No record found"},
@@ -613,6 +614,7 @@ TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
       {"browsing a file without records", {{}}, kF4 + "\x1b", false, "No record found"},
       // The failure was told; nothing found would mislead.
       {"a failed read", {{"xyz in P"}}, "xyz\r\r\x1b", true, ""},
+      {"a size that cannot be learnt", {{"xyz in P"}}, "xyz\r\r\x1b", false, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -627,6 +629,9 @@ TEST(SearchNoticeTest, AKeyThatFindsNothingIsToldWithoutAWait) {
     RefreshFileFields(s);
     if (c.failingReads) {
       t.files.FailAfter(FileOp::kRead, 0, FileError::kIo, testing::MemoryFileServices::kEveryCall);
+    }
+    if (c.failingSeeks) {
+      t.files.FailAfter(FileOp::kSeek, 0, FileError::kIo, testing::MemoryFileServices::kEveryCall);
     }
     t.keys.RecordScreens(true);
     t.RunReadingEveryKey(c.keys,
