@@ -47,7 +47,7 @@ int EditRecordCommand(Session& s, EditMode mode, int slot);
 int EditCurrentRecord(Session& s, int slot);
 
 // The Edit prompt of `slot`: "Edit Record: " on row 1, the record count on
-// row 2, a seven-character field at row 1 column 16. Asks again at once
+// row 2, a field at row 1 column 16 as wide as the count needs. Asks again at once
 // for an answer that is not one number or is below 1, and after "Record
 // not present in file.  " and the Enter wait for a number above the count.
 // The number, or 0 when the prompt was cancelled with Esc or the count
