@@ -58,7 +58,10 @@ KeyRead MessageKeys::ReadKey(const ScreenModel& screen) {
     if (at != std::string::npos) {
       enter = true;
       if (text != told_[row]) {
-        const std::string message = Trimmed(text.substr(0, at));
+        // A message too long for the prompt after it has the prompt on the
+        // row below.
+        const std::string message =
+            Trimmed(at == 0 && row > 0 ? ScreenRowText(screen, row - 1) : text.substr(0, at));
         if (!message.empty()) {
           tell_(message);
           ++messages_;

@@ -34,6 +34,12 @@ TEST(MessageKeysTest, WaitsAreAnsweredAndTheirMessagesTold) {
        KeyEvent::kByte,
        kKeyEnter,
        {"Error writing record: disk full"}},
+      // A long message has its prompt on the row below.
+      {{{22, "Record is longer than the file's records! Shorten it or Abort  "},
+        {23, "Press <enter> to continue "}},
+       KeyEvent::kByte,
+       kKeyEnter,
+       {"Record is longer than the file's records! Shorten it or Abort"}},
       {{{2, "Index file? (Y/N) "}}, KeyEvent::kByte, 'N', {}},
       {{{2, "Unable to open file.  Do you want to build the file? (y/n) "}},
        KeyEvent::kByte,
