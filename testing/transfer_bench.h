@@ -18,6 +18,7 @@
 #include "shell/start_up.h"
 #include "testing/card_files.h"
 #include "testing/memory_file_services.h"
+#include "testing/range_cards.h"
 #include "testing/test_session.h"
 
 namespace fich::testing {
@@ -83,14 +84,7 @@ struct TransferBench {
   }
 
   // Row 2 of the screen at each Enter wait.
-  std::vector<std::string> WaitRows() const {
-    std::vector<std::string> rows;
-    for (const std::string& screen : t.keys.screens()) {
-      std::string row = DumpRow(screen, 2);
-      if (row.find(kWait) != std::string::npos) rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<std::string> WaitRows() const { return RowTwoWaits(t); }
 
   // Runs `body` on `keys`, which it must read to the last.
   template <typename Body>

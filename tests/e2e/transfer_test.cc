@@ -10,6 +10,7 @@
 #include "testing/card_files.h"
 #include "testing/program_run.h"
 #include "testing/test_session.h"
+#include "testing/transfer_bench.h"
 
 namespace {
 
@@ -17,16 +18,7 @@ using fich::testing::CardFileBytes;
 using fich::testing::DumpRow;
 using fich::testing::Outcome;
 using fich::testing::Padded;
-
-// The record texts of a card file's bytes, each up to its first zero byte.
-std::vector<std::string> RecordsOf(const std::string& bytes, int length) {
-  std::vector<std::string> records;
-  for (size_t at = 256; at + length <= bytes.size(); at += length) {
-    std::string record = bytes.substr(at, length);
-    records.push_back(record.substr(0, record.find('\0')));
-  }
-  return records;
-}
+using fich::testing::RecordsOf;
 
 // Opens NAME in the first free slot when no file is open: Files, Open,
 // the name, Enter after the missing index is reported, Y builds it.
