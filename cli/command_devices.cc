@@ -25,13 +25,8 @@ bool AsksYesOrNo(const std::string& row) {
 }  // namespace
 
 std::string ScreenRowText(const ScreenModel& screen, int row) {
-  std::string bytes;
-  for (int col = 0; col < kScreenCols; ++col) {
-    const uint8_t ch = screen.cell(row, col).ch;
-    bytes.push_back(static_cast<char>(ch == 0 ? ' ' : ch));
-  }
   std::string text;
-  AppendCp437AsUtf8(bytes, &text);
+  for (int col = 0; col < kScreenCols; ++col) text += CellText(screen.cell(row, col));
   return Trimmed(text);
 }
 

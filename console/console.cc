@@ -28,6 +28,10 @@ void ScrollDown(Session& s, ScreenRect rect, int lines, uint8_t attr) {
 
 uint16_t ReadCell(Session& s) { return s.screen.ReadCell(); }
 
+int WriteCharacter(Session& s, std::string_view character, uint8_t attr) {
+  return s.screen.WriteCharacter(character, attr);
+}
+
 void WriteCells(Session& s, int count, uint8_t ch, uint8_t attr) {
   s.screen.WriteCells(count, ch, attr);
 }
@@ -90,8 +94,7 @@ void ReportFailedPrintJob(Session& s) {
   ShowPrinterNotReady(s, failure.reason);
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
-      SetCursor(s, kFirstRow + row, col);
-      WriteCells(s, 1, saved[row][col].ch, saved[row][col].attr);
+      s.screen.PutCell(kFirstRow + row, col, saved[row][col]);
     }
   }
   SetCursor(s, cursorRow, cursorCol);

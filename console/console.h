@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/devices.h"
 #include "console/keys.h"
@@ -24,6 +25,10 @@ uint16_t ReadCell(Session& s);
 void WriteCells(Session& s, int count, uint8_t ch, uint8_t attr);
 // As WriteCells, keeping each cell's attribute.
 void WriteChars(Session& s, int count, uint8_t ch);
+// One character (UTF-8, a base and its marks) at the cursor in `attr`, in
+// as many cells as it is wide; the cursor does not move. Returns the cells
+// taken, 0 when it does not fit the row (ScreenModel::WriteCharacter).
+int WriteCharacter(Session& s, std::string_view character, uint8_t attr);
 // Teletype output of one character (masked to 7 bits).
 void PutChar(Session& s, uint8_t ch);
 // Formats and writes like PutChar; a newline is written as CR LF.

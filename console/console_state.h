@@ -9,6 +9,13 @@
 
 namespace fich {
 
+// How a file's bytes spell its text: code page 437 (one byte a character,
+// every file without a mark of its encoding) or UTF-8.
+enum class TextEncoding : char {
+  kCodePage437 = 0,
+  kUtf8 = 'U',
+};
+
 struct Session;
 
 // The display windows: rectangles of the window area and their line state.

@@ -6,6 +6,7 @@
 
 #include "console/code_page.h"
 #include "console/control_bytes.h"
+#include "console/unicode.h"
 
 namespace fich {
 
@@ -27,6 +28,7 @@ void ScreenModel::Scroll(ScreenRect rect, int lines, uint8_t attr, bool up) {
   if (lines <= 0 || lines >= height) lines = height;
   int kept = height - lines;  // the rows whose content moves
   int width = right - left + 1;
+  if (width < kScreenCols) SplitEdges(top, bottom, left, right);
   if (width == kScreenCols) {
     // Whole rows lie next to each other: one move for all of them.
     int to = up ? top : top + lines;
@@ -41,10 +43,36 @@ void ScreenModel::Scroll(ScreenRect rect, int lines, uint8_t attr, bool up) {
     }
   }
   int firstBlank = up ? top + kept : top;
+  Cell blank;
+  blank.attr = attr;
   for (int row = firstBlank; row < firstBlank + lines; ++row) {
-    std::fill_n(&cells_[row][left], width, Cell{' ', attr});
+    std::fill_n(&cells_[row][left], width, blank);
   }
   ++version_;
+}
+
+void ScreenModel::SplitEdges(int top, int bottom, int left, int right) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int col : {left, right}) {
+      const CellForm form = cells_[row][col].form;
+      const bool cut = (col == left && form == CellForm::kWideRight) ||
+                       (col == right && form == CellForm::kWideLeft);
+      if (!cut) continue;
+      Unpair(row, col);
+      cells_[row][col] = Cell{' ', cells_[row][col].attr};
+    }
+  }
+}
+
+void ScreenModel::Unpair(int row, int col) {
+  Cell& c = cells_[row][col];
+  if (c.form == CellForm::kWideLeft && col + 1 < kScreenCols) {
+    Cell& right = cells_[row][col + 1];
+    if (right.form == CellForm::kWideRight) right = Cell{' ', right.attr};
+  } else if (c.form == CellForm::kWideRight && col > 0) {
+    Cell& left = cells_[row][col - 1];
+    if (left.form == CellForm::kWideLeft) left = Cell{' ', left.attr};
+  }
 }
 
 void ScreenModel::ScrollUp(ScreenRect rect, int lines, uint8_t attr) {
@@ -53,6 +81,22 @@ void ScreenModel::ScrollUp(ScreenRect rect, int lines, uint8_t attr) {
 
 void ScreenModel::ScrollDown(ScreenRect rect, int lines, uint8_t attr) {
   Scroll(rect, lines, attr, false);
+}
+
+std::string CellText(const Cell& cell) {
+  std::string text;
+  switch (cell.form) {
+    case CellForm::kGlyph:
+      text = Cp437Utf8(cell.ch);
+      break;
+    case CellForm::kCharacter:
+    case CellForm::kWideLeft:
+      for (int i = 0; i < kCellScalars && cell.text[i] != 0; ++i) AppendUtf8(cell.text[i], &text);
+      break;
+    case CellForm::kWideRight:
+      break;
+  }
+  return text;
 }
 
 uint16_t ScreenModel::ReadCell() const {
@@ -64,6 +108,7 @@ uint16_t ScreenModel::ReadCell() const {
 void ScreenModel::WriteCells(int count, uint8_t ch, uint8_t attr) {
   int pos = row_ * kScreenCols + col_;
   for (int i = 0; i < count && pos < kScreenRows * kScreenCols; ++i, ++pos) {
+    Unpair(pos / kScreenCols, pos % kScreenCols);
     cells_[pos / kScreenCols][pos % kScreenCols] = Cell{ch, attr};
   }
   ++version_;
@@ -72,8 +117,39 @@ void ScreenModel::WriteCells(int count, uint8_t ch, uint8_t attr) {
 void ScreenModel::WriteChars(int count, uint8_t ch) {
   int pos = row_ * kScreenCols + col_;
   for (int i = 0; i < count && pos < kScreenRows * kScreenCols; ++i, ++pos) {
-    cells_[pos / kScreenCols][pos % kScreenCols].ch = ch;
+    Unpair(pos / kScreenCols, pos % kScreenCols);
+    Cell& c = cells_[pos / kScreenCols][pos % kScreenCols];
+    c = Cell{ch, c.attr};
   }
+  ++version_;
+}
+
+int ScreenModel::WriteCharacter(std::string_view character, uint8_t attr) {
+  if (row_ >= kScreenRows || character.empty() || !IsValidUtf8(character)) return 0;
+  const int width = std::max(1, CharacterWidth(character));
+  if (width > 1 && col_ + 1 >= kScreenCols) return 0;
+  Cell cell{' ', attr, width > 1 ? CellForm::kWideLeft : CellForm::kCharacter};
+  int count = 0;
+  for (size_t at = 0; at < character.size() && count < kCellScalars;) {
+    const Utf8Scalar one = DecodeUtf8(character.substr(at));
+    cell.text[count++] = one.scalar;
+    at += one.length;
+  }
+  const int byte = count == 1 ? Cp437ByteOf(cell.text[0]) : -1;
+  cell.ch = static_cast<uint8_t>(byte >= 0 ? byte : '?');
+  Unpair(row_, col_);
+  cells_[row_][col_] = cell;
+  if (width > 1) {
+    Unpair(row_, col_ + 1);
+    cells_[row_][col_ + 1] = Cell{' ', attr, CellForm::kWideRight};
+  }
+  ++version_;
+  return width;
+}
+
+void ScreenModel::PutCell(int row, int col, const Cell& cell) {
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
+  cells_[row][col] = cell;
   ++version_;
 }
 
@@ -110,7 +186,8 @@ void ScreenModel::PutChar(uint8_t ch) {
   }
   // A cursor parked below the screen writes nowhere.
   if (row_ >= kScreenRows) return;
-  cells_[row_][col_].ch = ch;
+  Unpair(row_, col_);
+  cells_[row_][col_] = Cell{ch, cells_[row_][col_].attr};
   if (++col_ == kScreenCols) {
     col_ = 0;
     LineFeed();
@@ -121,7 +198,7 @@ std::string DumpScreen(const ScreenModel& screen) {
   std::string out;
   out.reserve(kScreenRows * (kScreenCols * 3 + 1) * 2);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) out += Cp437Utf8(screen.cell(r, c).ch);
+    for (int c = 0; c < kScreenCols; ++c) out += CellText(screen.cell(r, c));
     out += '\n';
   }
   out += "--\n";

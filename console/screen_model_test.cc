@@ -319,5 +319,117 @@ TEST(DumpScreenTest, Format) {
   EXPECT_EQ(Lines(DumpScreen(screen)).back(), "cursor 25 0");
 }
 
+// The text of a row as CellText spells it, cell by cell.
+std::string RowCharacters(const ScreenModel& screen, int row) {
+  std::string text;
+  for (int c = 0; c < kScreenCols; ++c) text += CellText(screen.cell(row, c));
+  return text;
+}
+
+TEST(ScreenModelCharacters, CharactersTakeTheirWidthAndKeepTheirMarks) {
+  struct Case {
+    const char* name;
+    const char* character;
+    int col;
+    int taken;     // cells the write takes
+    uint8_t byte;  // the cell's byte
+  };
+  const Case kCases[] = {
+      {"latin with a code page byte", "é", 3, 1, 0x82},
+      {"greek without one", "λ", 3, 1, '?'},
+      {"base with a combining mark", "e\u0301", 3, 1, '?'},
+      {"wide ideograph", "東", 3, 2, '?'},
+      {"emoji", "😀", 3, 2, '?'},
+      {"wide at the last column does not fit", "東", 79, 0, ' '},
+      {"narrow at the last column", "ü", 79, 1, 0x81},
+      {"invalid bytes write nothing", "\xC3", 3, 0, ' '},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen;
+    screen.SetCursor(5, c.col);
+    EXPECT_EQ(screen.WriteCharacter(c.character, 0x1E), c.taken);
+    EXPECT_EQ(screen.cursorCol(), c.col);
+    const Cell& cell = screen.cell(5, c.col);
+    EXPECT_EQ(cell.ch, c.byte);
+    if (c.taken == 0) continue;
+    EXPECT_EQ(cell.attr, 0x1E);
+    EXPECT_EQ(CellText(cell), c.character);
+    if (c.taken == 2) {
+      EXPECT_EQ(cell.form, CellForm::kWideLeft);
+      EXPECT_EQ(screen.cell(5, c.col + 1).form, CellForm::kWideRight);
+      EXPECT_EQ(CellText(screen.cell(5, c.col + 1)), "");
+    }
+  }
+}
+
+TEST(ScreenModelCharacters, WritingOverHalfAWideCharacterBlanksItsOtherHalf) {
+  struct Case {
+    const char* name;
+    int col;  // where one byte is written over 東 at columns 10-11
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"over the left half", 10, "x "},
+      {"over the right half", 11, " x"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int how = 0; how < 3; ++how) {
+      ScreenModel screen;
+      screen.SetCursor(0, 10);
+      ASSERT_EQ(screen.WriteCharacter("東", 0x07), 2);
+      screen.SetCursor(0, c.col);
+      if (how == 0) screen.WriteCells(1, 'x', 0x07);
+      if (how == 1) screen.WriteChars(1, 'x');
+      if (how == 2) screen.PutChar('x');
+      EXPECT_EQ(RowCharacters(screen, 0).substr(10, 2), c.expected) << how;
+      EXPECT_EQ(screen.cell(0, 10).form, CellForm::kGlyph);
+      EXPECT_EQ(screen.cell(0, 11).form, CellForm::kGlyph);
+    }
+  }
+  // A run of cells over both halves leaves neither behind.
+  ScreenModel screen;
+  screen.SetCursor(0, 10);
+  screen.WriteCharacter("東", 0x07);
+  screen.SetCursor(0, 9);
+  screen.WriteCells(4, '-', 0x07);
+  EXPECT_EQ(RowCharacters(screen, 0).substr(9, 4), "----");
+}
+
+TEST(ScreenModelCharacters, AScrollThatCutsAWideCharacterBlanksItsHalves) {
+  ScreenModel screen;
+  for (int r = 0; r < 3; ++r) {
+    screen.SetCursor(r, 9);
+    screen.WriteCharacter("東", 0x07);
+    screen.SetCursor(r, 20);
+    screen.WriteCharacter("京", 0x07);
+  }
+  // Columns 10-30 move: 東's right half goes without its left half.
+  screen.ScrollUp(ScreenRect{10, 0, 30, 2}, 1, 0x07);
+  EXPECT_EQ(screen.cell(0, 9).form, CellForm::kGlyph);
+  EXPECT_EQ(screen.cell(0, 10).form, CellForm::kGlyph);
+  EXPECT_EQ(CellText(screen.cell(0, 20)), "京");
+  EXPECT_EQ(screen.cell(0, 21).form, CellForm::kWideRight);
+  // Whole rows move whole.
+  ScreenModel whole;
+  whole.SetCursor(1, 9);
+  whole.WriteCharacter("東", 0x07);
+  whole.ScrollUp(ScreenRect{0, 0, kScreenCols - 1, kScreenRows - 1}, 1, 0x07);
+  EXPECT_EQ(CellText(whole.cell(0, 9)), "東");
+}
+
+TEST(ScreenModelCharacters, TheDumpLeavesOutTheRightHalf) {
+  ScreenModel screen;
+  screen.SetCursor(0, 0);
+  screen.WriteCharacter("東", 0x07);
+  screen.SetCursor(0, 2);
+  screen.WriteCharacter("é", 0x07);
+  screen.SetCursor(0, 3);
+  screen.WriteCells(1, 0x82, 0x07);
+  const std::vector<std::string> lines = Lines(DumpScreen(screen));
+  EXPECT_EQ(lines[0], "東éé" + std::string(76, ' '));
+}
+
 }  // namespace
 }  // namespace fich

@@ -15,18 +15,6 @@ bool KeptAsControl(uint8_t byte) {
   return byte == kTab || byte == kLineFeed || byte == kCarriageReturn;
 }
 
-// The code page 437 byte whose glyph is `cp`, or -1.
-int Cp437ByteOf(char32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (Cp437CodePoint(static_cast<uint8_t>(b)) == cp) return b;
-  }
-  for (int b = 1; b < 0x20; ++b) {
-    if (Cp437CodePoint(static_cast<uint8_t>(b)) == cp) return b;
-  }
-  return Cp437CodePoint(kDelete) == cp ? kDelete : -1;
-}
-
 // A small reader of one JSON text.
 class JsonReader {
  public:

@@ -336,6 +336,21 @@ void Terminal::Draw(const ScreenModel& screen) {
       unsigned int attrs = 0;
       short pair = 0;
       Style(cell.attr, &attrs, &pair);
+      // A wide character's right half is drawn with its left half.
+      if (utf8_ && cell.form == CellForm::kWideRight) continue;
+      if (utf8_ && (cell.form == CellForm::kCharacter || cell.form == CellForm::kWideLeft)) {
+        wchar_t text[kCellScalars + 2] = {};
+        int n = 0;
+        // A mark with no base before it is drawn over a blank.
+        if (wcwidth(static_cast<wchar_t>(cell.text[0])) == 0) text[n++] = L' ';
+        for (int i = 0; i < kCellScalars && cell.text[i] != 0; ++i) {
+          text[n++] = static_cast<wchar_t>(cell.text[i]);
+        }
+        cchar_t wide;
+        setcchar(&wide, text, attrs, pair, nullptr);
+        mvwadd_wch(stdscr, row, col, &wide);
+        continue;
+      }
       wchar_t glyph[2] = {static_cast<wchar_t>(Cp437CodePoint(cell.ch)), 0};
       // The bottom-right cell cannot be written without the cursor moving
       // past it, so its ERR is expected and harmless.

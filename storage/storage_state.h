@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/devices.h"
+#include "console/console_state.h"
 
 namespace fich {
 
@@ -60,6 +61,11 @@ struct FileSlot {
   int16_t textKind = 0;  // kTextFile only: 1 ASCII, 2 WordStar, 3 WordPerfect
   int16_t blockEnd = 0;  // kTextFile only: the end-of-block character
   IndexUse notIndexed = IndexUse::kUsed;
+  // How its records' bytes spell their text.
+  TextEncoding encoding = TextEncoding::kCodePage437;
+  // kTextFile only: the bytes of a byte order mark at its start (0 or 3),
+  // never shown, matched or exported.
+  int16_t textStart = 0;
   // Its source or index file could be opened only for reading: its records
   // and their map are never written (a new index may still be built).
   bool readOnly = false;
