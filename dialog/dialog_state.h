@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/console_state.h"
 #include "console/menu_line.h"
 
 namespace fich {
@@ -21,6 +22,10 @@ struct EditorLine {
 
 // The status row state of field input.
 struct FieldInputState {
+  // How the field being read holds its text: code page 437 bytes (a typed
+  // character the code page lacks is refused) or UTF-8. Its caller sets it
+  // before the read; it stays until set again.
+  TextEncoding encoding = TextEncoding::kCodePage437;
   int charCount = 0;
   char lastInsertShown = 'O';
 };
