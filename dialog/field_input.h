@@ -52,9 +52,24 @@ constexpr int kEndCtrlPgUp = 132;  // Ctrl-PgUp: its full scan code
 // event that ended it: 13 Enter (or the field was filled from auto-input),
 // 27 Esc, 9, 15, 72, 80, 73, 81 form keys, 61 F3, 62 F4. A descriptor
 // beginning with 'T' is taken as a plain field here as well.
+//
+// The text is held as s.fieldInput.encoding says. Code page 437: one byte
+// a character; a typed character is taken as the byte of its glyph, and
+// one the code page lacks is refused with the bell. UTF-8: the field is
+// lastPos+1 screen cells wide and holds the whole characters that fit
+// them (a wide one takes two cells, a base with its marks is one
+// character), in at most lastPos+1 bytes; give a bigger buffer with the
+// overload below. Both refuse typed control characters (C1 included) with
+// the bell.
 int InputField(Session& s, int lastPos, char* descriptor, char* buffer);
 
-// Edits the editor line `line` (descriptor[0] 'T'; line + 1 must be the
+// As above with a buffer of `bufferSize` bytes (at least lastPos+2): a
+// UTF-8 field holds at most bufferSize-1 bytes of text, a character that
+// would pass them refused with the bell.
+int InputField(Session& s, int lastPos, char* descriptor, char* buffer, int bufferSize);
+
+// Edits the editor line `line` as code page 437 bytes (a UTF-8
+// encoding refuses every character beyond ASCII) (descriptor[0] 'T'; line + 1 must be the
 // following line of the same array, read to see whether its first word
 // would fit on this one) with the screen cursor on the column given in
 // descriptor position 25. Besides the codes above it ends with 72, 80, 73,

@@ -569,6 +569,113 @@ TEST_F(FieldInputTest, ShowInsertStateWritesOnlyChanges) {
   }
 }
 
+// `count` cells of row `row` from column `col` as UTF-8 text, each cell
+// as CellText gives it (a wide character's right half adds nothing).
+std::string CellsText(const Session& s, int row, int col, int count) {
+  std::string text;
+  for (int c = col; c < col + count; ++c) text += CellText(s.screen.cell(row, c));
+  return text;
+}
+
+struct EncodedCase {
+  const char* name;
+  const char* descriptor;
+  int lastPos;
+  int bufferSize;  // 0: the field's own, lastPos + 2
+  const char* initial;
+  std::string keys;
+  const char* text;
+  int column;  // of the screen cursor on return
+  int bells;
+  const char* shown;  // six cells from the field's first column
+};
+
+TEST_F(FieldInputTest, AUtf8FieldTakesWholeCharactersInItsCells) {
+  const std::string kMark = "\xcc\x81";  // U+0301, the combining acute
+  const EncodedCase cases[] = {
+      {"é is typed as its UTF-8", "S", 9, 0, "", "caf\xc3\xa9\r", "caf\xc3\xa9", 14, 0,
+       "caf\xc3\xa9##"},
+      {"a wide character takes two cells", "S", 9, 0, "", "\xe6\x9d\xb1\xe4\xba\xac\r",
+       "\xe6\x9d\xb1\xe4\xba\xac", 14, 0, "\xe6\x9d\xb1\xe4\xba\xac##"},
+      {"a typed mark joins the character before it", "S", 9, 0, "", "e" + kMark + "x\r",
+       "e\xcc\x81x", 12, 0, "e\xcc\x81x####"},
+      {"a mark typed over the text joins the character before the cursor", "COMBT", 9, 0, "ex",
+       kRight + kMark + "\r", "e\xcc\x81x", 11, 0, "e\xcc\x81x####"},
+      {"Backspace takes a base with its mark", "S", 9, 0, "", "ae" + kMark + "\b\r", "a", 11, 0,
+       "a ####"},
+      {"Backspace takes a wide character's two cells", "CNMDT", 9, 0, "", "a\xe6\x9d\xb1\b\r", "a",
+       11, 0, "a..###"},
+      {"Del takes the wide character under the cursor", "COMBT", 9, 0, "\xe6\x9d\xb1\xe4\xba\xac",
+       kDel + "\r", "\xe4\xba\xac", 10, 0, "\xe4\xba\xac  ##"},
+      {"Right steps over a wide character", "COMBT", 9, 0, "\xe6\x9d\xb1\xe4\xba\xac",
+       kRight + "x\r", "\xe6\x9d\xb1x", 13, 0, "\xe6\x9d\xb1x ##"},
+      {"Left steps back over one, insert goes before it", "COMBT", 9, 0, "\xe6\x9d\xb1\xe4\xba\xac",
+       kEnd + kLeft + kIns + "x\r", "\xe6\x9d\xb1x\xe4\xba\xac", 13, 0,
+       "\xe6\x9d\xb1x\xe4\xba\xac#"},
+      {"a wide character the last cell cannot hold is refused", "S", 2, 0, "", "ab\xe6\x9d\xb1\r",
+       "ab", 12, 1, "ab####"},
+      {"a full field keeps typing over its last character", "S", 2, 16, "",
+       "a\xe6\x9d\xb1\xc3\xa9\r", "a\xc3\xa9", 12, 0, "a\xc3\xa9 ###"},
+      {"C1 controls are refused", "S", 9, 0, "",
+       "a\xc2\x85\xc2\x9b"
+       "b\r",
+       "ab", 12, 2, "ab####"},
+      {"a character past the buffer's bytes is refused", "S", 9, 5, "",
+       "\xc3\xa9\xc3\xa9\xe6\x9d\xb1\r", "\xc3\xa9\xc3\xa9", 12, 1, "\xc3\xa9\xc3\xa9####"},
+      {"kept text is cut to the cells at a whole character", "COMBT", 2, 16,
+       "a\xe6\x9d\xb1\xe4\xba\xac", "\r", "a\xe6\x9d\xb1", 10, 0, "a\xe6\x9d\xb1###"},
+  };
+  session.fieldInput.encoding = TextEncoding::kUtf8;
+  for (const EncodedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkRow(kFieldRow);
+    const uint64_t bells = session.screen.bellCount();
+    char buffer[82];
+    std::string d = Descriptor(c.descriptor);
+    std::strcpy(buffer, c.initial);
+    keys.Add(c.keys);
+    SetCursor(session, kFieldRow, kFieldCol);
+    const int size = c.bufferSize > 0 ? c.bufferSize : c.lastPos + 2;
+    EXPECT_EQ(InputField(session, c.lastPos, d.data(), buffer, size), 13);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(session.screen.cursorCol(), c.column);
+    EXPECT_EQ(session.screen.bellCount() - bells, static_cast<uint64_t>(c.bells));
+    EXPECT_EQ(CellsText(session, kFieldRow, kFieldCol, 6), c.shown);
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
+TEST_F(FieldInputTest, ACodePageFieldTakesTheBytesOfItsGlyphs) {
+  const EncodedCase cases[] = {
+      {"é is its byte, shown as its glyph", "S", 9, 0, "", "caf\xc3\xa9\r", "caf\x82", 14, 0,
+       "caf\xc3\xa9##"},
+      {"box drawing and ß are bytes too", "S", 9, 0, "", "\xe2\x95\x90\xc3\x9f\r", "\xcd\xe1", 12,
+       0, "\xe2\x95\x90\xc3\x9f####"},
+      {"a character the code page lacks is refused", "S", 9, 0, "",
+       "a\xe6\x9d\xb1\xc5\x82"
+       "b\r",
+       "ab", 12, 2, "ab####"},
+      {"so is a combining mark", "S", 9, 0, "", "e\xcc\x81\r", "e", 11, 1, "e#####"},
+      {"a glyph of a control byte is refused", "S", 9, 0, "", "\xe2\x98\xba\r", "", 10, 1,
+       "######"},
+      {"C1 controls are refused", "S", 9, 0, "", "\xc2\x85\r", "", 10, 1, "######"},
+      {"a kept byte above 127 shows as its glyph", "COMBT", 9, 0, "M\x81ller", "\r", "M\x81ller",
+       10, 0, "M\xc3\xbcller"},
+  };
+  for (const EncodedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkRow(kFieldRow);
+    const uint64_t bells = session.screen.bellCount();
+    char buffer[82];
+    RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(session.screen.cursorCol(), c.column);
+    EXPECT_EQ(session.screen.bellCount() - bells, static_cast<uint64_t>(c.bells));
+    EXPECT_EQ(CellsText(session, kFieldRow, kFieldCol, 6), c.shown);
+    EXPECT_EQ(keys.remaining(), 0u);
+  }
+}
+
 TEST(ReadFieldNumberTest, OnlyOneWholeNumber) {
   const struct {
     const char* answer;
