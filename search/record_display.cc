@@ -1,12 +1,18 @@
 #include "search/record_display.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/text_codec.h"
+#include "console/unicode.h"
 #include "dialog/menus.h"
+#include "dialog/shown_text.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 #include "search/display_windows.h"
@@ -48,15 +54,48 @@ class WindowWriter {
   // when Esc stopped the display.
   bool EndLine(bool atBufferStart) { return atBufferStart || NewLine(); }
 
-  // Writes one byte of a line, breaking it when it is full; false when Esc
-  // stopped the display.
+  // Writes one byte of a line of code page 437 text, breaking the line
+  // when it is full; false when Esc stopped the display. Control bytes
+  // show nothing.
   bool PutText(uint8_t c) {
     if (col_ == kLineLength && !NewLine()) return false;
-    if (c >= 32 && c <= 127) {
+    if (c >= 32) {
       const ScreenRect& r = s_.windows.windowRect[w_];
       SetCursor(s_, r.bottom, r.left + col_);
-      PutChar(s_, c);
+      // A byte above 127 shows as its code page glyph, as the editor shows it.
+      if (c < 128) {
+        PutChar(s_, c);
+      } else {
+        WriteChars(s_, 1, c);
+      }
       ++col_;
+    }
+    return true;
+  }
+
+  // Writes one character of a line of UTF-8 text (a base with its marks),
+  // breaking the line first when it does not fit there whole; false when
+  // Esc stopped the display. Control characters show nothing.
+  bool PutCharacter(std::string_view character) {
+    const Utf8Scalar first = DecodeUtf8(character);
+    if (first.status == Utf8Status::kValid && IsControlCharacter(first.scalar)) return true;
+    const int cells = ShownCells(character);
+    if (col_ + cells > kLineLength && !NewLine()) return false;
+    const ScreenRect& r = s_.windows.windowRect[w_];
+    SetCursor(s_, r.bottom, r.left + col_);
+    const uint8_t attr = static_cast<uint8_t>(ReadCell(s_) >> 8);
+    col_ += ShowCharacter(s_, character, attr);
+    SetCursor(s_, r.bottom, r.left + col_);
+    return true;
+  }
+
+  // Writes the UTF-8 text `text` (no line ends in it), character by
+  // character; false when Esc stopped the display.
+  bool PutUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t next = NextCharacterBoundary(text, at);
+      if (!PutCharacter(text.substr(at, next - at))) return false;
+      at = next;
     }
     return true;
   }
@@ -66,6 +105,37 @@ class WindowWriter {
   int w_;
   int col_ = 0;
 };
+
+// Shows the block blockFrom..blockTo of the UTF-8 text file `f` (its
+// current record in `bytes`) in whole characters: the control bytes
+// translated as the file's kind says, the byte order mark of record 1
+// left out, and a character cut by the block's edges not shown: the
+// continuation bytes it starts with and a sequence its end cuts short.
+// 27 when Esc stopped the display, else 0.
+int ShowUtf8Block(Session& s, const FileSlot& f, const uint8_t* bytes, WindowWriter& out) {
+  int from = s.search.blockFrom;
+  if (f.currentRecord == 1) from = std::max(from, static_cast<int>(f.textStart));
+  int to = from;
+  while (to <= s.search.blockTo && bytes[to] != 0) ++to;
+  constexpr uint8_t kContinuationMask = 0xC0;
+  constexpr uint8_t kContinuation = 0x80;
+  while (from < to && (bytes[from] & kContinuationMask) == kContinuation) ++from;
+  std::string text;
+  for (int i = from; i < to; ++i) {
+    const uint8_t byte = bytes[i];
+    text.push_back(static_cast<char>(byte < 0x80 ? TranslateTextByte(s, f.textKind, byte) : byte));
+  }
+  text.resize(Utf8WholeCharacters(text));
+  // Each line end is a line of its own, but for one at the buffer's start.
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsLineEnd(static_cast<uint8_t>(text[i]))) continue;
+    if (!out.PutUtf8(std::string_view(text).substr(start, i - start))) return kKeyEsc;
+    if (i < text.size() && !out.EndLine(from + static_cast<int>(i) == 0)) return kKeyEsc;
+    start = i + 1;
+  }
+  return 0;
+}
 
 // Shows the record just read, unless reading it failed (reported).
 int ShowCurrentRecord(Session& s, int slot) {
@@ -124,14 +194,21 @@ int DisplayRecord(Session& s, int slot, const char* text) {
     const RecordText record = ReadRecordText(text, sizeof s.storage.recordBuffer);
     TextLines lines(record);
     for (TextLine line; lines.Next(&line);) {
-      for (int i = line.start; i < line.start + line.length; ++i) {
-        if (!out.PutText(record.bytes[i])) return kKeyEsc;
+      if (f.encoding == TextEncoding::kUtf8) {
+        const std::string_view text(reinterpret_cast<const char*>(record.bytes) + line.start,
+                                    line.length);
+        if (!out.PutUtf8(text)) return kKeyEsc;
+      } else {
+        for (int i = line.start; i < line.start + line.length; ++i) {
+          if (!out.PutText(record.bytes[i])) return kKeyEsc;
+        }
       }
       const int end = line.start + line.length;
       if (line.end != kTextEnd && !out.EndLine(end == 0)) return kKeyEsc;
     }
     return 0;
   }
+  if (f.encoding == TextEncoding::kUtf8) return ShowUtf8Block(s, f, bytes, out);
   for (int i = s.search.blockFrom; i <= s.search.blockTo && bytes[i] != 0; ++i) {
     if (!out.Put(TranslateTextByte(s, f.textKind, bytes[i]), i == 0)) return kKeyEsc;
   }

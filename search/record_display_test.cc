@@ -85,10 +85,12 @@ TEST_F(RecordDisplayTest, CardRecordsLineByLine) {
       {"CR line ends", "one\rtwo", {"Record # 1", "one", "two"}},
       {"CR LF line ends", "one\r\ntwo\n", {"Record # 1", "one", "", "two", ""}},
       {"line end first", "\nabc", {"Record # 1", "abc"}},
-      {"control and high bytes skipped",
+      {"control bytes skipped, high bytes shown as their glyphs",
        "a\tb\xe9"
        "c",
-       {"Record # 1", "abc"}},
+       {"Record # 1",
+        "ab\xe9"
+        "c"}},
   };
   s.windowSettings.slotFormat[0] = WindowFormat::kPage;
   Slot().fileType = FileType::kTextCard;
@@ -121,6 +123,111 @@ TEST_F(RecordDisplayTest, TextBlocksTranslatedWithoutNumberLine) {
     s.search.blockTo = c.to;
     EXPECT_EQ(Show(c.text), 0);
     EXPECT_EQ(Window(), c.rows);
+  }
+}
+
+// Rows 4..20 of the window area as UTF-8 text (CellText of each cell of
+// columns 1-78, a wide character's right half adding nothing), from the
+// first one that is not blank.
+Rows CharacterWindow(const Session& s) {
+  Rows rows;
+  for (int row = 4; row <= 20; ++row) {
+    std::string text;
+    for (int col = 1; col <= 78; ++col) text += CellText(s.screen.cell(row, col));
+    text = Trimmed(text);
+    if (!rows.empty() || !text.empty()) rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST_F(RecordDisplayTest, Utf8CardRecordsShowWholeCharactersInsideTheFrame) {
+  const std::string kEast = "\xe6\x9d\xb1";  // 東, two cells wide
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += kEast;
+  std::string wideFirst39;
+  for (int i = 0; i < 39; ++i) wideFirst39 += kEast;
+  const struct {
+    const char* what;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"German, Greek and Japanese lines",
+       "M\xc3\xbcller, M\xc3\xbcnchen\r\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1\r"
+       "\xe6\x9d\xb1\xe4\xba\xac\xe9\x83\xbd",
+       {"Record # 1", "M\xc3\xbcller, M\xc3\xbcnchen",
+        "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
+        "\xe6\x9d\xb1\xe4\xba\xac\xe9\x83\xbd"}},
+      {"a row holds 39 wide characters", wide, {"Record # 1", wideFirst39, kEast}},
+      {"a wide character the row's last cell cannot hold goes to the next",
+       std::string(77, 'x') + kEast,
+       {"Record # 1", std::string(77, 'x'), kEast}},
+      {"a mark stays with its base", "Cafe\xcc\x81 x", {"Record # 1", "Cafe\xcc\x81 x"}},
+      {"a byte that is no UTF-8 shows as U+FFFD, controls as nothing",
+       "a\xff\tb",
+       {"Record # 1",
+        "a\xef\xbf\xbd"
+        "b"}},
+  };
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
+  Slot().fileType = FileType::kTextCard;
+  Slot().encoding = TextEncoding::kUtf8;
+  DrawWindowFrame(s, 1, 1);
+  const std::string left = CellText(s.screen.cell(10, 0));
+  const std::string right = CellText(s.screen.cell(10, 79));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Show(c.text), 0);
+    EXPECT_EQ(CharacterWindow(s), c.rows);
+    for (int row = 4; row <= 20; ++row) {
+      EXPECT_EQ(CellText(s.screen.cell(row, 0)), left) << row;
+      EXPECT_EQ(CellText(s.screen.cell(row, 79)), right) << row;
+    }
+  }
+}
+
+TEST_F(RecordDisplayTest, CodePageRecordsShowTheGlyphsOfTheirHighBytes) {
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
+  Slot().fileType = FileType::kTextCard;
+  EXPECT_EQ(Show("M\x81ller \xe1 \xcd\xb0"), 0);
+  EXPECT_EQ(CharacterWindow(s),
+            (Rows{"Record # 1", "M\xc3\xbcller \xc3\x9f \xe2\x95\x90\xe2\x96\x91"}));
+}
+
+TEST_F(RecordDisplayTest, Utf8TextBlocksShowNoByteOrderMarkAndNoCutCharacter) {
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t record;
+    int from, to;
+    Rows rows;
+  } cases[] = {
+      {"record 1 leaves out the byte order mark",
+       "\xef\xbb\xbf\xc3\x9c"
+       "ber den Fluss~",
+       1,
+       0,
+       18,
+       {"\xc3\x9c"
+        "ber den Fluss~"}},
+      {"a continuation byte at the block's start is skipped", "ab\xc3\xbcx~", 2, 3, 5, {"x~"}},
+      {"a sequence the block's end cuts is not shown", "ab\xe6\x9d\xb1", 2, 0, 3, {"ab"}},
+      {"bit 7 is kept, line ends translated",
+       "\xce\xb1\r\n\xce\xb2",
+       2,
+       0,
+       6,
+       {"\xce\xb1", "", "\xce\xb2"}},
+  };
+  s.windowSettings.slotFormat[0] = WindowFormat::kPage;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextFile(c.text);
+    Slot().encoding = TextEncoding::kUtf8;
+    Slot().textStart = 3;
+    s.search.blockFrom = c.from;
+    s.search.blockTo = c.to;
+    EXPECT_EQ(Show(c.text, c.record), 0);
+    EXPECT_EQ(CharacterWindow(s), c.rows);
   }
 }
 
