@@ -180,6 +180,25 @@ TEST_F(OutputFileTest, RecordsAreWrittenAsStoredAndReachTheDisk) {
   EXPECT_EQ(t.printer.printed(0), "");
 }
 
+TEST_F(OutputFileTest, EveryEncodingWritesItsStoredBytes) {
+  const struct {
+    TextEncoding encoding;
+    std::string record;
+  } cases[] = {
+      {TextEncoding::kCodePage437, "M\x81ller \xe1\r\nx"},
+      {TextEncoding::kUtf8, "M\xc3\xbcller \xce\xb1 \xe6\x9d\xb1 e\xcc\x81\r\nx"},
+  };
+  OpenSlot(0, "CARDS.FIC");
+  OpenOutput("NOTES.out");
+  std::string written;
+  for (const auto& c : cases) {
+    s.storage.slots[0].encoding = c.encoding;
+    Write(c.record);
+    written += c.record + "\r\n";
+    EXPECT_EQ(t.files.FileContents("NOTES.out"), written);
+  }
+}
+
 TEST_F(OutputFileTest, AWrittenRecordHoldsItsSignInView) {
   OpenSlot(0, "CARDS.FIC");
   OpenOutput("NOTES.out");

@@ -1,12 +1,15 @@
 #include "output/printer.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/unicode.h"
 #include "dialog/field_input.h"
+#include "dialog/shown_text.h"
 #include "session.h"
 #include "storage/record_text.h"
 
@@ -107,6 +110,31 @@ bool EditFormLetter(Session& s) {
   }
 }
 
+// One character of a printed line: its bytes, and the columns it takes
+// (0 for one that is not printed).
+struct PrintedCharacter {
+  int size;
+  int columns;
+};
+
+// The byte at `at` of a code page 437 record: only 32-127 are printed.
+PrintedCharacter Cp437Character(const RecordText& text, int at) {
+  const uint8_t byte = text.bytes[at];
+  return PrintedCharacter{1, byte >= 32 && byte <= 127 ? 1 : 0};
+}
+
+// The character at `at` of a UTF-8 record's line ending at `end`: its
+// bytes are printed but for a control character and a byte that is no
+// UTF-8.
+PrintedCharacter Utf8Character(const RecordText& text, int at, int end) {
+  const std::string_view line(reinterpret_cast<const char*>(text.bytes) + at, end - at);
+  const int size = static_cast<int>(NextCharacterBoundary(line, 0));
+  const std::string_view character = line.substr(0, size);
+  const Utf8Scalar first = DecodeUtf8(character);
+  const bool printed = first.status == Utf8Status::kValid && !IsControlCharacter(first.scalar);
+  return PrintedCharacter{size, printed ? ShownCells(character) : 0};
+}
+
 void Send(Session& s, uint8_t byte) { PrinterWrite(s, s.printer.printerPort, byte); }
 
 void SendIndent(Session& s) {
@@ -171,36 +199,44 @@ bool PrintRecord(Session& s, int slot) {
   const RecordText text = ReadPrintedText(s.storage.recordBuffer, sizeof s.storage.recordBuffer);
   // The margin prefix is not printed; positions still count from the start
   // of the record.
+  // A UTF-8 record prints whole characters, a wide one taking two columns;
+  // positions then count characters, as a code page 437 record's count
+  // its bytes.
+  const bool utf8 = s.storage.slots[slot].encoding == TextEncoding::kUtf8;
   TextLines lines(text);
-  int count = 0;      // characters printed on the line
+  int count = 0;      // columns printed on the line
   int lineBreak = 0;  // position of the last line break
+  int position = -1;  // of the character at hand
   uint8_t lastEnd = kTextEnd;
   bool ready = true;
   for (TextLine line; lines.Next(&line);) {
+    if (position < 0) position = line.start;
     const int end = line.start + line.length;
-    for (int pos = line.start; pos < end; ++pos) {
-      if (count > p.printRightMargin - p.printLeftMargin) {
+    for (int at = line.start; at < end && ready; ++position) {
+      const PrintedCharacter c = utf8 ? Utf8Character(text, at, end) : Cp437Character(text, at);
+      if (count + c.columns - 1 > p.printRightMargin - p.printLeftMargin) {
         PrintNewLine(s);
         count = 0;
-        lineBreak = pos;
+        lineBreak = position;
       }
-      const uint8_t byte = text.bytes[pos];
-      if (byte < 32 || byte > 127) continue;
-      if (p.atPageTop == YesNo::kYes) StartPage(s);
-      const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, byte));
-      if (word >= kNotReadyWord) {
-        ready = false;
-        break;
+      if (c.columns > 0) {
+        if (p.atPageTop == YesNo::kYes) StartPage(s);
+        for (int i = at; i < at + c.size && ready; ++i) {
+          const int16_t word = static_cast<int16_t>(PrinterWrite(s, p.printerPort, text.bytes[i]));
+          ready = word < kNotReadyWord;
+        }
+        count += c.columns;
       }
-      ++count;
+      at += c.size;
     }
     lastEnd = line.end;
     if (!ready || line.end == kTextEnd) break;
-    if (PrintedLineEndBreaks(end, lineBreak)) {
+    if (PrintedLineEndBreaks(position, lineBreak)) {
       PrintNewLine(s);
       count = 0;
     }
-    lineBreak = end;
+    lineBreak = position;
+    ++position;
   }
   if (ready && lastEnd != kLineWrappedEnd) PrintNewLine(s);
   if (p.formFeed == YesNo::kYes) {

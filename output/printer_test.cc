@@ -112,6 +112,48 @@ TEST_F(PrinterTest, LineEndsBreaksAndMargins) {
   }
 }
 
+TEST_F(PrinterTest, EachEncodingPrintsWhatItsRecordsHold) {
+  struct Case {
+    const char* name;
+    TextEncoding encoding;
+    std::string text;
+    int right;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"code page 437 leaves out its bytes above 127", TextEncoding::kCodePage437, "M\x81ller \xe1",
+       80, "Mller \n"},
+      {"UTF-8 prints its characters' bytes", TextEncoding::kUtf8,
+       "M\xc3\xbcller \xce\xb1\xce\xb2 \xe6\x9d\xb1", 80,
+       "M\xc3\xbcller \xce\xb1\xce\xb2 \xe6\x9d\xb1\n"},
+      {"a line breaks after RM - LM + 1 characters, not bytes", TextEncoding::kUtf8,
+       "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", 3, "\xc3\xa4\xc3\xb6\xc3\xbc\n\xc3\x9f\n"},
+      {"a wide character takes two columns and is never split", TextEncoding::kUtf8,
+       "ab\xe6\x9d\xb1\xe4\xba\xac", 3, "ab\n\xe6\x9d\xb1\n\xe4\xba\xac\n"},
+      {"a mark stays with its base", TextEncoding::kUtf8, "abe\xcc\x81x", 3, "abe\xcc\x81\nx\n"},
+      {"controls and bytes that are no UTF-8 are left out", TextEncoding::kUtf8,
+       "a\tb\xc2\x85\xff"
+       "c",
+       80, "abc\n"},
+      {"a line end right after a hard break, in characters", TextEncoding::kUtf8, "abc\xc3\xa9\rX",
+       3, "abc\n\xc3\xa9X\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSession t;
+    Session& s = t.session;
+    InitialiseState(s);
+    s.storage.slots[0].fileType = FileType::kTextCard;
+    s.storage.slots[0].encoding = c.encoding;
+    s.printer.topMargin = 0;
+    s.printer.printLeftMargin = 1;
+    s.printer.printRightMargin = static_cast<int16_t>(c.right);
+    std::memcpy(s.storage.recordBuffer, c.text.data(), c.text.size());
+    PrintRecord(s, 0);
+    EXPECT_EQ(t.printer.printed(0), c.printed);
+  }
+}
+
 TEST_F(PrinterTest, FormFeedEndsEachRecordsPage) {
   struct Case {
     char form;
