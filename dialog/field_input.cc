@@ -757,6 +757,13 @@ int InputField(Session& s, int lastPos, char* descriptor, EditorLine* line) {
   return FieldRun(s, lastPos, descriptor, line->text, line).Run();
 }
 
+FieldEncoding::FieldEncoding(Session& s, TextEncoding encoding)
+    : s_(s), before_(s.fieldInput.encoding) {
+  s.fieldInput.encoding = encoding;
+}
+
+FieldEncoding::~FieldEncoding() { s_.fieldInput.encoding = before_; }
+
 void ShowCharCount(Session& s, int slot, int delta) {
   int& count = s.fieldInput.charCount;
   if (delta == -1 && count > 0) --count;

@@ -79,6 +79,20 @@ int InputField(Session& s, int lastPos, char* descriptor, char* buffer, int buff
 // position 0 the line's text is edited as a plain field.
 int InputField(Session& s, int lastPos, char* descriptor, EditorLine* line);
 
+// Sets how the fields read while it lives hold their text, and puts the
+// encoding before it back at its end.
+class FieldEncoding {
+ public:
+  FieldEncoding(Session& s, TextEncoding encoding);
+  ~FieldEncoding();
+  FieldEncoding(const FieldEncoding&) = delete;
+  FieldEncoding& operator=(const FieldEncoding&) = delete;
+
+ private:
+  Session& s_;
+  TextEncoding before_;
+};
+
 // Changes the editor's character count by delta (+1, or -1 down to 0; any
 // other delta changes nothing) and shows it with "%4d" at row 22 column 50,
 // followed by '*' when it exceeds the record length of `slot`, else a blank.

@@ -7,6 +7,7 @@
 #include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "dialog/shown_text.h"
 #include "session.h"
 
 namespace fich {
@@ -170,12 +171,10 @@ int OpenFileLetter(Session& s) {
 void PrintSlotTag(Session& s, int slot) {
   PutChar(s, static_cast<uint8_t>(SlotLetter(slot)));
   PutChar(s, '[');
-  if (slot >= 0 && slot < kSlotTableSize) {
-    const char* name = s.storage.slots[slot].fileName;
-    for (int i = 0; i < kSlotTagNameChars && name[i] != 0; ++i) {
-      PutChar(s, static_cast<uint8_t>(name[i]));
-    }
-  }
+  // The name is UTF-8, as the host gives it: its whole characters that fit
+  // the tag's cells.
+  if (slot >= 0 && slot < kSlotTableSize)
+    ShowText(s, s.storage.slots[slot].fileName, kSlotTagNameChars);
   PutChar(s, ']');
 }
 
@@ -232,7 +231,9 @@ void ShowFilesLine(Session& s) {
     }
     if (s.storage.outputName[0] != 0) {
       SetCursor(s, 0, 62);
-      PrintText(s, "O[%s]", s.storage.outputName);
+      PrintText(s, "O[");
+      ShowText(s, s.storage.outputName, kScreenCols);
+      PrintText(s, "]");
     }
   }
   RefreshFileFields(s);

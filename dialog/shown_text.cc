@@ -56,6 +56,7 @@ size_t FittingBytes(std::string_view utf8, int maxCells) {
 int ShowText(Session& s, std::string_view utf8, int maxCells) {
   int row, col;
   GetCursor(s, &row, &col);
+  maxCells = std::min(maxCells, kScreenCols - col);
   const uint8_t attr = static_cast<uint8_t>(ReadCell(s) >> 8);
   int cells = 0;
   for (size_t at = 0; at < utf8.size();) {

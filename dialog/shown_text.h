@@ -25,8 +25,8 @@ int ShownCells(std::string_view character);
 int ShowCharacter(Session& s, std::string_view character, uint8_t attr);
 
 // Writes the UTF-8 text `utf8` from the cursor on in the attribute of the
-// cell under the cursor, whole characters while they fit `maxCells`; the
-// cursor ends behind them. Returns the cells written.
+// cell under the cursor, whole characters while they fit `maxCells` and
+// the row; the cursor ends behind them. Returns the cells written.
 int ShowText(Session& s, std::string_view utf8, int maxCells);
 
 // The length of the start of `utf8` that ShowText shows in `maxCells`.

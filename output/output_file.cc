@@ -8,6 +8,7 @@
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
+#include "dialog/shown_text.h"
 #include "output/printer.h"
 #include "session.h"
 #include "storage/record_text.h"
@@ -58,10 +59,14 @@ bool AskOutputName(Session& s, int defaultSlot) {
         SetCursor(s, 2, 0);
         WriteCells(s, kScreenCols, ' ', s.highlightAttr);
         SetCursor(s, 2, 0);
-        PrintText(s, "Press <ENTER> for %s ", name);
+        PrintText(s, "Press <ENTER> for ");
+        ShowText(s, name, kScreenCols);
+        PrintText(s, " ");
       }
     }
     SetCursor(s, 1, 34);
+    // A UTF-8 name, as the host's names are, in the name's bytes.
+    const FieldEncoding names(s, TextEncoding::kUtf8);
     if (InputField(s, kFileNameSize - 2, descriptor, name) == kKeyEsc) {
       name[0] = 0;
       return false;
@@ -78,7 +83,9 @@ bool AskOutputName(Session& s, int defaultSlot) {
 int AskOutputMode(Session& s) {
   ClearMenuRows(s);
   SetCursor(s, 1, 0);
-  PrintText(s, "Output file is %s ", s.storage.outputName);
+  PrintText(s, "Output file is ");
+  ShowText(s, s.storage.outputName, kScreenCols);
+  PrintText(s, " ");
   SetCursor(s, 2, 0);
   PrintText(s, "(A)dd to present file contents or (D)elete old and create a new file? ");
   return ReadAnswerLetter(s, 70, 'a', 'd');

@@ -9,6 +9,7 @@
 #include "console/menu_engine.h"
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
+#include "dialog/shown_text.h"
 #include "search/display_windows.h"
 #include "session.h"
 #include "storage/card_format.h"
@@ -16,11 +17,12 @@
 namespace fich {
 namespace {
 
-// Dir: the pattern field holds 16 characters; the names stand four a row,
-// 19 columns apart, each cut to 18 so that a blank always parts it from
-// the next; the first page fills rows 4 to 19, and each further row comes
-// in on row 19.
+// Dir: the pattern field holds 16 characters (UTF-8, as file names are);
+// the names stand four a row, 19 columns apart, each cut to 18 cells so
+// that a blank always parts it from the next; the first page fills rows 4
+// to 19, and each further row comes in on row 19.
 constexpr int kPatternLastPos = 15;
+constexpr int kPatternBytes = (kPatternLastPos + 1) * 4 + 1;
 constexpr int kNameColumns[] = {1, 20, 39, 58};
 constexpr int kShownNameSize = 18;
 constexpr int kFirstListRow = 4;
@@ -48,24 +50,23 @@ class DirectorySearch {
     started_ = true;
     return found;
   }
-  // The fetched name as it is shown: the drive, then the name, at most 18
-  // characters in all.
+  // The fetched name: the drive, then the name as the file services give
+  // it.
   const char* shown() const { return shown_; }
 
  private:
   const char* pattern_;
-  char shown_[kShownNameSize + 1] = {};
+  char shown_[2 + kSlotNameSize] = {};
   int prefix_ = 0;
   bool started_ = false;
 };
 
-// Writes `name` at (row, col) cell by cell: a host file name may hold
+// Writes `name` (UTF-8, as the host gives it) at (row, col), the whole
+// characters that fit 18 cells, cell by cell: a host file name may hold
 // control bytes, which must not move the cursor as teletype output would.
 void WriteName(Session& s, int row, int col, const char* name) {
-  for (int i = 0; name[i] != 0; ++i) {
-    SetCursor(s, row, col + i);
-    WriteChars(s, 1, static_cast<uint8_t>(name[i]));
-  }
+  SetCursor(s, row, col);
+  ShowText(s, name, kShownNameSize);
 }
 
 // Info's name for the slot's file type.
@@ -105,11 +106,14 @@ void ListDirectory(Session& s) {
   s.shell.dirShown = YesNo::kYes;
   SetCursor(s, 1, 0);
   PrintText(s, "Directory Search Pattern:  ");
-  char pattern[kPatternLastPos + 2] = "*.*";
+  char pattern[kPatternBytes] = "*.*";
   char descriptor[] = "COMBT     MYYYYYY       ";
   SetCursor(s, 1, 27);
   // Whatever key ends the field, Esc included, the pattern is listed.
-  InputField(s, kPatternLastPos, descriptor, pattern);
+  {
+    const FieldEncoding names(s, TextEncoding::kUtf8);
+    InputField(s, kPatternLastPos, descriptor, pattern, kPatternBytes);
+  }
   ClearWindow(s, 0);
   DrawWindowFrame(s, 1, 0);
 

@@ -10,6 +10,7 @@
 #include "console/screen_primitives.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
+#include "dialog/shown_text.h"
 #include "session.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
@@ -197,15 +198,20 @@ int PromptFileName(Session& s, int slot) {
   SetCursor(s, 2, 0);
   PrintText(s, "FILE NAME: ");
   char descriptor[] = "CNMBT     MYYYY                      ";
-  char typed[kFileNameSize] = {};
+  // The name is UTF-8, as the host's names are: up to 4 bytes a character.
+  char typed[kNameField * 4 + 1] = {};
   SetCursor(s, 2, 11);
   ClearLine(s, 0, 0);
   f.fileName[0] = 0;
-  int key = InputField(s, kNameField - 1, descriptor, typed);
+  int key;
+  {
+    const FieldEncoding names(s, TextEncoding::kUtf8);
+    key = InputField(s, kNameField - 1, descriptor, typed, sizeof typed);
+  }
   if (key == kKeyEsc || typed[0] == 0) return kKeyEsc;
   CompleteName(s, typed, f.fileName);
   SetCursor(s, 1, 26);
-  PrintText(s, "%s", f.fileName);
+  ShowText(s, f.fileName, kScreenCols - 26);
   ClearRow(s, 2);
   return 1;
 }
