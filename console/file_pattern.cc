@@ -25,8 +25,11 @@ bool MatchesPart(std::string_view pattern, std::string_view name) {
   for (char c : pattern) {
     if (c == '*') return true;
     if (c == '?') {
-      // Any one character, or nothing once the name's part has ended.
+      // Any one character (a UTF-8 sequence whole: its lead byte and the
+      // continuation bytes after it), or nothing once the name's part has
+      // ended.
       if (at < name.size()) ++at;
+      while (at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) ++at;
       continue;
     }
     if (at == name.size() || Upper(c) != Upper(name[at])) return false;

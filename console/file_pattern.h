@@ -12,8 +12,8 @@ namespace fich {
 // (empty when there is no dot), and each part of the pattern is matched
 // against the same part of the name, ASCII letters without regard to case:
 // `*` matches the rest of the part (what follows it in the part is ignored),
-// `?` any one character or nothing at the part's end, any other character
-// itself. The parts are matched whole, however long: there is no 8.3 cut.
+// `?` any one character (a UTF-8 sequence whole) or nothing at the part's
+// end, any other character itself. The parts are matched whole, however long: there is no 8.3 cut.
 bool MatchesFilePattern(const char* pattern, const char* name);
 
 // Whether a search gives `a` before `b`: by the names folded to upper case

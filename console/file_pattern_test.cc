@@ -45,6 +45,12 @@ TEST(FilePatternTest, MatchesNamesPartByPart) {
       {"ab?", "abc", true},
       {"ab?", "abcd", false},
       {"a?c", "ac", false},
+      // A UTF-8 character is one character; its bytes match as they are.
+      {"m?ller.fic", "m\xc3\xbcller.fic", true},
+      {"?.txt", "\xe6\x9d\xb1.txt", true},
+      {"?.txt", "\xe6\x9d\xb1\xe4\xba\xac.txt", false},
+      {"M\xc3\xbcller.*", "m\xc3\xbcller.fic", true},
+      {"M\xc3\x9cller.*", "m\xc3\xbcller.fic", false},
       {"??", "", true},
       // What follows "*" in its part is ignored; the other part still counts.
       {"c*x.fic", "cards.fic", true},

@@ -192,6 +192,41 @@ TEST_F(FilesUtilitiesTest, DirWritesTheBytesOfANameInPlace) {
   EXPECT_EQ(t.Row(5, 1, 78), std::string(78, ' '));
 }
 
+TEST_F(FilesUtilitiesTest, DirShowsUtf8NamesInTheirCellsCutAtACharacter) {
+  const std::string kGerman = "M\xc3\xbcller.fic";
+  const std::string kGreek =
+      "\xce\xb5\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac-"
+      "\xce\xbf\xce\xbd\xce\xbf\xce\xbc\xce\xb1\xcf\x84\xce\xb1.fic";  // 20 characters
+  std::string wide;  // ten wide characters: 20 cells
+  for (int i = 0; i < 5; ++i) wide += "\xe6\x9d\xb1\xe4\xba\xac";
+  const std::string kAddresses =
+      "\xe6\x9d\xb1\xe4\xba\xac\xe9\x83\xbd\xe3\x81\xae\xe4\xbd\x8f\xe6\x89\x80\xe9\x8c\xb2.txt";
+  for (const std::string& name : {kGerman, kGreek, wide + ".x", kAddresses}) {
+    t.files.PutFile(name, "x");
+  }
+  // The row from column 1 as UTF-8, one text a cell.
+  const auto row = [&](int r) {
+    std::string text;
+    for (int col = 1; col <= 78; ++col) text += CellText(s.screen.cell(r, col));
+    return text;
+  };
+  t.RunReadingEveryKey("\r", [](Session& s) { ListDirectory(s); });
+  // Each name starts 19 cells after the one before: a wide character takes
+  // two, and a name is cut to 18 cells at a whole character.
+  const std::string greekCut = kGreek.substr(0, kGreek.size() - 2);  // 18 characters
+  const std::string wideCut = wide.substr(0, 9 * 3);                 // nine: 18 cells
+  EXPECT_EQ(row(4), kGerman + std::string(9, ' ') + greekCut + " " + wideCut + " " + kAddresses +
+                        std::string(3, ' '));
+  EXPECT_EQ(s.screen.cell(4, 58).form, CellForm::kWideLeft);
+
+  // A pattern typed in UTF-8, `?` standing for one character.
+  for (const std::string keys : {"M\xc3\xbc*.*\r", "m?ller.fic\r"}) {
+    SCOPED_TRACE(keys);
+    t.RunReadingEveryKey(keys, [](Session& s) { ListDirectory(s); });
+    EXPECT_EQ(row(4), kGerman + std::string(78 - 10, ' '));
+  }
+}
+
 TEST_F(FilesUtilitiesTest, DirShowsThePatternsDriveAsTyped) {
   for (const char* name : {"b:CARDS.FIC", "b:notes.fic", "b:other.txt", "PLAIN.FIC"}) {
     t.files.PutFile(name, "x");
