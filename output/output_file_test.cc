@@ -107,6 +107,33 @@ TEST_F(OutputFileTest, EnterTakesTheFirstOpenFilesName) {
   EXPECT_EQ(t.Row(0).substr(62, 12), "O[CARDS.out]");
 }
 
+TEST_F(OutputFileTest, AUtf8NameIsTypedAndShownAsItIs) {
+  // Whether row `row` of some screen recorded began with `text`.
+  const auto shown = [&](int row, const std::string& text) {
+    for (const std::string& screen : t.keys.screens()) {
+      if (DumpRow(screen, row).rfind(text, 0) == 0) return true;
+    }
+    return false;
+  };
+  OpenSlot(0, "\xce\xb1\xce\xb2.fic");
+  Command("M\xc3\xbcller\rdn");
+  EXPECT_TRUE(shown(2, "Press <ENTER> for \xce\xb1\xce\xb2.out "));
+  EXPECT_TRUE(shown(1, "Output file is M\xc3\xbcller.out "));
+  EXPECT_EQ(Name(), "M\xc3\xbcller.out");
+  EXPECT_TRUE(t.files.Exists("M\xc3\xbcller.out"));
+  std::string filesLine;
+  for (int col = 62; col < 75; ++col) filesLine += CellText(s.screen.cell(0, col));
+  EXPECT_EQ(filesLine, "O[M\xc3\xbcller.out]");
+
+  // The field keeps to the name's 14 bytes (a fifth 東 is refused with the
+  // bell), and ".out" to the 10 bytes before it.
+  const std::string kEast = "\xe6\x9d\xb1";
+  const uint64_t bells = s.screen.bellCount();
+  Command("y" + kEast + kEast + kEast + kEast + kEast + "\r" + kEast + kEast + kEast + "\rdn");
+  EXPECT_EQ(s.screen.bellCount() - bells, 1u);
+  EXPECT_EQ(Name(), kEast + kEast + kEast + ".out");
+}
+
 TEST_F(OutputFileTest, NamesThatCannotBeTakenAreAskedAgain) {
   // No file open: Enter has no default. A name too long for ".out" is
   // refused as well.

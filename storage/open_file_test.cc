@@ -148,6 +148,15 @@ TEST_F(OpenFileTest, TheNamePrompt) {
   EXPECT_EQ(t.files.OpenHandles(), SlotHandles());
 }
 
+TEST_F(OpenFileTest, ANameTypedInUtf8OpensThatFile) {
+  // The field's whole width, 14 cells, in 18 bytes.
+  const std::string name = "M\xc3\xbcller \xce\xb1\xce\xb2 \xe6\x9d\xb1 x";
+  CardFile(name + ".fic", name + ".map");
+  ASSERT_EQ(Open(name + "\r"), 1);
+  EXPECT_EQ(std::string(Slot().fileName), name + ".fic");
+  EXPECT_EQ(Slot().recordLength, 64);
+}
+
 TEST_F(OpenFileTest, EscOrNoNameClosesTheSlot) {
   for (const std::string& keys : {"\x1b"s, "\r"s, "AB\x1b"s}) {
     SCOPED_TRACE(keys);
