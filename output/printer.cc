@@ -198,10 +198,9 @@ bool PrintRecord(Session& s, int slot) {
   // The text runs to its NUL, which the record buffer always holds.
   const RecordText text = ReadPrintedText(s.storage.recordBuffer, sizeof s.storage.recordBuffer);
   // The margin prefix is not printed; positions still count from the start
-  // of the record.
-  // A UTF-8 record prints whole characters, a wide one taking two columns;
-  // positions then count characters, as a code page 437 record's count
-  // its bytes.
+  // of the record. A UTF-8 record prints whole characters, a wide one
+  // taking two columns, and its positions count characters as a code page
+  // 437 record's count bytes.
   const bool utf8 = s.storage.slots[slot].encoding == TextEncoding::kUtf8;
   TextLines lines(text);
   int count = 0;      // columns printed on the line
