@@ -8,7 +8,16 @@ namespace fich {
 
 void PrintMenuText(Session& s, const char* text) {
   for (const char* p = text + kMenuHeaderSize; *p; ++p) {
-    PutChar(s, static_cast<uint8_t>(*p));
+    const uint8_t byte = static_cast<uint8_t>(*p);
+    if (byte < 0x80) {
+      PutChar(s, byte);
+      continue;
+    }
+    // A byte above 127 (a file name's letter) shows as its glyph.
+    int row, col;
+    GetCursor(s, &row, &col);
+    WriteChars(s, 1, byte);
+    SetCursor(s, row, col + 1);
   }
 }
 

@@ -17,7 +17,8 @@ int SelectMenu(Session& s, const MenuLine& line, int index, int row, int col,
                const char* const* helpTexts);
 // Draws the label of item `index` (at most 15 characters) with `attr`.
 void HighlightItem(Session& s, const MenuLine& line, int index, uint8_t attr, int row, int col);
-// Writes a menu line or help text (from its 11th byte) at the cursor.
+// Writes a menu line or help text (from its 11th byte) at the cursor, a
+// byte above 127 as its code page 437 glyph.
 void PrintMenuText(Session& s, const char* text);
 
 }  // namespace fich

@@ -1,12 +1,15 @@
 #include "dialog/menus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "console/console.h"
 #include "console/menu_engine.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/text_codec.h"
 #include "dialog/shown_text.h"
 #include "session.h"
 
@@ -192,8 +195,12 @@ void RefreshFileFields(Session& s) {
       int field = t.base + 20 * slot;
       text[field] = SlotLetter(slot);
       text[field + 1] = '[';
-      size_t n = strnlen(f.fileName, kSlotTagNameChars);
-      std::memcpy(text + field + 2, f.fileName, n);
+      // The menu holds code page 437 bytes: the name's first characters
+      // as their glyphs' bytes, '?' for one the code page lacks.
+      std::string name;
+      DecodeUtf8ToCp437(f.fileName, Unmapped::kQuestionMark, &name);
+      const size_t n = std::min(name.size(), size_t{kSlotTagNameChars});
+      std::memcpy(text + field + 2, name.data(), n);
       text[field + 2 + n] = ']';
       menu.line.bytes[k] = static_cast<char>(field);
       menu.help[k] = t.help[slot];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/menu_engine.h"
 #include "console/screen_primitives.h"
 #include "session.h"
 #include "shell/start_up.h"
@@ -61,6 +62,28 @@ TEST_F(MenusTest, FileFieldsFollowTheOpenSlots) {
   const Menu& copyTo = session.menus.fileChoice[kCopyToLine];
   EXPECT_EQ(std::string(MenuText(copyTo.line)).substr(0, 40),
             "Copy to:    " + std::string(20, ' ') + "S[S.FIC]");
+}
+
+TEST_F(MenusTest, Utf8NamesShowAsTheirCharacters) {
+  // The slot tags of the Files line and of every message write UTF-8 names
+  // whole; the file-choice menus, which hold code page 437 bytes, take
+  // each character as its glyph's byte, '?' for one the code page lacks.
+  OpenSlot(0, "M\xc3\xbcller.fic");
+  OpenSlot(1, "\xe6\x9d\xb1\xe4\xba\xac.fic");
+  std::strcpy(session.storage.outputName, "\xce\xb1\xce\xb2.out");
+  ClearWorkArea(session);
+  ShowFilesLine(session);
+  std::string row;
+  for (int col = 0; col < kScreenCols; ++col) row += CellText(session.screen.cell(0, col));
+  EXPECT_EQ(row, "Files:  P[M\xc3\xbcller.fic]" + std::string(5, ' ') +
+                     "S[\xe6\x9d\xb1\xe4\xba\xac.fic]" + std::string(25, ' ') +
+                     "O[\xce\xb1\xce\xb2.out]" + std::string(9, ' '));
+  const Menu& modify = session.menus.fileChoice[kModifyFileLine];
+  EXPECT_EQ(std::string(MenuText(modify.line)).substr(0, 40),
+            "Modify:  P[M\x81ller.fic]" + std::string(7, ' ') + "S[??.fic]  ");
+  SetCursor(session, 1, 0);
+  PrintMenuText(session, modify.line.bytes);
+  EXPECT_EQ(CellText(session.screen.cell(1, 12)), "\xc3\xbc");
 }
 
 TEST_F(MenusTest, FileFieldsWithNoFileSayFiles) {
