@@ -63,6 +63,30 @@ TEST_F(FilesUtilitiesEndToEndTest, DirListsTheDrivesMatchingFilesSortedByName) {
   EXPECT_EQ(DumpRow(none.screen, 22), Padded(""));
 }
 
+TEST_F(FilesUtilitiesEndToEndTest, DirShowsUtf8NamesAndTakesAUtf8Pattern) {
+  const std::string kTokyo = "\xe6\x9d\xb1\xe4\xba\xac.txt";  // 東京.txt: 8 columns
+  WriteFile("drive/M\xc3\xbcller.fic", "x");
+  WriteFile("drive/" + kTokyo, "x");
+  WriteFile("drive/Zebra.txt", "x");
+
+  Outcome o = Run(" FDb:*.*\r", {drive_});
+  EXPECT_EQ(o.status, 2);
+  // The dump holds nothing for a wide character's second column: the row
+  // is two characters short, its names still 19 columns apart.
+  EXPECT_EQ(DumpRow(o.screen, 4),
+            "\xe2\x94\x82"
+            "b:M\xc3\xbcller.fic" +
+                std::string(7, ' ') + "b:Zebra.txt" + std::string(8, ' ') + "b:" + kTokyo +
+                std::string(30, ' ') + "\xe2\x94\x82");
+
+  // A pattern typed in UTF-8 finds the name it spells.
+  o = Run(" FDb:\xe6\x9d\xb1*.*\r", {drive_});
+  EXPECT_EQ(DumpRow(o.screen, 4),
+            "\xe2\x94\x82"
+            "b:" +
+                kTokyo + std::string(68, ' ') + "\xe2\x94\x82");
+}
+
 TEST_F(FilesUtilitiesEndToEndTest, PathGivesTheNextNameItsDriveAndInfoShowsTheFile) {
   WriteFile("drive/CARDS.fic", CardFileBytes("b:CARDS.fic", 100, {"one", "two", "three"}));
   WriteFile("drive/CARDS.map", LoneIndexHeaderBytes("b:CARDS.fic", 100) + std::string(512, '\0'));
