@@ -33,7 +33,7 @@ const char kSubcommandHelp[] =
     "  fich import [--end CHAR] [--from-utf8] TEXT CARDFILE\n"
     "        appends the pieces of TEXT as Files, Copy does; CHAR ends a piece\n"
     "        (one character, or \\n, \\r, \\t; the text's own line end unless\n"
-    "        given); --from-utf8 reads UTF-8 and stores code page 437\n"
+    "        given); --from-utf8 reads the text as UTF-8\n"
     "  fich import --json JSONL CARDFILE\n"
     "        appends one record per line of export --json output\n"
     "  fich index [--kind ascii|wordstar|wordperfect] [--end CHAR] FILE\n"
@@ -48,7 +48,8 @@ const char kSubcommandHelp[] =
     "a | too; case does not matter (the key is folded to lower case).\n"
     "\n"
     "File names are used as given: no extension is added; d:NAME goes through\n"
-    "FICH_DRIVE_D. Output is UTF-8, record bytes shown as code page 437.\n"
+    "FICH_DRIVE_D. Output is UTF-8: a UTF-8 file's records as they are, a code\n"
+    "page 437 file's bytes as their glyphs.\n"
     "fich COMMAND --help (or -h) tells a subcommand's options, with examples.\n";
 
 namespace {
@@ -158,8 +159,11 @@ const CommandHelp kCommandHelp[] = {
      "Options:\n"
      "  --end CHAR   the end-of-block character: one character, or \\n, \\r, \\t\n"
      "               (without it: the text's own line end, LF or else CR)\n"
-     "  --from-utf8  read the text as UTF-8 and store each character as its code\n"
-     "               page 437 byte (? where it has none)\n"
+     "  --from-utf8  read the text as UTF-8 (as a text with a byte order mark, or\n"
+     "               with UTF-8 beyond ASCII in its first 4096 bytes, is read);\n"
+     "               into a code page 437 card file each character is stored as\n"
+     "               its byte (? where it has none, counted), into a UTF-8 one\n"
+     "               as it is\n"
      "  --json       read JSON lines as fich export --json writes them\n"
      "  -h, --help   this text\n"
      "\n"
