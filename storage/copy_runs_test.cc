@@ -452,5 +452,107 @@ TEST(CopyRunsTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
   b.UseFiles(b.t.files);
 }
 
+TEST(CopyRunsTest, RecordsAreConvertedBetweenEncodings) {
+  constexpr TextEncoding k437 = TextEncoding::kCodePage437;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+  std::string sixteenE;
+  for (int i = 0; i < 16; ++i) sixteenE += "\xC3\xA9";
+  const std::string twentyE(20, '\x82');
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";
+  struct Case {
+    const char* name;
+    char operation;
+    TextEncoding from, to;
+    std::vector<std::string> records;  // of P, in its encoding
+    std::vector<std::string> copies;   // in S, in its encoding
+    std::vector<std::string> source;   // P afterwards
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      // 20 é take 40 bytes in UTF-8: cut to the 16 that fit 32.
+      {"code page 437 to UTF-8",
+       'C',
+       k437,
+       kUtf8,
+       {"caf\x82", twentyE, "plain"},
+       {"caf\xC3\xA9", sixteenE, "plain"},
+       {"caf\x82", twentyE, "plain"},
+       {"Records cut short: 1  "}},
+      {"a move keeps the record its conversion cut",
+       'M',
+       k437,
+       kUtf8,
+       {"caf\x82", twentyE, "plain"},
+       {"caf\xC3\xA9", sixteenE, "plain"},
+       {"", twentyE, ""},
+       {"Records cut short and kept in source: 1  "}},
+      {"UTF-8 to code page 437",
+       'C',
+       kUtf8,
+       k437,
+       {greek, "\xE6\x9D\xB1\xE4\xBA\xAC", "Zoe\xCC\x88"},
+       {"????\xEB\xE0", "??", "Zo\x89"},
+       {greek, "\xE6\x9D\xB1\xE4\xBA\xAC", "Zoe\xCC\x88"},
+       {"6 characters had no code page 437 byte and became ?  "}},
+      {"a move tells the replacements too",
+       'M',
+       kUtf8,
+       k437,
+       {"\xE6\x9D\xB1 east", "west"},
+       {"? east", "west"},
+       {"", ""},
+       {"1 character had no code page 437 byte and became ?  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(c.records, {"s"}, 100, 32));
+    b.s.storage.slots[0].encoding = c.from;
+    b.s.storage.slots[1].encoding = c.to;
+    const std::string last = std::to_string(c.records.size());
+    b.Run("PS1\r" + last + "\r2\r" + std::string(c.messages.size(), '\r'), [&](Session& x) {
+      TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
+    });
+    std::vector<std::string> target = {"s"};
+    target.insert(target.end(), c.copies.begin(), c.copies.end());
+    EXPECT_EQ(b.Records("S.fic", 32), target);
+    EXPECT_EQ(b.Records("P.fic"), c.source);
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+  }
+}
+
+TEST(CopyRunsTest, ARunDoneAgainRecordByRecordCountsEachReplacementOnce) {
+  // Every record has one character the code page lacks; the first run's
+  // write is cut short, so it is undone and done again record by record.
+  std::vector<std::string> records;
+  for (int n = 1; n <= 40; ++n) records.push_back("\xE6\x9D\xB1 card " + std::to_string(n));
+  // Write 1 marks the index; 2 and 3 are the run's records and sectors.
+  for (int cutAt = 1; cutAt < 3; ++cutAt) {
+    SCOPED_TRACE("write " + std::to_string(cutAt + 1) + " cut short");
+    CuttingFiles files;
+    Bench b;
+    b.UseFiles(files);
+    OpenNewCardFile(b.s, 0, "P.fic", 100, records);
+    OpenNewCardFile(b.s, 1, "S.fic", 100, {"s"});
+    b.s.storage.slots[0].encoding = TextEncoding::kUtf8;
+    ShowFilesLine(b.s);
+    files.writes = 0;
+    files.cutAt = cutAt;
+    b.t.keys.Add("PS1\r40\r2\r" + std::string(10, '\r'));
+    b.t.RunUntilEnd([](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
+    const std::vector<std::string> rows = b.WaitRows();
+    // The count among the closing messages, once, whole.
+    std::vector<std::string> counts;
+    for (const std::string& row : rows) {
+      if (row.find("had no code page 437 byte") != std::string::npos) counts.push_back(row);
+    }
+    EXPECT_EQ(counts, AtWaits({"40 characters had no code page 437 byte and became ?  "}));
+    std::vector<std::string> target = {"s"};
+    for (int n = 1; n <= 40; ++n) target.push_back("? card " + std::to_string(n));
+    EXPECT_EQ(RecordsOf(files.FileContents("S.fic"), 100), target);
+    b.UseFiles(b.t.files);
+  }
+}
+
 }  // namespace
 }  // namespace fich
