@@ -67,6 +67,11 @@ ConvertedRecord CopyForDestination(const Session& s, const Transfer& t, const ch
 // Whether the copy of source record `record` was cut for the destination,
 // so that a move keeps the record in its source.
 bool CutForCopy(const Session& s, const Transfer& t, const char* record) {
+  const FileSlot& from = s.storage.slots[t.source];
+  const FileSlot& to = s.storage.slots[t.destination];
+  if (CopiedAsStored(from.encoding, to.encoding)) {
+    return CutForDestination(record, from.recordLength, to.recordLength);
+  }
   char copy[kMaxRecordLength];
   return CopyForDestination(s, t, record, copy).cut;
 }

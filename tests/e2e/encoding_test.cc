@@ -149,8 +149,8 @@ TEST_F(EncodingTest, Utf8TextGoesThroughAUtf8FileByteForByte) {
     Outcome shown = Fich({"export", "W.fic"});
     std::string expected;
     for (size_t i = 0; i < kLines.size(); ++i) {
-      expected += (i > 0 ? "\n" : "") + std::string("W.fic:") + std::to_string(i + 1) + ":" +
-                  kLines[i] + "\n";
+      if (i > 0) expected += "\n";
+      expected += "W.fic:" + std::to_string(i + 1) + ":" + kLines[i] + "\n";
     }
     EXPECT_EQ(shown.output, expected);
     EXPECT_EQ(Fich({"find", "Gda", "W.fic"}).output.find("W.fic:4:" + kLines[3]), 0u);
