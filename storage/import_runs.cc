@@ -390,7 +390,7 @@ TextBlocks Cp437FromUtf8(const TextBlocks& utf8, int64_t* replaced) {
       const int64_t count = utf8(&got);
       if (count < 0) return -1;
       h.ended = count == 0;
-      h.text.append(reinterpret_cast<const char*>(got), static_cast<size_t>(count));
+      if (count > 0) h.text.append(reinterpret_cast<const char*>(got), static_cast<size_t>(count));
       // The last character may go on in the next block: its bytes cut
       // short, or marks still to come that compose with it.
       size_t whole = h.text.size();
