@@ -521,36 +521,76 @@ TEST(CopyRunsTest, RecordsAreConvertedBetweenEncodings) {
   }
 }
 
-TEST(CopyRunsTest, ARunDoneAgainRecordByRecordCountsEachReplacementOnce) {
-  // Every record has one character the code page lacks; the first run's
-  // write is cut short, so it is undone and done again record by record.
+TEST(CopyRunsTest, AConvertingTransferCutShortKeepsWholeRecordsAndCountsOnce) {
+  // UTF-8 records that shrink as code page 437, each with one character
+  // the code page lacks; every write of the transfer is cut short in turn,
+  // with the disk taking writes again afterwards or full.
   std::vector<std::string> records;
-  for (int n = 1; n <= 40; ++n) records.push_back("\xE6\x9D\xB1 card " + std::to_string(n));
-  // Write 1 marks the index; 2 and 3 are the run's records and sectors.
-  for (int cutAt = 1; cutAt < 3; ++cutAt) {
-    SCOPED_TRACE("write " + std::to_string(cutAt + 1) + " cut short");
-    CuttingFiles files;
-    Bench b;
-    b.UseFiles(files);
-    OpenNewCardFile(b.s, 0, "P.fic", 100, records);
-    OpenNewCardFile(b.s, 1, "S.fic", 100, {"s"});
-    b.s.storage.slots[0].encoding = TextEncoding::kUtf8;
-    ShowFilesLine(b.s);
-    files.writes = 0;
-    files.cutAt = cutAt;
-    b.t.keys.Add("PS1\r40\r2\r" + std::string(10, '\r'));
-    b.t.RunUntilEnd([](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
-    const std::vector<std::string> rows = b.WaitRows();
-    // The count among the closing messages, once, whole.
-    std::vector<std::string> counts;
-    for (const std::string& row : rows) {
-      if (row.find("had no code page 437 byte") != std::string::npos) counts.push_back(row);
+  std::vector<std::string> copies;
+  for (int n = 1; n <= 40; ++n) {
+    records.push_back("\xE6\x9D\xB1 card " + std::to_string(n) + " and words to pass half");
+    copies.push_back("? card " + std::to_string(n) + " and words to pass half");
+  }
+  for (const TransferOperation operation : {TransferOperation::kCopy, TransferOperation::kMove}) {
+    const bool move = operation == TransferOperation::kMove;
+    // Runs the transfer, write `cutAt` cut short; gives the rows told.
+    auto run = [&](CuttingFiles& files, int cutAt) {
+      Bench b;
+      b.UseFiles(files);
+      OpenNewCardFile(b.s, 0, "P.fic", 100, records);
+      OpenNewCardFile(b.s, 1, "S.fic", 100, {"s"});
+      b.s.storage.slots[0].encoding = TextEncoding::kUtf8;
+      ShowFilesLine(b.s);
+      files.writes = 0;
+      files.cutAt = cutAt;
+      b.t.keys.Add("PS1\r40\r2\r" + std::string(10, '\r'));
+      b.t.RunUntilEnd([&](Session& x) { TransferBetweenFiles(x, operation); });
+      std::vector<std::string> rows = b.WaitRows();
+      b.UseFiles(b.t.files);
+      return rows;
+    };
+    CuttingFiles clean;
+    EXPECT_EQ(run(clean, -1), AtWaits({"40 characters had no code page 437 byte and became ?  "}));
+    const int writes = clean.writes;
+    for (int cutAt = 0; cutAt < writes; ++cutAt) {
+      for (const bool fullAfter : {false, true}) {
+        SCOPED_TRACE(std::string(move ? "move" : "copy") + ": write " + std::to_string(cutAt + 1) +
+                     " cut short" + (fullAfter ? ", then the disk full" : ""));
+        CuttingFiles files;
+        files.fullAfter = fullAfter;
+        const std::vector<std::string> rows = run(files, cutAt);
+        const std::string target = files.FileContents("S.fic");
+        EXPECT_EQ((target.size() - 256) % 100, 0u) << "S.fic ends in part of a record";
+        const std::vector<std::string> s = RecordsOf(target, 100);
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s[0], "s");
+        int copied = 0;
+        for (size_t n = 1; n < s.size(); ++n) {
+          if (s[n] == copies[n - 1]) {
+            ++copied;
+          } else if (!fullAfter) {
+            EXPECT_EQ(s[n], "") << "S record " << n + 1 << " is neither old nor a copy";
+          }
+        }
+        // A source emptied by a move has its copy.
+        const std::vector<std::string> p = RecordsOf(files.FileContents("P.fic"), 100);
+        for (size_t n = 0; n < p.size(); ++n) {
+          if (p[n] != records[n]) {
+            EXPECT_TRUE(move && p[n].empty()) << "P record " << n + 1 << ": " << p[n];
+            EXPECT_TRUE(n + 1 < s.size() && s[n + 1] == copies[n]) << "P record " << n + 1;
+          }
+        }
+        // The count, when told, is told once and no more than was copied.
+        std::vector<std::string> counts;
+        for (const std::string& row : rows) {
+          if (row.find("had no code page 437 byte") != std::string::npos) counts.push_back(row);
+        }
+        ASSERT_LE(counts.size(), 1u);
+        if (!counts.empty()) {
+          EXPECT_LE(std::stoi(counts[0]), copied) << counts[0];
+        }
+      }
     }
-    EXPECT_EQ(counts, AtWaits({"40 characters had no code page 437 byte and became ?  "}));
-    std::vector<std::string> target = {"s"};
-    for (int n = 1; n <= 40; ++n) target.push_back("? card " + std::to_string(n));
-    EXPECT_EQ(RecordsOf(files.FileContents("S.fic"), 100), target);
-    b.UseFiles(b.t.files);
   }
 }
 
