@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "shell/program_end.h"
 #include "shell/start_up.h"
+#include "storage/card_create.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ const char kHelp[] =
     "  FICH_SCREEN       a file that receives the last screen when Fich ends\n"
     "  NO_COLOR          show the screen without colours\n"
     "  ESCDELAY          milliseconds to wait after Esc for a key sequence\n"
+    "  FICH_ENCODING     utf-8 or cp437: the encoding of new card files (else\n"
+    "                    UTF-8 under a UTF-8 locale, code page 437 otherwise)\n"
     "\n"
     "The file AUTOFICH in the current folder, when present, supplies the first\n"
     "menu answers and field texts; a Ctrl-Z in it hands over to the keyboard.\n"
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
     host.pendingSignal = fich::PendingTerminationSignal;
     host.initialiseState = fich::InitialiseState;
     host.endProgram = fich::EndProgram;
+    host.environment = [](const char* variable) -> const char* { return std::getenv(variable); };
     fich::InstallTerminationHandlers();
     // Output into a pipe that was closed ends the command, as it ends cat.
     signal(SIGPIPE, SIG_DFL);
@@ -89,6 +94,15 @@ int main(int argc, char** argv) {
   }
   if (argc > 1) {
     std::fprintf(stderr, "fich: unknown command or option '%s' (see fich --help)\n", argv[1]);
+    return 2;
+  }
+  // The encoding of the card files Open makes, chosen once for the run.
+  fich::TextEncoding newFileEncoding = fich::TextEncoding::kCodePage437;
+  std::string encodingError;
+  if (!fich::ChooseNewFileEncoding(
+          [](const char* variable) -> const char* { return std::getenv(variable); },
+          &newFileEncoding, &encodingError)) {
+    std::fprintf(stderr, "fich: %s\n", encodingError.c_str());
     return 2;
   }
   fich::InstallTerminationHandlers();
@@ -122,5 +136,6 @@ int main(int argc, char** argv) {
   devices.threads = &threads;
 
   auto session = std::make_unique<fich::Session>(devices);
+  session->storage.newFileEncoding = newFileEncoding;
   fich::RunFich(*session);
 }

@@ -12,6 +12,7 @@
 #include "console/text_codec.h"
 #include "search/search.h"
 #include "session.h"
+#include "storage/card_create.h"
 #include "storage/card_format.h"
 #include "storage/storage_state.h"
 
@@ -32,20 +33,23 @@ const char kSubcommandHelp[] =
     "  fich import [--end CHAR] [--from-utf8] TEXT CARDFILE\n"
     "        appends the pieces of TEXT as Files, Copy does; CHAR ends a piece\n"
     "        (one character, or \\n, \\r, \\t; the text's own line end unless\n"
-    "        given); --from-utf8 reads UTF-8 and stores code page 437\n"
+    "        given); --from-utf8 reads the text as UTF-8\n"
     "  fich import --json JSONL CARDFILE\n"
     "        appends one record per line of export --json output\n"
     "  fich index [--kind ascii|wordstar|wordperfect] [--end CHAR] FILE\n"
     "        builds or rebuilds the index of a card file or a text file\n"
-    "  fich create FILE --record-length N [--margin M]\n"
-    "        a new, empty card file pair (N 32-4800, M 2-77, 77 unless given)\n"
+    "  fich create FILE --record-length N [--margin M] [--encoding utf-8|cp437]\n"
+    "        a new, empty card file pair (N 32-4800, M 2-77, 77 unless given);\n"
+    "        UTF-8 under a UTF-8 locale, else code page 437, or as FICH_ENCODING\n"
+    "        or --encoding says\n"
     "\n"
     "A KEY is terms joined by & (all must occur) and | (either group), as in\n"
     "smith&london|jones: at least 3 characters, and each term before an & or\n"
     "a | too; case does not matter (the key is folded to lower case).\n"
     "\n"
     "File names are used as given: no extension is added; d:NAME goes through\n"
-    "FICH_DRIVE_D. Output is UTF-8, record bytes shown as code page 437.\n"
+    "FICH_DRIVE_D. Output is UTF-8: a UTF-8 file's records as they are, a code\n"
+    "page 437 file's bytes as their glyphs.\n"
     "fich COMMAND --help (or -h) tells a subcommand's options, with examples.\n";
 
 namespace {
@@ -155,8 +159,11 @@ const CommandHelp kCommandHelp[] = {
      "Options:\n"
      "  --end CHAR   the end-of-block character: one character, or \\n, \\r, \\t\n"
      "               (without it: the text's own line end, LF or else CR)\n"
-     "  --from-utf8  read the text as UTF-8 and store each character as its code\n"
-     "               page 437 byte (? where it has none)\n"
+     "  --from-utf8  read the text as UTF-8 (as a text with a byte order mark, or\n"
+     "               with UTF-8 beyond ASCII in its first 4096 bytes, is read);\n"
+     "               into a code page 437 card file each character is stored as\n"
+     "               its byte (? where it has none, counted), into a UTF-8 one\n"
+     "               as it is\n"
      "  --json       read JSON lines as fich export --json writes them\n"
      "  -h, --help   this text\n"
      "\n"
@@ -183,14 +190,18 @@ const CommandHelp kCommandHelp[] = {
      "  fich index notes.txt\n"
      "  fich index --kind wordperfect --end x letter.wp\n" FICH_NAMES_HELP},
     {"create",
-     "Usage: fich create FILE --record-length N [--margin M]\n"
+     "Usage: fich create FILE --record-length N [--margin M] [--encoding E]\n"
      "\n"
      "Makes a new, empty card file pair (FILE and its index NAME.map) as Open\n"
      "builds it. A file that exists and is not empty is refused and left alone.\n"
+     "The file holds UTF-8 text when the locale's character set is UTF-8 (LC_ALL,\n"
+     "LC_CTYPE, LANG), else code page 437; FICH_ENCODING=utf-8|cp437 chooses\n"
+     "otherwise, and --encoding chooses over both.\n"
      "\n"
      "Options:\n"
-     "  --record-length N  the characters a record holds, 32 to 4800\n"
+     "  --record-length N  the bytes a record holds, 32 to 4800\n"
      "  --margin M         the editor's right margin, 2 to 77 (77 unless given)\n"
+     "  --encoding E       utf-8 or cp437\n"
      "  -h, --help         this text\n"
      "\n"
      "Examples:\n"
@@ -290,7 +301,8 @@ class Arguments {
 
  private:
   static bool TakesValue(const std::string& a) {
-    return a == "-m" || a == "--end" || a == "--kind" || a == "--record-length" || a == "--margin";
+    return a == "-m" || a == "--end" || a == "--kind" || a == "--record-length" ||
+           a == "--margin" || a == "--encoding";
   }
   Usage* usage_;
   std::vector<std::string> flags_;
@@ -408,8 +420,19 @@ Job ParseIndex(Arguments& a, Usage& u) {
   return [=](CommandContext& c) { return RunIndex(c, file, kind, end); };
 }
 
-Job ParseCreate(Arguments& a, Usage& u) {
+Job ParseCreate(Arguments& a, Usage& u, const CommandHostParts& host) {
   std::string value;
+  // --encoding overrides FICH_ENCODING, which overrides the locale.
+  TextEncoding encoding = TextEncoding::kCodePage437;
+  if (a.Take("--encoding", &value)) {
+    if (!ParseEncodingName(value.c_str(), &encoding)) u.Fail("--encoding is utf-8 or cp437");
+  } else {
+    std::string error;
+    const EnvironmentLookup none = [](const char*) -> const char* { return nullptr; };
+    if (!ChooseNewFileEncoding(host.environment ? host.environment : none, &encoding, &error)) {
+      u.Fail(error);
+    }
+  }
   int64_t length = 0;
   int64_t margin = kMaxRightMargin;
   if (!a.Take("--record-length", &value)) {
@@ -428,7 +451,7 @@ Job ParseCreate(Arguments& a, Usage& u) {
   }
   const std::string file = a.words()[0];
   return [=](CommandContext& c) {
-    return RunCreate(c, file, static_cast<int>(length), static_cast<int>(margin));
+    return RunCreate(c, file, static_cast<int>(length), static_cast<int>(margin), encoding);
   };
 }
 
@@ -469,7 +492,7 @@ int RunSubcommand(int argc, char** argv, const CommandHostParts& host) {
   } else if (command == "index") {
     job = ParseIndex(args, usage);
   } else {
-    job = ParseCreate(args, usage);
+    job = ParseCreate(args, usage, host);
   }
   if (!usage.error.empty() || !job) {
     std::fprintf(stderr, "fich: %s: %s (see fich --help)\n", command.c_str(),

@@ -26,6 +26,9 @@ struct CommandHostParts {
   std::function<int()> pendingSignal;             // a termination signal that came, or 0
   void (*initialiseState)(Session& s) = nullptr;  // gives a session its start values
   ProgramEndHook endProgram = nullptr;            // ends the program the careful way
+  // The value of an environment variable (null when unset): the locale
+  // and FICH_ENCODING choose a new card file's encoding.
+  std::function<const char*(const char*)> environment;
 };
 
 // The help text of the subcommands.

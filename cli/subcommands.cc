@@ -14,6 +14,7 @@
 #include "console/control_bytes.h"
 #include "console/keys.h"
 #include "console/text_codec.h"
+#include "console/unicode.h"
 #include "search/search.h"
 #include "session.h"
 #include "storage/card_create.h"
@@ -31,12 +32,26 @@ namespace {
 constexpr int kCardSlot = 0;
 constexpr int kTextSlot = 1;
 
+// What a JSON line shows for a byte that is no part of UTF-8 text.
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// Appends record bytes `bytes` spelt in `encoding` to `out` as UTF-8: a
+// UTF-8 file's bytes as they are, a code page 437 file's as their glyphs.
+void AppendRecordUtf8(std::string_view bytes, TextEncoding encoding, std::string* out) {
+  if (encoding == TextEncoding::kUtf8) {
+    out->append(bytes);
+  } else {
+    AppendCp437AsUtf8(bytes, out);
+  }
+}
 
 // A record's text as the plain output shows it: each CR, LF or CR LF ends
 // a line; the first line comes after `prefix`; every line ends with LF, or
 // the last one with a NUL.
-std::string PlainRecord(const std::string& prefix, std::string_view bytes, bool nulEnd) {
+std::string PlainRecord(const std::string& prefix, std::string_view bytes, TextEncoding encoding,
+                        bool nulEnd) {
   std::string out = prefix;
   RecordText text;
   text.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -44,20 +59,36 @@ std::string PlainRecord(const std::string& prefix, std::string_view bytes, bool 
   TextLines lines(text, LineEnds::kCrLfAsOne);
   for (TextLine line; lines.Next(&line);) {
     if (line.start > 0) out.push_back('\n');
-    AppendCp437AsUtf8(bytes.substr(line.start, line.length), &out);
+    AppendRecordUtf8(bytes.substr(line.start, line.length), encoding, &out);
   }
   out.push_back(nulEnd ? '\0' : '\n');
   return out;
 }
 
-std::string JsonRecordLine(const std::string& file, int32_t record, std::string_view bytes) {
-  // The name is the shell's own text; the record's bytes are code page 437,
-  // its control characters escaped as JSON escapes them.
+std::string JsonRecordLine(const std::string& file, int32_t record, std::string_view bytes,
+                           TextEncoding encoding) {
+  // The name is the shell's own text; the record's bytes are code page 437
+  // or UTF-8, its control characters escaped as JSON escapes them.
   std::string out = "{\"file\":";
   AppendJsonString(file, &out);
   out.append(",\"record\":").append(std::to_string(record)).append(",\"text\":");
   std::string text;
-  AppendCp437AsUtf8KeepingControls(bytes, &text);
+  if (encoding == TextEncoding::kCodePage437) {
+    AppendCp437AsUtf8KeepingControls(bytes, &text);
+  } else {
+    // JSON is UTF-8 throughout: a byte that is no part of UTF-8 text (a
+    // damaged record) is written as the replacement character.
+    for (size_t i = 0; i < bytes.size();) {
+      const Utf8Scalar at = DecodeUtf8(bytes.substr(i));
+      if (at.status == Utf8Status::kValid) {
+        text.append(bytes.substr(i, at.length));
+        i += at.length;
+      } else {
+        AppendUtf8(kReplacementCharacter, &text);
+        ++i;
+      }
+    }
+  }
   AppendJsonString(text, &out);
   out.append("}\n");
   return out;
@@ -78,8 +109,20 @@ std::string HitBytes(Session& s, int slot, bool withPrefix) {
         withPrefix ? StoredText(buffer, f.recordLength) : ReadRecordText(buffer, f.recordLength);
     bytes.assign(buffer + text.linesStart, text.size - text.linesStart);
   } else {
-    for (int i = s.search.blockFrom; i <= s.search.blockTo; ++i) {
-      const uint8_t c = TranslateTextByte(s, f.textKind, static_cast<uint8_t>(buffer[i]));
+    int from = s.search.blockFrom;
+    int to = s.search.blockTo;
+    if (f.encoding == TextEncoding::kUtf8) {
+      // Whole characters only: a byte order mark, the end of a character
+      // begun before the piece and one its end cuts are left out.
+      if (f.currentRecord == 1) from = std::max<int>(from, f.textStart);
+      while (from <= to && (static_cast<uint8_t>(buffer[from]) & 0xC0) == 0x80) ++from;
+      if (from <= to) {
+        const std::string_view piece(buffer + from, static_cast<size_t>(to - from + 1));
+        to = from + static_cast<int>(Utf8WholeCharacters(piece)) - 1;
+      }
+    }
+    for (int i = from; i <= to; ++i) {
+      const uint8_t c = TranslateSlotTextByte(s, f, static_cast<uint8_t>(buffer[i]));
       if (c != 1) bytes.push_back(static_cast<char>(c));
     }
   }
@@ -91,15 +134,16 @@ std::string HitBytes(Session& s, int slot, bool withPrefix) {
 void WriteHit(Session& s, int slot, const std::string& name, const RecordFormat& format,
               bool* first) {
   const int32_t record = s.storage.slots[slot].currentRecord;
+  const TextEncoding encoding = s.storage.slots[slot].encoding;
   if (format.json) {
-    WriteOut(JsonRecordLine(name, record, HitBytes(s, slot, true)));
+    WriteOut(JsonRecordLine(name, record, HitBytes(s, slot, true), encoding));
     return;
   }
   if (!*first && !format.nulEnds) WriteOut("\n");
   *first = false;
   std::string prefix = name;
   prefix.append(":").append(std::to_string(record)).append(":");
-  WriteOut(PlainRecord(prefix, HitBytes(s, slot, false), format.nulEnds));
+  WriteOut(PlainRecord(prefix, HitBytes(s, slot, false), encoding, format.nulEnds));
 }
 
 // Maps `path` to the name the engine knows it by. False after telling why.
@@ -187,50 +231,6 @@ std::string OtherSpelling(CommandContext& c, const std::string& path, const std:
   return other;
 }
 
-// Imports the UTF-8 text of the open file `h`, read from its start block
-// by block, as an import of an ASCII text file ended by `end` does, each
-// character stored as its code page 437 byte ('?' where it has none), its
-// bytes above 127 kept. 1 on success; 0 after a message.
-int ImportUtf8Text(Session& s, FileHandle h, int end) {
-  uint8_t translated[256];
-  for (int byte = 0; byte < 256; ++byte) {
-    translated[byte] = byte < 128 ? TranslateTextByte(s, kAsciiText, static_cast<uint8_t>(byte))
-                                  : static_cast<uint8_t>(byte);
-  }
-  FileServices& files = *s.dev.files;
-  constexpr int64_t kBlock = 64 * 1024;
-  std::string read(kBlock, '\0');
-  // The start of a character the last block cut short, and the bytes given.
-  std::string left;
-  std::string decoded;
-  bool started = false;
-  bool ended = false;
-  auto next = [&](const uint8_t** bytes) -> int64_t {
-    decoded.clear();
-    while (decoded.empty() && !ended) {
-      if (!started && files.Seek(h, 0, SeekOrigin::kStart) != 0) {
-        s.storage.storageError = kTransferFailed;
-        return -1;
-      }
-      started = true;
-      const int64_t got = files.Read(h, read.data(), kBlock);
-      if (got < 0) {
-        s.storage.storageError = kTransferFailed;
-        return -1;
-      }
-      left.append(read.data(), static_cast<size_t>(got));
-      // At the end, a character cut short is decoded as it stands.
-      ended = got == 0;
-      const size_t whole = ended ? left.size() : Utf8WholeCharacters(left);
-      DecodeUtf8ToCp437(std::string_view(left).substr(0, whole), Unmapped::kQuestionMark, &decoded);
-      left.erase(0, whole);
-    }
-    *bytes = reinterpret_cast<const uint8_t*>(decoded.data());
-    return static_cast<int64_t>(decoded.size());
-  };
-  return ImportTextBlocks(s, kCardSlot, end, translated, next);
-}
-
 // No line that holds a record is longer: its 4,800 characters and a file
 // name of 4,096 take at most six bytes each (a \u escape), with room left
 // for the rest of the object.
@@ -250,8 +250,13 @@ class JsonRecordLines {
   // holds records the first comes after them and the rest keep their
   // distances from it.
   JsonRecordLines(CommandContext& c, FileHandle h, std::string shown, int recordLength,
-                  int32_t before)
-      : c_(c), h_(h), shown_(std::move(shown)), recordLength_(recordLength), before_(before) {}
+                  TextEncoding encoding, int32_t before)
+      : c_(c),
+        h_(h),
+        shown_(std::move(shown)),
+        recordLength_(recordLength),
+        encoding_(encoding),
+        before_(before) {}
 
   // Reads from the start of the file again. False after telling why.
   bool Restart() {
@@ -281,7 +286,10 @@ class JsonRecordLines {
       return -1;
     }
     bytes->clear();
-    if (!DecodeUtf8ToCp437(record.text, Unmapped::kRefuse, bytes)) {
+    if (encoding_ == TextEncoding::kUtf8) {
+      // A UTF-8 card file takes the text's bytes as they are.
+      bytes->assign(record.text);
+    } else if (!DecodeUtf8ToCp437(record.text, Unmapped::kRefuse, bytes)) {
       c_.tell(where + "the text holds a character that code page 437 has no byte for");
       return -1;
     }
@@ -351,6 +359,7 @@ class JsonRecordLines {
   FileHandle h_;
   std::string shown_;
   int recordLength_;
+  TextEncoding encoding_;
   int32_t before_;
   int64_t line_ = 0;  // lines read
   char block_[64 * 1024];
@@ -366,7 +375,8 @@ class JsonRecordLines {
 // one that cannot (a pipe) stops at the first line that is not a record,
 // the records before it kept. -1 after telling why nothing was written;
 // else ImportRecords' result.
-int ImportJsonLines(CommandContext& c, const std::string& path, int recordLength, int32_t before) {
+int ImportJsonLines(CommandContext& c, const std::string& path, int recordLength,
+                    TextEncoding encoding, int32_t before) {
   Session& s = c.s;
   const bool standardInput = path == "-";
   const std::string shown = standardInput ? "(standard input)" : path;
@@ -379,7 +389,7 @@ int ImportJsonLines(CommandContext& c, const std::string& path, int recordLength
     c.paths.Unmap(name);
     return -1;
   }
-  auto lines = std::make_unique<JsonRecordLines>(c, h, shown, recordLength, before);
+  auto lines = std::make_unique<JsonRecordLines>(c, h, shown, recordLength, encoding, before);
   std::string bytes;
   bool checked = true;
   if (files.Seek(h, 0, SeekOrigin::kEnd) > 0) {
@@ -585,7 +595,7 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
   const int32_t before = RecordCount(s, kCardSlot);
   int ok = 0;
   if (o.json) {
-    ok = ImportJsonLines(c, o.source, card.recordLength, before);
+    ok = ImportJsonLines(c, o.source, card.recordLength, card.encoding, before);
     if (ok < 0) {
       ClosePath(c, kCardSlot, cardName);
       return kExitError;
@@ -598,12 +608,9 @@ int RunImport(CommandContext& c, const ImportOptions& o) {
     }
     // What goes wrong from here is told of the card file.
     c.about = o.cardFile;
-    if (o.fromUtf8) {
-      const FileSlot& text = s.storage.slots[kTextSlot];
-      ok = ImportUtf8Text(s, text.sourceHandle, text.blockEnd);
-    } else {
-      ok = ImportTextFile(s, kTextSlot, kCardSlot);
-    }
+    // --from-utf8 reads the text as UTF-8 whatever its first bytes tell.
+    if (o.fromUtf8) s.storage.slots[kTextSlot].encoding = TextEncoding::kUtf8;
+    ok = ImportTextFile(s, kTextSlot, kCardSlot);
     ClosePath(c, kTextSlot, textName);
   }
   // The import has put what it added on disk, a failed one too: a failed
@@ -676,7 +683,8 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
   return built == 1 ? kExitDone : kExitError;
 }
 
-int RunCreate(CommandContext& c, const std::string& file, int recordLength, int rightMargin) {
+int RunCreate(CommandContext& c, const std::string& file, int recordLength, int rightMargin,
+              TextEncoding encoding) {
   Session& s = c.s;
   std::string name;
   if (!MapForHeader(c, file, &name)) return kExitError;
@@ -702,7 +710,7 @@ int RunCreate(CommandContext& c, const std::string& file, int recordLength, int 
     return kExitError;
   }
   const int built = BuildCardFile(s, kCardSlot, recordLength, rightMargin,
-                                  reinterpret_cast<uint8_t*>(s.storage.recordBuffer));
+                                  reinterpret_cast<uint8_t*>(s.storage.recordBuffer), encoding);
   ClosePath(c, kCardSlot, name);
   return built == 1 ? kExitDone : kExitError;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_devices.h"
+#include "console/console_state.h"
 
 namespace fich {
 
@@ -66,6 +67,7 @@ int RunImport(CommandContext& c, const ImportOptions& o);
 // kind 0 and blockEnd -1: as the old index had them, else the defaults.
 int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd);
 
-int RunCreate(CommandContext& c, const std::string& file, int recordLength, int rightMargin);
+int RunCreate(CommandContext& c, const std::string& file, int recordLength, int rightMargin,
+              TextEncoding encoding);
 
 }  // namespace fich

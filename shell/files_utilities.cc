@@ -86,6 +86,14 @@ const char* FileTypeName(const FileSlot& f) {
   }
 }
 
+// Info's name for the encoding of the slot's file, after its type: UTF-8
+// or code page 437 for a card file; for a text file "UTF-8" when it is
+// read so, else nothing (its type tells how it is read).
+const char* EncodingName(const FileSlot& f) {
+  if (f.encoding == TextEncoding::kUtf8) return " UTF-8";
+  return f.fileType == FileType::kTextFile ? "" : " CP437";
+}
+
 // The slot's records counted as RecordCount counts them (a card file's
 // whole records after the header, every 256-byte block of a text file, the
 // last partial one included), but in 64 bits: Info shows the whole count
@@ -176,13 +184,13 @@ void ShowFileInfo(Session& s) {
   ClearMenuRows(s);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const FileSlot& f = s.storage.slots[slot];
-    // Room for the longest text whole: the longest type name, a 16-bit
-    // length and a 64-bit count.
+    // Room for the longest text whole: the longest type and encoding
+    // names, a 16-bit length and a 64-bit count.
     char text[128] = "          FILE NOT OPENED ";
     if (f.status == SlotStatus::kOpen) {
       std::snprintf(text, sizeof text,
-                    "          FILE TYPE:  %s   RECORD LENGTH = %d  RECORDS IN FILE = %" PRId64,
-                    FileTypeName(f), f.recordLength, FullRecordCount(s, f));
+                    "          FILE TYPE:  %s%s   RECORD LENGTH = %d  RECORDS IN FILE = %" PRId64,
+                    FileTypeName(f), EncodingName(f), f.recordLength, FullRecordCount(s, f));
     }
     // A text longer than 80 columns is cut there.
     char* help = s.menus.informationHelp[slot];

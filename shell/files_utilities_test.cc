@@ -355,7 +355,7 @@ TEST_F(FilesUtilitiesTest, InfoShowsEachSlotOnTheHelpRow) {
 
   EXPECT_EQ(ScreenRow(0, 1), Padded("Information about:  Primary  Secondary  Tertiary  file"));
   EXPECT_EQ(ScreenRow(0, 2),
-            Padded("FILE TYPE:  Fich text   RECORD LENGTH = 512  RECORDS IN FILE = 10"));
+            Padded("FILE TYPE:  Fich text CP437   RECORD LENGTH = 512  RECORDS IN FILE = 10"));
   // Search and browse see a 300-byte text file as two blocks.
   EXPECT_EQ(ScreenRow(2, 2),
             Padded("FILE TYPE:  ASCII   RECORD LENGTH = 256  RECORDS IN FILE = 2"));
@@ -367,25 +367,32 @@ TEST_F(FilesUtilitiesTest, InfoShowsEachSlotOnTheHelpRow) {
 }
 
 TEST_F(FilesUtilitiesTest, InfoNamesTheTypeAndCountsTheRecords) {
+  constexpr TextEncoding k437 = TextEncoding::kCodePage437;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
   struct Case {
     char type;
     int kind, recordLength;
     int64_t size;
+    TextEncoding encoding;
     std::string text;
   };
+  // A card file names its encoding; a text file only when it is read as
+  // UTF-8.
   const Case cases[] = {
-      {'D', 0, 100, 256 + 250, "Fich data   RECORD LENGTH = 100  RECORDS IN FILE = 2"},
-      {'T', 0, 100, 256, "Fich text   RECORD LENGTH = 100  RECORDS IN FILE = 0"},
-      {'T', 0, 100, 200, "Fich text   RECORD LENGTH = 100  RECORDS IN FILE = 0"},
-      {'F', 2, 256, 256, "WordStar   RECORD LENGTH = 256  RECORDS IN FILE = 1"},
-      {'F', 3, 256, 257, "WordPerfect   RECORD LENGTH = 256  RECORDS IN FILE = 2"},
-      {'F', 1, 256, 0, "ASCII   RECORD LENGTH = 256  RECORDS IN FILE = 0"},
-      {'F', 4, 256, 512, "Unknown   RECORD LENGTH = 256  RECORDS IN FILE = 2"},
-      {'X', 0, 64, 256 + 64, "Unknown   RECORD LENGTH = 64  RECORDS IN FILE = 1"},
+      {'D', 0, 100, 256 + 250, k437, "Fich data CP437   RECORD LENGTH = 100  RECORDS IN FILE = 2"},
+      {'T', 0, 100, 256, k437, "Fich text CP437   RECORD LENGTH = 100  RECORDS IN FILE = 0"},
+      {'T', 0, 100, 200, kUtf8, "Fich text UTF-8   RECORD LENGTH = 100  RECORDS IN FILE = 0"},
+      {'F', 2, 256, 256, k437, "WordStar   RECORD LENGTH = 256  RECORDS IN FILE = 1"},
+      {'F', 3, 256, 257, k437, "WordPerfect   RECORD LENGTH = 256  RECORDS IN FILE = 2"},
+      {'F', 1, 256, 0, k437, "ASCII   RECORD LENGTH = 256  RECORDS IN FILE = 0"},
+      {'F', 1, 256, 10, kUtf8, "ASCII UTF-8   RECORD LENGTH = 256  RECORDS IN FILE = 1"},
+      {'F', 4, 256, 512, k437, "Unknown   RECORD LENGTH = 256  RECORDS IN FILE = 2"},
+      {'X', 0, 64, 256 + 64, k437, "Unknown CP437   RECORD LENGTH = 64  RECORDS IN FILE = 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     OpenAs(t, 0, "FILE.DAT", c.type, c.kind, c.recordLength, std::string(c.size, 'x'));
+    s.storage.slots[0].encoding = c.encoding;
     t.RunReadingEveryKey(kEsc, [](Session& s) { ShowFileInfo(s); });
     EXPECT_EQ(std::string(s.menus.informationHelp[0]), "          FILE TYPE:  " + c.text);
   }

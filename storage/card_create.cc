@@ -1,6 +1,8 @@
 #include "storage/card_create.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -111,9 +113,18 @@ void UndoCreatedFile(FileServices& files, FileHandle* h, const char* name, bool 
   if (!wasThere) files.Remove(name);
 }
 
-// Creates both files of the slot's new card file with the record length
-// and margin set, as CreateCardFile's results tell.
-int MakeCardFiles(Session& s, int slot, uint8_t* image) {
+// Whether `a` and `b` are the same text but for the case of ASCII letters.
+bool SameFolded(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// Creates both files of the slot's new card file in `encoding` with the
+// record length and margin set, as CreateCardFile's results tell.
+int MakeCardFiles(Session& s, int slot, TextEncoding encoding, uint8_t* image) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   char indexName[kIndexNameSize];
@@ -137,6 +148,8 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
     // A new card file's headers carry no text-file kind, whatever the slot
     // held before.
     f.fileType = FileType::kTextCard;
+    f.encoding = encoding;
+    f.textStart = 0;
     built = WriteHeaders(s, HeadersToWrite::kBoth, slot, image);
   }
   if (built == 1) {
@@ -160,6 +173,46 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
 }
 
 }  // namespace
+
+bool ParseEncodingName(const char* name, TextEncoding* encoding) {
+  if (SameFolded(name, "utf-8")) {
+    *encoding = TextEncoding::kUtf8;
+  } else if (SameFolded(name, "cp437")) {
+    *encoding = TextEncoding::kCodePage437;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* name = "";
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && value[0] != 0) {
+      name = value;
+      break;
+    }
+  }
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  // The character set runs to the modifier, as in de_DE.UTF-8@euro.
+  const std::string set(dot + 1, std::strcspn(dot + 1, "@"));
+  return SameFolded(set.c_str(), "utf-8") || SameFolded(set.c_str(), "utf8");
+}
+
+bool ChooseNewFileEncoding(const EnvironmentLookup& variable, TextEncoding* encoding,
+                           std::string* error) {
+  const char* chosen = variable("FICH_ENCODING");
+  if (chosen != nullptr && chosen[0] != 0) {
+    if (ParseEncodingName(chosen, encoding)) return true;
+    *error = std::string("FICH_ENCODING is utf-8 or cp437, not '") + chosen + "'";
+    return false;
+  }
+  *encoding = LocaleIsUtf8(variable("LC_ALL"), variable("LC_CTYPE"), variable("LANG"))
+                  ? TextEncoding::kUtf8
+                  : TextEncoding::kCodePage437;
+  return true;
+}
 
 int CreateSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
@@ -199,15 +252,16 @@ int CreateCardFile(Session& s, int slot, uint8_t* image) {
   SetCursor(s, 2, 61);
   if (ReadYesNo(s) == 'N') return GiveUp(f);
   if (!AskLengthAndMargin(s, f)) return GiveUp(f);
-  return MakeCardFiles(s, slot, image);
+  return MakeCardFiles(s, slot, s.storage.newFileEncoding, image);
 }
 
-int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image) {
+int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image,
+                  TextEncoding encoding) {
   FileSlot& f = s.storage.slots[slot];
   f.recordLength = static_cast<int16_t>(recordLength);
   f.rightMargin = static_cast<int16_t>(rightMargin - 1);
   f.workMargin = f.rightMargin;
-  return MakeCardFiles(s, slot, image);
+  return MakeCardFiles(s, slot, encoding, image);
 }
 
 }  // namespace fich

@@ -9,6 +9,7 @@
 #include "shell/start_up.h"
 #include "storage/card_format.h"
 #include "storage/text_index.h"
+#include "testing/card_files.h"
 #include "testing/test_session.h"
 
 namespace fich {
@@ -251,6 +252,89 @@ TEST_F(CardCreateTest, AFileThatHoldsBytesIsNeverEmptied) {
     EXPECT_EQ(fresh.files.FileNames(), std::vector<std::string>{"CARDS.fic"});
     EXPECT_TRUE(fresh.files.OpenHandles().empty());
   }
+}
+
+TEST(NewFileEncodingTest, TheLocaleAndFichEncodingChoose) {
+  constexpr TextEncoding k437 = TextEncoding::kCodePage437;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+  struct Case {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    const char* fichEncoding;
+    bool chosen;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, true, k437},
+      {nullptr, nullptr, "C", nullptr, true, k437},
+      {nullptr, nullptr, "POSIX", nullptr, true, k437},
+      {nullptr, nullptr, "C.UTF-8", nullptr, true, kUtf8},
+      {nullptr, nullptr, "de_DE.utf8", nullptr, true, kUtf8},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", nullptr, true, kUtf8},
+      {nullptr, nullptr, "de_DE", nullptr, true, k437},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", nullptr, true, k437},
+      // LC_ALL, then LC_CTYPE, then LANG; an empty one counts as unset.
+      {"C", "C.UTF-8", "C.UTF-8", nullptr, true, k437},
+      {"", "C.UTF-8", "C", nullptr, true, kUtf8},
+      {nullptr, "C", "C.UTF-8", nullptr, true, k437},
+      {"", "", "en_US.UTF-8", nullptr, true, kUtf8},
+      // FICH_ENCODING over the locale, in either case; empty: unset.
+      {"C.UTF-8", nullptr, nullptr, "cp437", true, k437},
+      {"C", nullptr, nullptr, "UTF-8", true, kUtf8},
+      {"C.UTF-8", nullptr, nullptr, "", true, kUtf8},
+      {"C.UTF-8", nullptr, nullptr, "latin1", false, k437},
+      {"C.UTF-8", nullptr, nullptr, "utf8", false, k437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcCtype ? c.lcCtype : "-") + " " +
+                 (c.lang ? c.lang : "-") + " " + (c.fichEncoding ? c.fichEncoding : "-"));
+    auto variable = [&](const char* name) -> const char* {
+      const std::string n = name;
+      return n == "LC_ALL"          ? c.lcAll
+             : n == "LC_CTYPE"      ? c.lcCtype
+             : n == "LANG"          ? c.lang
+             : n == "FICH_ENCODING" ? c.fichEncoding
+                                    : nullptr;
+    };
+    TextEncoding encoding = k437;
+    std::string error;
+    EXPECT_EQ(ChooseNewFileEncoding(variable, &encoding, &error), c.chosen);
+    if (c.chosen) {
+      EXPECT_EQ(encoding, c.encoding);
+    } else {
+      EXPECT_EQ(error,
+                "FICH_ENCODING is utf-8 or cp437, not '" + std::string(c.fichEncoding) + "'");
+    }
+  }
+}
+
+TEST_F(CardCreateTest, ANewCardFileHasTheEncodingChosenAtStart) {
+  // Whatever the slot held before.
+  Slot().encoding = TextEncoding::kCodePage437;
+  s.storage.newFileEncoding = TextEncoding::kUtf8;
+  ASSERT_EQ(Create("y256\r\r"), 1);
+  const std::string source = t.files.FileContents("CARDS.fic");
+  const std::string index = t.files.FileContents("CARDS.map");
+  EXPECT_EQ(source[kEncodingAt], 'U');
+  EXPECT_EQ(index[kEncodingAt], 'U');
+  EXPECT_EQ(Slot().encoding, TextEncoding::kUtf8);
+
+  // A code page 437 file is byte for byte what it always was: only the mark
+  // tells the two apart.
+  t.files.Remove("CARDS.fic");
+  t.files.Remove("CARDS.map");
+  std::strcpy(Slot().fileName, "CARDS.fic");
+  s.storage.newFileEncoding = TextEncoding::kCodePage437;
+  Slot().encoding = TextEncoding::kUtf8;
+  ASSERT_EQ(Create("y256\r\r"), 1);
+  std::string plainSource = t.files.FileContents("CARDS.fic");
+  std::string plainIndex = t.files.FileContents("CARDS.map");
+  EXPECT_EQ(plainSource, testing::SourceHeaderBytes("CARDS.fic", 256, 76));
+  plainSource[kEncodingAt] = 'U';
+  plainIndex[kEncodingAt] = 'U';
+  EXPECT_EQ(plainSource, source);
+  EXPECT_EQ(plainIndex, index);
 }
 
 }  // namespace

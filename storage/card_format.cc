@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/unicode.h"
 #include "session.h"
 
 namespace fich {
@@ -26,12 +28,14 @@ void ShowHeaderMessage(Session& s, const char* text) {
 }
 
 // Reads `count` header bytes from offset 0 of `h` into the record buffer;
-// bytes past the end of the file read as zero. False when the read failed.
-bool ReadHeaderBytes(Session& s, FileHandle h, int count) {
+// bytes past the end of the file read as zero. The bytes read; -1 when the
+// read failed.
+int64_t ReadHeaderBytes(Session& s, FileHandle h, int count) {
   uint8_t* b = reinterpret_cast<uint8_t*>(s.storage.recordBuffer);
   std::memset(b, 0, count);
   FileServices& files = *s.dev.files;
-  return files.Seek(h, 0, SeekOrigin::kStart) == 0 && files.Read(h, b, count) >= 0;
+  if (files.Seek(h, 0, SeekOrigin::kStart) != 0) return -1;
+  return files.Read(h, b, count);
 }
 
 bool WriteHeaderBytes(Session& s, FileHandle h, const uint8_t* image, int count) {
@@ -94,6 +98,32 @@ bool LookLikeOneFile(FileServices& files, FileHandle a, FileHandle b) {
 }
 
 }  // namespace
+
+TextEncoding DetectTextEncoding(const uint8_t* sample, int64_t count, bool whole,
+                                int16_t* textStart) {
+  static constexpr uint8_t kByteOrderMark[kByteOrderMarkSize] = {0xEF, 0xBB, 0xBF};
+  *textStart = 0;
+  if (count >= kByteOrderMarkSize && std::memcmp(sample, kByteOrderMark, kByteOrderMarkSize) == 0) {
+    *textStart = kByteOrderMarkSize;
+    return TextEncoding::kUtf8;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(sample), static_cast<size_t>(count));
+  bool multiByte = false;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Scalar at = DecodeUtf8(text.substr(i));
+    // Only the sample's end may cut a sequence, and only where the file
+    // goes on past it.
+    if (at.status == Utf8Status::kCut && !whole) break;
+    if (at.status != Utf8Status::kValid) return TextEncoding::kCodePage437;
+    multiByte = true;
+    i += at.length;
+  }
+  return multiByte ? TextEncoding::kUtf8 : TextEncoding::kCodePage437;
+}
 
 uint8_t FoldLetter(uint8_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xDA)) return static_cast<uint8_t>(c + 32);
@@ -182,6 +212,7 @@ int WriteHeaders(Session& s, HeadersToWrite which, int slot, uint8_t* image) {
   image[50] = 'M';
   image[51] = 0;
   image[52] = static_cast<uint8_t>(f.rightMargin);
+  if (f.encoding == TextEncoding::kUtf8) image[kEncodingAt] = kEncodingMark;
   if (f.fileType == FileType::kTextFile) {
     image[25] = static_cast<uint8_t>('0' + f.textKind);
     image[26] = static_cast<uint8_t>(f.blockEnd);
@@ -210,9 +241,11 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
   FileSlot& f = s.storage.slots[slot];
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.storage.recordBuffer);
   s.storage.storageError = kStorageOk;
+  // The index header read here records that the text file is UTF-8.
+  bool indexedAsUtf8 = false;
   if (which != HeadersToRead::kSource) {
     // The whole index header, the name it keeps in its second half too.
-    if (!ReadHeaderBytes(s, f.indexHandle, kIndexHeaderSize)) {
+    if (ReadHeaderBytes(s, f.indexHandle, kIndexHeaderSize) < 0) {
       ShowHeaderMessage(s, "Error reading index header.  ");
       s.storage.storageError = kTransferFailed;
       return 0;
@@ -223,6 +256,10 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
       int kind = b[kIndexKindAt] - '0';
       f.textKind = static_cast<int16_t>(kind >= 1 && kind <= 3 ? kind : 1);
       f.blockEnd = static_cast<int16_t>(b[kIndexEndAt] & 0x7F);
+      // An index without the mark (one built before it was kept) leaves
+      // the text's own detection to decide.
+      indexedAsUtf8 = IndexedTextEncoding(b) == TextEncoding::kUtf8;
+      if (indexedAsUtf8) f.encoding = TextEncoding::kUtf8;
     }
     if (!IsVersionOneIndex(b)) {
       ShowHeaderMessage(s, "Not a version 1.0 Index file.  ");
@@ -231,13 +268,23 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
     }
   }
   if (which != HeadersToRead::kIndex) {
-    if (!ReadHeaderBytes(s, f.sourceHandle, kSourceHeaderSize)) {
+    // Enough of a text file's start to tell its encoding, in the same read.
+    const int64_t got = ReadHeaderBytes(s, f.sourceHandle, kEncodingSample);
+    if (got < 0) {
       ShowHeaderMessage(s, "Error reading source header.  ");
       s.storage.storageError = kTransferFailed;
       return 0;
     }
     f.fileType =
         std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<FileType>(b[20]) : FileType::kTextFile;
+    if (f.fileType == FileType::kTextFile) {
+      f.encoding = DetectTextEncoding(b, got, got < kEncodingSample, &f.textStart);
+      if (indexedAsUtf8) f.encoding = TextEncoding::kUtf8;
+    } else {
+      f.encoding =
+          b[kEncodingAt] == kEncodingMark ? TextEncoding::kUtf8 : TextEncoding::kCodePage437;
+      f.textStart = 0;
+    }
     // Where record 1 lies follows from the kind alone, so the two never
     // disagree, whatever the slot held before.
     f.recordBase = static_cast<int16_t>(f.fileType == FileType::kTextFile ? 0 : kSourceHeaderSize);

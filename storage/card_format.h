@@ -31,6 +31,14 @@ constexpr int kMappedCardBytes = 1025;
 constexpr int kIndexMajorAt = 13;
 constexpr int kIndexMinorAt = 15;
 constexpr int kIndexKindAt = 25;
+// Where both headers of a UTF-8 card file, and the index header of a text
+// file read as UTF-8, hold kEncodingMark; zero for code page 437.
+constexpr int kEncodingAt = 24;
+constexpr uint8_t kEncodingMark = static_cast<uint8_t>(TextEncoding::kUtf8);
+// The bytes at the start of a text file that tell whether it is UTF-8.
+constexpr int kEncodingSample = 4096;
+// The bytes of a UTF-8 byte order mark.
+constexpr int kByteOrderMarkSize = 3;
 constexpr int kIndexEndAt = 26;
 // Where an index header holds the name of the file it was built for (its
 // name without drive or folder, NUL-terminated): in its second half, which
@@ -100,6 +108,20 @@ enum class HeadersToWrite : char {
   kBoth = 'B',  // the source header first
 };
 
+// How a text file whose first bytes are `sample` (at most kEncodingSample;
+// `whole` when the file holds no more) is read: UTF-8 when it starts with a
+// byte order mark (*textStart 3), or when the sample is valid UTF-8 holding
+// a character of more than one byte (a sequence that the sample's end cuts,
+// where the file goes on, counting for it); else code page 437 (*textStart 0).
+TextEncoding DetectTextEncoding(const uint8_t* sample, int64_t count, bool whole,
+                                int16_t* textStart);
+
+// The encoding an index header `header` records for the text file it
+// indexes; code page 437 when it records none.
+inline TextEncoding IndexedTextEncoding(const uint8_t* header) {
+  return header[kEncodingAt] == kEncodingMark ? TextEncoding::kUtf8 : TextEncoding::kCodePage437;
+}
+
 // Writes the headers `which` names of `slot` using `image`
 // (kHeaderImageSize bytes) as work area. 1 on success; 0 after the
 // message, with storageError 5.
@@ -113,11 +135,11 @@ enum class HeadersToRead : char {
 };
 
 // Reads the headers `which` names of `slot` into the record buffer and
-// sets the
-// slot's fileType, recordBase, recordLength, margins and, for a text file,
-// textKind and blockEnd. 1 on success; 0 after the message, with
-// storageError 3 (a read failed), 4 (not a version 1.0 index) or
-// kBadRecordLength.
+// sets the slot's fileType, recordBase, recordLength, margins and encoding
+// and, for a text file, textKind, blockEnd and textStart. A card file's
+// encoding is its source header's; a text file's is UTF-8 when its index
+// header records so, else what its first bytes tell (DetectTextEncoding). 1 on success; 0 after the
+// message, with storageError 3 (a read failed), 4 (not a version 1.0 index) or kBadRecordLength.
 int ReadHeaders(Session& s, int slot, HeadersToRead which);
 
 // Sets bit mapBitMask[j] in the words of `sector` (256 little-endian words)

@@ -394,5 +394,115 @@ TEST_F(CardFormatTest, EveryByteIsMarkedAsThePlainDefinitionSays) {
   }
 }
 
+TEST(TextEncodingDetectionTest, ATextIsUtf8ByItsMarkOrItsMultiByteCharacters) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string euro = "\xE2\x82\xAC";
+  // A full sample (the file goes on past it) whose last character is cut.
+  std::string cutAtEnd = std::string(kEncodingSample - 2, 'a');
+  cutAtEnd.replace(0, euro.size(), euro);
+  cutAtEnd += euro.substr(0, 2);
+  struct Case {
+    const char* name;
+    std::string sample;
+    bool whole;
+    TextEncoding encoding;
+    int textStart;
+  };
+  const Case cases[] = {
+      {"a byte order mark", bom + "plain", true, TextEncoding::kUtf8, 3},
+      {"a mark before bytes that are no UTF-8", bom + "caf\x82", true, TextEncoding::kUtf8, 3},
+      {"valid two-byte characters", "M\xC3\xBCller, M\xC3\xBCnchen\r\n", true, TextEncoding::kUtf8,
+       0},
+      {"four-byte character", "clef \xF0\x9D\x84\x9E", true, TextEncoding::kUtf8, 0},
+      {"ASCII only", "Dear John,\r\n", true, TextEncoding::kCodePage437, 0},
+      {"empty", "", true, TextEncoding::kCodePage437, 0},
+      {"code page 437 bytes", "caf\x82 na\x8Bve", true, TextEncoding::kCodePage437, 0},
+      {"valid then a stray byte", "M\xC3\xBCller \xFF", true, TextEncoding::kCodePage437, 0},
+      {"an overlong form", "\xC0\xAF and \xC3\xA9", true, TextEncoding::kCodePage437, 0},
+      {"cut at the sample's end", cutAtEnd, false, TextEncoding::kUtf8, 0},
+      {"cut where the file ends", "caf\xC3", true, TextEncoding::kCodePage437, 0},
+      {"only a cut character", std::string(kEncodingSample - 1, 'a') + "\xC3", false,
+       TextEncoding::kCodePage437, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t textStart = -1;
+    EXPECT_EQ(DetectTextEncoding(reinterpret_cast<const uint8_t*>(c.sample.data()),
+                                 static_cast<int64_t>(c.sample.size()), c.whole, &textStart),
+              c.encoding);
+    EXPECT_EQ(textStart, c.textStart);
+  }
+}
+
+TEST_F(CardFormatTest, TheEncodingMarkGoesInBothHeadersAndComesBack) {
+  MakeCardSlot(256, 76);
+  Slot().encoding = TextEncoding::kUtf8;
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kBoth, 0, image), 1);
+  const std::string source = t.files.FileContents("CARDS.fic");
+  const std::string index = t.files.FileContents("CARDS.map");
+  EXPECT_EQ(source[kEncodingAt], 'U');
+  EXPECT_EQ(index[kEncodingAt], 'U');
+  // Nothing else differs from a code page 437 file's headers.
+  Slot().encoding = TextEncoding::kCodePage437;
+  ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kBoth, 0, image), 1);
+  std::string plain = t.files.FileContents("CARDS.fic");
+  EXPECT_EQ(plain[kEncodingAt], '\0');
+  plain[kEncodingAt] = 'U';
+  EXPECT_EQ(plain, source);
+
+  // Read back: the source header's mark decides a card file's encoding.
+  for (const TextEncoding encoding : {TextEncoding::kUtf8, TextEncoding::kCodePage437}) {
+    Slot().encoding = encoding;
+    ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kBoth, 0, image), 1);
+    Slot().encoding =
+        encoding == TextEncoding::kUtf8 ? TextEncoding::kCodePage437 : TextEncoding::kUtf8;
+    ASSERT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kBoth), 1);
+    EXPECT_EQ(Slot().encoding, encoding);
+    EXPECT_EQ(Slot().textStart, 0);
+  }
+}
+
+TEST_F(CardFormatTest, ATextFilesIndexRecordsHowItIsRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    char indexMark;
+    TextEncoding encoding;
+    int textStart;
+  };
+  const Case cases[] = {
+      {"UTF-8 text, marked index", "\xEF\xBB\xBFZo\xC3\xAB\r\n", 'U', TextEncoding::kUtf8, 3},
+      {"UTF-8 text, older index", "Zo\xC3\xAB\r\n", 0, TextEncoding::kUtf8, 0},
+      {"ASCII text, older index", "Zoe\r\n", 0, TextEncoding::kCodePage437, 0},
+      // An index built when the text was read as UTF-8 keeps it so.
+      {"ASCII text, marked index", "Zoe\r\n", 'U', TextEncoding::kUtf8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.files.PutFile("NOTES.TXT", c.text);
+    std::string index = Header("Fich Index  V1.0") + std::string(256, '\0');
+    index[kEncodingAt] = c.indexMark;
+    index[25] = '1';
+    index[26] = '\r';
+    t.files.PutFile("NOTES.map", index);
+    FileSlot& f = Slot();
+    f = FileSlot{};
+    f.sourceHandle = t.files.Open("NOTES.TXT");
+    f.indexHandle = t.files.Open("NOTES.map");
+    ASSERT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kSource), 1);
+    ASSERT_EQ(f.fileType, FileType::kTextFile);
+    ASSERT_EQ(ReadHeaders(t.session, 0, HeadersToRead::kBoth), 1);
+    EXPECT_EQ(f.encoding, c.encoding);
+    EXPECT_EQ(f.textStart, c.textStart);
+
+    // Indexing writes what the slot reads it as.
+    ASSERT_EQ(WriteHeaders(t.session, HeadersToWrite::kIndex, 0, image), 1);
+    EXPECT_EQ(t.files.FileContents("NOTES.map")[kEncodingAt],
+              c.encoding == TextEncoding::kUtf8 ? 'U' : '\0');
+    t.files.Close(f.sourceHandle);
+    t.files.Close(f.indexHandle);
+  }
+}
+
 }  // namespace
 }  // namespace fich

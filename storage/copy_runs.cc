@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -13,6 +14,7 @@
 #include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "storage/text_conversion.h"
 #include "storage/transfer_support.h"
 
 namespace fich {
@@ -40,12 +42,48 @@ bool CutForDestination(const char* record, int sourceLength, int length) {
   return sourceLength > length && strnlen(record, sourceLength) > static_cast<size_t>(length);
 }
 
+// Makes in `copy` (the destination's record length) the copy of the
+// source record `record` as the destination takes it: as stored between
+// code page 437 files, else its text converted to the destination's
+// encoding; cut to the destination's record length either way.
+ConvertedRecord CopyForDestination(const Session& s, const Transfer& t, const char* record,
+                                   char* copy) {
+  const FileSlot& from = s.storage.slots[t.source];
+  const FileSlot& to = s.storage.slots[t.destination];
+  const int sourceLength = from.recordLength;
+  const int length = to.recordLength;
+  if (!CopiedAsStored(from.encoding, to.encoding)) {
+    const std::string_view text(record, strnlen(record, sourceLength));
+    return ConvertRecordText(text, from.encoding, to.encoding, length, copy);
+  }
+  // A shorter source record is followed by zero bytes up to the length.
+  std::memset(copy, 0, length);
+  std::memcpy(copy, record, std::min(sourceLength, length));
+  ConvertedRecord made;
+  made.cut = CutForDestination(record, sourceLength, length);
+  return made;
+}
+
+// Whether the copy of source record `record` was cut for the destination,
+// so that a move keeps the record in its source.
+bool CutForCopy(const Session& s, const Transfer& t, const char* record) {
+  const FileSlot& from = s.storage.slots[t.source];
+  const FileSlot& to = s.storage.slots[t.destination];
+  if (CopiedAsStored(from.encoding, to.encoding)) {
+    return CutForDestination(record, from.recordLength, to.recordLength);
+  }
+  char copy[kMaxRecordLength];
+  return CopyForDestination(s, t, record, copy).cut;
+}
+
 // Copies source record i to destination record a: read, progress line,
 // write, map update, and the copy read back and compared with what was
 // written. A record longer than the destination's record length is cut
-// there, and counted in `*cut`. A copy appended in part is cut off again.
-// 1 on success; 0 after a message when a step failed.
-int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a, long* cut) {
+// there, and counted in `*cut`; the characters a conversion replaced are
+// added to `*replaced`. A copy appended in part is cut off again. 1 on
+// success; 0 after a message when a step failed.
+int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a, long* cut,
+                  int64_t* replaced) {
   StorageState& st = s.storage;
   FileSlot& from = st.slots[t.source];
   FileSlot& to = st.slots[t.destination];
@@ -62,7 +100,9 @@ int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a, long* cut
   ClearBuffer(sourceLength > length ? sourceLength : length, st.recordBuffer);
   from.currentRecord = i;
   if (ReadRecord(s, t.source) == 0) return 0;
-  const bool cutHere = CutForDestination(st.recordBuffer, sourceLength, length);
+  char converted[kMaxRecordLength];
+  const ConvertedRecord made = CopyForDestination(s, t, st.recordBuffer, converted);
+  if (!CopiedAsStored(from.encoding, to.encoding)) std::memcpy(st.recordBuffer, converted, length);
   ClearRow(s, 2);
   PrintText(s, t.move ? "Moving " : "Copying ");
   PrintText(s, "record %ld  to record %ld ", static_cast<long>(i), static_cast<long>(a));
@@ -83,7 +123,8 @@ int CopyOneRecord(Session& s, const Transfer& t, int32_t i, int32_t a, long* cut
     ShowRowTwoMessage(s, "Record %ld did not read back as written!  ", static_cast<long>(a));
     return 0;
   }
-  if (cutHere) ++*cut;
+  if (made.cut) ++*cut;
+  *replaced += made.replaced;
   return 1;
 }
 
@@ -140,6 +181,11 @@ struct CopyRun {
   // empty when none.
   char overcome[kScreenCols + 1] = {};
   long cut = 0;  // records cut for the destination's shorter records
+  // Characters that had no code page 437 byte in the copies made.
+  int64_t replaced = 0;
+  // What the run being copied cut and replaced, counted once it is done.
+  long runCut = 0;
+  int64_t runReplaced = 0;
 };
 
 CopyRun MakeCopyRun(const Session& s, const Transfer& t) {
@@ -204,12 +250,14 @@ RunEnd CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, 
   }
   std::memcpy(run.sectors.data(), run.sectorsBefore.data(), sectorBytes);
   char text[kMaxRecordLength + 1];
+  run.runCut = 0;
+  run.runReplaced = 0;
   for (int32_t k = 0; k < count; ++k) {
-    // A shorter source record is followed by zero bytes up to the length.
     char* copy = run.copies.data() + static_cast<int64_t>(k) * length;
-    std::memset(copy, 0, length);
-    std::memcpy(copy, run.sources.data() + static_cast<int64_t>(k) * sourceLength,
-                std::min(sourceLength, length));
+    const ConvertedRecord made =
+        CopyForDestination(s, t, run.sources.data() + static_cast<int64_t>(k) * sourceLength, copy);
+    if (made.cut) ++run.runCut;
+    run.runReplaced += made.replaced;
     std::memcpy(text, copy, length);
     text[length] = 0;
     const int32_t a = at + k;
@@ -273,14 +321,9 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
   char failure[kScreenCols + 1] = {};
   const RunEnd end = CopyInOneRun(s, t, run, first, at, count, failure);
   if (end == RunEnd::kDone) {
-    const int sourceLength = st.slots[t.source].recordLength;
     const int length = st.slots[t.destination].recordLength;
-    for (int32_t k = 0; k < count; ++k) {
-      if (CutForDestination(run.sources.data() + static_cast<int64_t>(k) * sourceLength,
-                            sourceLength, length)) {
-        ++run.cut;
-      }
-    }
+    run.cut += run.runCut;
+    run.replaced += run.runReplaced;
     // The progress line, the slots and the record buffer as the last copy
     // of the run leaves them.
     const int32_t lastStep = descending ? 0 : count - 1;
@@ -306,7 +349,7 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
   // So targets past the end are appended one after the other, and a
   // failure leaves no empty records in front of a copy.
   for (int32_t k = 0; k < count; ++k) {
-    if (CopyOneRecord(s, t, first + k, at + k, &run.cut) == 0) return first + k;
+    if (CopyOneRecord(s, t, first + k, at + k, &run.cut, &run.replaced) == 0) return first + k;
     KeepDisplayCurrent(s);
   }
   if (run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);
@@ -321,14 +364,13 @@ int32_t EmptyRecordByRecord(Session& s, const Transfer& t, int32_t first, int32_
   StorageState& st = s.storage;
   FileSlot& from = st.slots[t.source];
   const int sourceLength = from.recordLength;
-  const int length = st.slots[t.destination].recordLength;
   for (int32_t i = first; i <= last; ++i) {
     if (InTargetRange(st, t, i)) continue;
     from.currentRecord = i;
     // Read first: a record cut for the destination stays, and an emptying
     // that falls short puts the record back.
     if (ReadRecord(s, t.source) == 0) return i;
-    if (CutForDestination(st.recordBuffer, sourceLength, length)) {
+    if (CutForCopy(s, t, st.recordBuffer)) {
       ++*kept;
       continue;
     }
@@ -353,7 +395,6 @@ RunEnd EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first,
   FileSlot& from = st.slots[t.source];
   FileServices& files = *s.dev.files;
   const int sourceLength = from.recordLength;
-  const int length = st.slots[t.destination].recordLength;
   const int64_t count = last - first + 1;
   const int64_t sourceSize = files.Seek(from.sourceHandle, 0, SeekOrigin::kEnd);
   if (sourceSize < 0 || !ReadSpan(files, from.sourceHandle, RecordPosition(from, first),
@@ -368,7 +409,7 @@ RunEnd EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first,
   for (int32_t i = first; i <= last; ++i) {
     if (InTargetRange(st, t, i)) continue;
     char* record = run.copies.data() + static_cast<int64_t>(i - first) * sourceLength;
-    if (CutForDestination(record, sourceLength, length)) {
+    if (CutForCopy(s, t, record)) {
       ++keptHere;
       continue;
     }
@@ -527,6 +568,7 @@ void CopyRange(Session& s, const Transfer& t) {
   CopyRun run = MakeCopyRun(s, t);
   const bool ended = CopyAndEmpty(s, t, run);
   if (!t.move && run.cut > 0) ShowRowTwoMessage(s, "Records cut short: %ld  ", run.cut);
+  TellReplacedCharacters(s, run.replaced);
   if (ended && run.overcome[0] != 0) ShowRowTwoMessage(s, "%s", run.overcome);
   for (int k = 0; k < 2; ++k) {
     const FileSlot& f = st.slots[slots[k]];

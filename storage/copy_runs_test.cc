@@ -452,5 +452,147 @@ TEST(CopyRunsTest, AMoveStopsWhenACopyDoesNotReadBackAsWritten) {
   b.UseFiles(b.t.files);
 }
 
+TEST(CopyRunsTest, RecordsAreConvertedBetweenEncodings) {
+  constexpr TextEncoding k437 = TextEncoding::kCodePage437;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+  std::string sixteenE;
+  for (int i = 0; i < 16; ++i) sixteenE += "\xC3\xA9";
+  const std::string twentyE(20, '\x82');
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";
+  struct Case {
+    const char* name;
+    char operation;
+    TextEncoding from, to;
+    std::vector<std::string> records;  // of P, in its encoding
+    std::vector<std::string> copies;   // in S, in its encoding
+    std::vector<std::string> source;   // P afterwards
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      // 20 é take 40 bytes in UTF-8: cut to the 16 that fit 32.
+      {"code page 437 to UTF-8",
+       'C',
+       k437,
+       kUtf8,
+       {"caf\x82", twentyE, "plain"},
+       {"caf\xC3\xA9", sixteenE, "plain"},
+       {"caf\x82", twentyE, "plain"},
+       {"Records cut short: 1  "}},
+      {"a move keeps the record its conversion cut",
+       'M',
+       k437,
+       kUtf8,
+       {"caf\x82", twentyE, "plain"},
+       {"caf\xC3\xA9", sixteenE, "plain"},
+       {"", twentyE, ""},
+       {"Records cut short and kept in source: 1  "}},
+      {"UTF-8 to code page 437",
+       'C',
+       kUtf8,
+       k437,
+       {greek, "\xE6\x9D\xB1\xE4\xBA\xAC", "Zoe\xCC\x88"},
+       {"????\xEB\xE0", "??", "Zo\x89"},
+       {greek, "\xE6\x9D\xB1\xE4\xBA\xAC", "Zoe\xCC\x88"},
+       {"6 characters had no code page 437 byte and became ?  "}},
+      {"a move tells the replacements too",
+       'M',
+       kUtf8,
+       k437,
+       {"\xE6\x9D\xB1 east", "west"},
+       {"? east", "west"},
+       {"", ""},
+       {"1 character had no code page 437 byte and became ?  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(b.Open(c.records, {"s"}, 100, 32));
+    b.s.storage.slots[0].encoding = c.from;
+    b.s.storage.slots[1].encoding = c.to;
+    const std::string last = std::to_string(c.records.size());
+    b.Run("PS1\r" + last + "\r2\r" + std::string(c.messages.size(), '\r'), [&](Session& x) {
+      TransferBetweenFiles(x, static_cast<TransferOperation>(c.operation));
+    });
+    std::vector<std::string> target = {"s"};
+    target.insert(target.end(), c.copies.begin(), c.copies.end());
+    EXPECT_EQ(b.Records("S.fic", 32), target);
+    EXPECT_EQ(b.Records("P.fic"), c.source);
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+  }
+}
+
+TEST(CopyRunsTest, AConvertingTransferCutShortKeepsWholeRecordsAndCountsOnce) {
+  // UTF-8 records that shrink as code page 437, each with one character
+  // the code page lacks; every write of the transfer is cut short in turn,
+  // with the disk taking writes again afterwards or full.
+  std::vector<std::string> records;
+  std::vector<std::string> copies;
+  for (int n = 1; n <= 40; ++n) {
+    records.push_back("\xE6\x9D\xB1 card " + std::to_string(n) + " and words to pass half");
+    copies.push_back("? card " + std::to_string(n) + " and words to pass half");
+  }
+  for (const TransferOperation operation : {TransferOperation::kCopy, TransferOperation::kMove}) {
+    const bool move = operation == TransferOperation::kMove;
+    // Runs the transfer, write `cutAt` cut short; gives the rows told.
+    auto run = [&](CuttingFiles& files, int cutAt) {
+      Bench b;
+      b.UseFiles(files);
+      OpenNewCardFile(b.s, 0, "P.fic", 100, records);
+      OpenNewCardFile(b.s, 1, "S.fic", 100, {"s"});
+      b.s.storage.slots[0].encoding = TextEncoding::kUtf8;
+      ShowFilesLine(b.s);
+      files.writes = 0;
+      files.cutAt = cutAt;
+      b.t.keys.Add("PS1\r40\r2\r" + std::string(10, '\r'));
+      b.t.RunUntilEnd([&](Session& x) { TransferBetweenFiles(x, operation); });
+      std::vector<std::string> rows = b.WaitRows();
+      b.UseFiles(b.t.files);
+      return rows;
+    };
+    CuttingFiles clean;
+    EXPECT_EQ(run(clean, -1), AtWaits({"40 characters had no code page 437 byte and became ?  "}));
+    const int writes = clean.writes;
+    for (int cutAt = 0; cutAt < writes; ++cutAt) {
+      for (const bool fullAfter : {false, true}) {
+        SCOPED_TRACE(std::string(move ? "move" : "copy") + ": write " + std::to_string(cutAt + 1) +
+                     " cut short" + (fullAfter ? ", then the disk full" : ""));
+        CuttingFiles files;
+        files.fullAfter = fullAfter;
+        const std::vector<std::string> rows = run(files, cutAt);
+        const std::string target = files.FileContents("S.fic");
+        EXPECT_EQ((target.size() - 256) % 100, 0u) << "S.fic ends in part of a record";
+        const std::vector<std::string> s = RecordsOf(target, 100);
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s[0], "s");
+        int copied = 0;
+        for (size_t n = 1; n < s.size(); ++n) {
+          if (s[n] == copies[n - 1]) {
+            ++copied;
+          } else if (!fullAfter) {
+            EXPECT_EQ(s[n], "") << "S record " << n + 1 << " is neither old nor a copy";
+          }
+        }
+        // A source emptied by a move has its copy.
+        const std::vector<std::string> p = RecordsOf(files.FileContents("P.fic"), 100);
+        for (size_t n = 0; n < p.size(); ++n) {
+          if (p[n] != records[n]) {
+            EXPECT_TRUE(move && p[n].empty()) << "P record " << n + 1 << ": " << p[n];
+            EXPECT_TRUE(n + 1 < s.size() && s[n + 1] == copies[n]) << "P record " << n + 1;
+          }
+        }
+        // The count, when told, is told once and no more than was copied.
+        std::vector<std::string> counts;
+        for (const std::string& row : rows) {
+          if (row.find("had no code page 437 byte") != std::string::npos) counts.push_back(row);
+        }
+        ASSERT_LE(counts.size(), 1u);
+        if (!counts.empty()) {
+          EXPECT_LE(std::stoi(counts[0]), copied) << counts[0];
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fich

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/text_codec.h"
+#include "console/unicode.h"
 #include "dialog/menus.h"
 #include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "storage/text_conversion.h"
 #include "storage/text_index.h"
 #include "storage/transfer_support.h"
 
@@ -22,6 +28,23 @@ namespace {
 // The progress line and the display are brought up to date after this
 // many records of a run.
 constexpr int32_t kProgressEvery = 64;
+
+// The most bytes of one UTF-8 sequence.
+constexpr int kMaxUtf8Bytes = 4;
+
+// Whether `c` goes on a UTF-8 sequence begun before it.
+bool IsContinuationByte(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// Where the UTF-8 sequence that the byte after the first `n` bytes of
+// `text` would go on starts: the lead byte among the last three before it;
+// `n` when there is none (the byte is no part of a sequence begun there).
+int SequenceStart(const uint8_t* text, int n) {
+  for (int back = 1; back < kMaxUtf8Bytes && back <= n; ++back) {
+    const uint8_t c = text[n - back];
+    if (!IsContinuationByte(c)) return c >= 0xC0 ? n - back : n;
+  }
+  return n;
+}
 
 // Appends the piece part held in the first `n` bytes of the record buffer
 // as a new record of `slot`, with Add's line on row 2, and clears the
@@ -318,10 +341,11 @@ int ImportTextFile(Session& s, int source, int destination) {
   const FileSlot& from = s.storage.slots[source];
   uint8_t translated[256];
   for (int byte = 0; byte < 256; ++byte) {
-    translated[byte] = TranslateTextByte(s, from.textKind, static_cast<uint8_t>(byte));
+    translated[byte] = TranslateSlotTextByte(s, from, static_cast<uint8_t>(byte));
   }
-  // One byte read as asked, then the rest of its block read with it.
-  int64_t position = 0;
+  // One byte read as asked, then the rest of its block read with it. A
+  // byte order mark is never imported.
+  int64_t position = from.textStart;
   bool byteNext = true;
   uint8_t one = 0;
   auto next = [&](const uint8_t** bytes) -> int64_t {
@@ -338,13 +362,58 @@ int ImportTextFile(Session& s, int source, int destination) {
     byteNext = false;
     return 1;
   };
-  return ImportTextBlocks(s, destination, from.blockEnd, translated, next);
+  if (from.encoding != TextEncoding::kUtf8 ||
+      s.storage.slots[destination].encoding != TextEncoding::kCodePage437) {
+    // A code page 437 text file's bytes are 7-bit, which both encodings
+    // spell alike; a UTF-8 one goes into a UTF-8 card file as it is.
+    return ImportTextBlocks(s, destination, from.blockEnd, translated, next);
+  }
+  int64_t replaced = 0;
+  const int imported =
+      ImportTextBlocks(s, destination, from.blockEnd, translated, Cp437FromUtf8(next, &replaced));
+  TellReplacedCharacters(s, replaced);
+  return imported;
+}
+
+TextBlocks Cp437FromUtf8(const TextBlocks& utf8, int64_t* replaced) {
+  struct Held {
+    std::string text;       // read, not yet converted
+    std::string converted;  // the bytes last given
+    bool ended = false;
+  };
+  auto held = std::make_shared<Held>();
+  return [utf8, held, replaced](const uint8_t** bytes) -> int64_t {
+    Held& h = *held;
+    h.converted.clear();
+    while (h.converted.empty() && !h.ended) {
+      const uint8_t* got = nullptr;
+      const int64_t count = utf8(&got);
+      if (count < 0) return -1;
+      h.ended = count == 0;
+      if (count > 0) h.text.append(reinterpret_cast<const char*>(got), static_cast<size_t>(count));
+      // The last character may go on in the next block: its bytes cut
+      // short, or marks still to come that compose with it.
+      size_t whole = h.text.size();
+      if (!h.ended) {
+        whole = Utf8WholeCharacters(h.text);
+        whole = whole > 0
+                    ? PreviousCharacterBoundary(std::string_view(h.text).substr(0, whole), whole)
+                    : 0;
+      }
+      *replaced += AppendUtf8RecordAsCp437(std::string_view(h.text).substr(0, whole), &h.converted);
+      h.text.erase(0, whole);
+    }
+    *bytes = reinterpret_cast<const uint8_t*>(h.converted.data());
+    return static_cast<int64_t>(h.converted.size());
+  };
 }
 
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
                      const TextBlocks& next) {
   StorageState& st = s.storage;
   const int length = st.slots[destination].recordLength;
+  // A UTF-8 record never ends inside a character's bytes.
+  const bool wholeCharacters = st.slots[destination].encoding == TextEncoding::kUtf8;
   AppendRun run = MakeAppendRun(s, destination);
   if (!BeginImport(s, destination)) return StopImport(s, run);
   ClearBuffer(length + 1, st.recordBuffer);
@@ -366,8 +435,18 @@ int ImportTextBlocks(Session& s, int destination, int end, const uint8_t transla
       // A full record goes before the piece's next byte; a piece of two
       // characters or more it is already.
       if (n == length) {
-        if (GatherPiece(s, run, n) == 0) return false;
-        n = 0;
+        // The bytes of a character the next byte goes on go to the next
+        // record with it.
+        const int kept = wholeCharacters && IsContinuationByte(c)
+                             ? SequenceStart(reinterpret_cast<const uint8_t*>(st.recordBuffer), n)
+                             : n;
+        char carried[kMaxUtf8Bytes];
+        const int moved = n - kept;
+        std::memcpy(carried, st.recordBuffer + kept, moved);
+        std::memset(st.recordBuffer + kept, 0, moved);
+        if (GatherPiece(s, run, kept) == 0) return false;
+        std::memcpy(st.recordBuffer, carried, moved);
+        n = moved;
       }
       st.recordBuffer[n++] = static_cast<char>(c);
       ++piece;

@@ -11,8 +11,10 @@ struct Session;
 
 // Imports the text file of `source` into the card file of `destination` (pieces, limits and
 // messages as Files, Copy from a text file), and puts the records added on disk, also when it
-// stops. 1 when the whole file was imported; 0 after a message when a read, write or sync
-// failed: the records added until then stay, the card file keeps only whole records, and a
+// stops. A UTF-8 text goes into a UTF-8 card file byte for byte, and into a code page 437 one
+// converted (Cp437FromUtf8), the count of characters replaced told at the end; a byte order
+// mark is left out. 1 when the whole file was imported; 0 after a message when a read, write or
+// sync failed: the records added until then stay, the card file keeps only whole records, and a
 // write error that storing record by record got over is told when the import ends. After a
 // failure that leaves the index unfinished, "Index file must be built again!  " is shown.
 int ImportTextFile(Session& s, int source, int destination);
@@ -22,10 +24,18 @@ int ImportTextFile(Session& s, int source, int destination);
 // when it could not be read (storageError set).
 using TextBlocks = std::function<int64_t(const uint8_t** bytes)>;
 
+// The UTF-8 text that `utf8` gives, given block by block as code page 437
+// bytes (AppendUtf8RecordAsCp437: composed, '?' for a character the code
+// page lacks), the characters replaced added to `*replaced`. A character
+// that a block's end cuts, or whose marks may follow in the next block, is
+// converted with the next block.
+TextBlocks Cp437FromUtf8(const TextBlocks& utf8, int64_t* replaced);
+
 // The import's pieces rule over text given by `next` into the card file of
 // `destination`: each byte taken through `translated` (1: dropped), the
-// byte `end` as read (before the translation) ending a piece; the records
-// stored, the messages and the result as ImportTextFile.
+// byte `end` as read (before the translation) ending a piece; into a UTF-8
+// card file a piece cut at the record length goes on at a character's
+// start. The records stored, the messages and the result as ImportTextFile.
 int ImportTextBlocks(Session& s, int destination, int end, const uint8_t translated[256],
                      const TextBlocks& next);
 

@@ -11,6 +11,7 @@
 #include "dialog/menus.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "storage/text_index.h"
 #include "storage/transfers.h"
 #include "testing/card_files.h"
 #include "testing/test_session.h"
@@ -384,6 +385,99 @@ TEST(ImportRunsTest, AnImportInRunsStopsWhereRecordByRecordStoresStop) {
     b.UseFiles(b.t.files);
     r.UseFiles(r.t.files);
   }
+}
+
+// `text` `n` times over.
+std::string Repeated(const std::string& text, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += text;
+  return all;
+}
+
+TEST(ImportRunsTest, AUtf8TextKeepsItsBytesOrIsConverted) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string e = "\xC3\xA9";  // é
+  constexpr TextEncoding k437 = TextEncoding::kCodePage437;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+  struct Case {
+    const char* name;
+    std::string text;
+    int textStart;
+    TextEncoding card;
+    int length;
+    std::vector<std::string> records;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"into a UTF-8 file as it is, its mark left out",
+       bom + "Zo\xC3\xAB\r\n\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r\n",
+       3,
+       kUtf8,
+       100,
+       {"Zo\xC3\xAB\r", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r"},
+       {}},
+      // 1 + 15 characters of two bytes fill 31 bytes: the 16th goes on in
+      // the next record, whole.
+      {"a long piece goes on at a character's start",
+       "a" + Repeated(e, 20) + "\r",
+       0,
+       kUtf8,
+       32,
+       {"a" + Repeated(e, 15), Repeated(e, 5) + "\r"},
+       {}},
+      {"into a code page 437 file composed and converted",
+       bom + "cafe\xCC\x81\r\n\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r\n",
+       3,
+       k437,
+       100,
+       {"caf\x82\r", "????\xEB\xE0\r"},
+       {"4 characters had no code page 437 byte and became ?  "}},
+      {"one character replaced",
+       "\xE6\x9D\xB1 east\r",
+       0,
+       k437,
+       100,
+       {"? east\r"},
+       {"1 character had no code page 437 byte and became ?  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(b.s, 1, "S.fic", c.length, {"kept"}));
+    b.s.storage.slots[1].encoding = c.card;
+    b.OpenText(0, "NOTES.TXT", c.text, kAsciiText, '\r');
+    b.s.storage.slots[0].encoding = kUtf8;
+    b.s.storage.slots[0].textStart = static_cast<int16_t>(c.textStart);
+    b.Run("PS" + std::string(c.messages.size(), '\r'),
+          [](Session& x) { TransferBetweenFiles(x, TransferOperation::kCopy); });
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), c.records.begin(), c.records.end());
+    EXPECT_EQ(b.Records("S.fic", c.length), expected);
+    EXPECT_EQ(b.WaitRows(), AtWaits(c.messages));
+  }
+}
+
+TEST(ImportRunsTest, AConvertedTextComposesAcrossItsBlocks) {
+  // One byte a block: a character and its mark arrive apart.
+  const std::string text = "cafe\xCC\x81 \xE6\x9D\xB1";
+  size_t at = 0;
+  TextBlocks oneByte = [&](const uint8_t** bytes) -> int64_t {
+    if (at == text.size()) return 0;
+    *bytes = reinterpret_cast<const uint8_t*>(text.data()) + at++;
+    return 1;
+  };
+  int64_t replaced = 0;
+  TextBlocks converted = Cp437FromUtf8(oneByte, &replaced);
+  std::string out;
+  for (;;) {
+    const uint8_t* bytes = nullptr;
+    const int64_t n = converted(&bytes);
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+  }
+  EXPECT_EQ(out, "caf\x82 ?");
+  EXPECT_EQ(replaced, 1);
 }
 
 }  // namespace

@@ -116,8 +116,21 @@ IndexFinding CheckIndex(Session& s, int slot, bool justBuilt) {
     ShowAnotherFilesIndex(s, slot);
     return IndexFinding::kOtherFile;
   }
-  const IndexDate date = justBuilt ? IndexDate::kUpToDate : DateOfIndex(s, slot);
+  IndexDate date = justBuilt ? IndexDate::kUpToDate : DateOfIndex(s, slot);
   if (date == IndexDate::kUnknown) return IndexFinding::kFailed;
+  if (f.fileType == FileType::kTextFile) {
+    // The source header's read detected the text afresh: an index that is
+    // up to date rules, so that the text is read as it was indexed; an
+    // out-of-date one is built again for the text as it is now.
+    if (date == IndexDate::kUpToDate && IndexedTextEncoding(header) == TextEncoding::kUtf8) {
+      f.encoding = TextEncoding::kUtf8;
+    }
+  } else if (IndexedTextEncoding(header) != f.encoding) {
+    // A card file's encoding is its source header's. An index that records
+    // another was not built for these records as they are spelt, and its
+    // map may leave out records a search must find: it is built again.
+    date = IndexDate::kOutOfDate;
+  }
   if (date == IndexDate::kOutOfDate) {
     ShowOnRow(s, 2, "Index file is out of date!  ");
     WaitForEnter(s);

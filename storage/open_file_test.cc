@@ -1071,5 +1071,50 @@ TEST(OpenWithoutAskingTest, TakesWhatIsThereAndRefusesWhatOpenWouldAsk) {
   }
 }
 
+TEST_F(OpenFileTest, AnIndexOfTheOtherEncodingIsBuiltAgain) {
+  // The source header's mark rules; an index that disagrees with it was
+  // not built for these records' spelling.
+  for (const bool sourceUtf8 : {true, false}) {
+    SCOPED_TRACE(sourceUtf8 ? "UTF-8 source" : "code page 437 source");
+    Restart();
+    std::string source = CardFileBytes("CARDS.fic", 64, {"Zo\xC3\xAB\r"}, kMargin);
+    std::string index = IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, '\0');
+    (sourceUtf8 ? source : index)[kEncodingAt] = 'U';
+    t.files.PutFile("CARDS.fic", source);
+    t.files.PutFile("CARDS.map", index);
+    EXPECT_EQ(Open("CARDS.fic\r\ry"), 1);
+    EXPECT_TRUE(std::any_of(t.keys.screens().begin(), t.keys.screens().end(),
+                            [](const std::string& screen) {
+                              return DumpRow(screen, 2).rfind("Index file is out of date!", 0) == 0;
+                            }));
+    const TextEncoding expected = sourceUtf8 ? TextEncoding::kUtf8 : TextEncoding::kCodePage437;
+    EXPECT_EQ(Slot().encoding, expected);
+    EXPECT_EQ(t.files.FileContents("CARDS.map")[kEncodingAt], sourceUtf8 ? 'U' : '\0');
+    EXPECT_EQ(t.files.FileContents("CARDS.fic"), source);
+    CloseSlotFiles(s, 0);
+  }
+
+  // A text file indexed as UTF-8 is read so again without a question, its
+  // index deciding over the bytes it starts with; indexing writes the mark.
+  Restart();
+  t.files.PutFile("NOTES.TXT", "M\xC3\xBCller\r\n");
+  EXPECT_EQ(Open("NOTES.TXT\r\ry1\r"), 1);
+  EXPECT_EQ(Slot().encoding, TextEncoding::kUtf8);
+  EXPECT_EQ(t.files.FileContents("NOTES.map")[kEncodingAt], 'U');
+  std::string marked = TextIndexBytes("NOTES.TXT", '1', '\r');
+  marked[kEncodingAt] = 'U';
+  t.files.PutFile("NOTES.TXT", "Muller\r\n");
+  t.files.PutFile("NOTES.map", marked);
+  Restart();
+  EXPECT_EQ(Open("NOTES.TXT\r"), 1);
+  EXPECT_EQ(Slot().encoding, TextEncoding::kUtf8);
+  // Out of date, it is indexed again as the text now reads.
+  t.files.PutFile("NOTES.TXT", "Muller and more\r\n");
+  Restart();
+  EXPECT_EQ(Open("NOTES.TXT\r\ry"), 1);
+  EXPECT_EQ(Slot().encoding, TextEncoding::kCodePage437);
+  EXPECT_EQ(t.files.FileContents("NOTES.map")[kEncodingAt], '\0');
+}
+
 }  // namespace
 }  // namespace fich

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/devices.h"
 #include "console/console_state.h"
+#include "console/devices.h"
 
 namespace fich {
 
@@ -131,6 +131,9 @@ struct StorageState {
   int32_t rangeFrom = 0;
   int32_t rangeTo = 0;
   int32_t rangeAt = 0;
+  // The encoding a card file made on the screen gets: chosen once at
+  // start-up from the locale and FICH_ENCODING (ChooseNewFileEncoding).
+  TextEncoding newFileEncoding = TextEncoding::kCodePage437;
   char outputName[kFileNameSize] = {};
   char drivePrefix = 0;  // 'a'..'j', or 0 for none
   // What each control character of a text file becomes, per text kind

@@ -308,6 +308,11 @@ uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte) {
   return c < 32 ? s.storage.controlTranslation[textKind][c] : c;
 }
 
+uint8_t TranslateSlotTextByte(const Session& s, const FileSlot& f, uint8_t byte) {
+  if (f.encoding == TextEncoding::kUtf8 && byte >= 0x80) return byte;
+  return TranslateTextByte(s, f.textKind, byte);
+}
+
 int AskTextFileKind(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   ShowOnRow(s, 2, "File type:  1.ASCII    2.WordStar    3.WordPerfect ");

@@ -19,6 +19,11 @@ void FillControlTranslation(Session& s);
 // characters translated for `textKind` (1 means dropped).
 uint8_t TranslateTextByte(const Session& s, int textKind, uint8_t byte);
 
+// A byte of the text file in slot `f` as shown or imported: a UTF-8 text
+// keeps its bytes from 128 on, its control characters translated for its
+// kind; any other is read as TranslateTextByte reads it.
+uint8_t TranslateSlotTextByte(const Session& s, const FileSlot& f, uint8_t byte);
+
 // Text kinds, as the kind question numbers them.
 constexpr int kAsciiText = 1;
 constexpr int kWordStarText = 2;

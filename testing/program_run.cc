@@ -57,6 +57,9 @@ pid_t ProgramTest::Start(const std::vector<std::string>& args, const std::vector
     setenv("FICH_SCREEN", "screen.txt", 1);
     setenv("FICH_PRINTER", "printer.txt", 1);
     unsetenv("NO_COLOR");
+    // New card files are code page 437 whatever the locale the tests run
+    // under, unless a test says otherwise.
+    setenv("FICH_ENCODING", "cp437", 1);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(FICH_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

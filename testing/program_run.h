@@ -32,7 +32,8 @@ class ProgramTest : public ::testing::Test {
 
   // Starts fich in the folder with `args` and `env` ("NAME=value") added;
   // its standard input is a pipe whose write end is returned in *input.
-  // FICH_SCREEN and FICH_PRINTER name files of the folder.
+  // FICH_SCREEN and FICH_PRINTER name files of the folder; FICH_ENCODING
+  // is cp437 unless `env` sets it.
   pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
               int* input);
   // Waits (up to ten seconds) until the program started by Start blocks in

@@ -96,7 +96,7 @@ TEST_F(FilesUtilitiesEndToEndTest, PathGivesTheNextNameItsDriveAndInfoShowsTheFi
   EXPECT_EQ(DumpRow(o.screen, 0), Padded("Files:  P[b:CARDS.fic]"));
   EXPECT_EQ(DumpRow(o.screen, 1), Padded("Information about:  Primary  Secondary  Tertiary  file"));
   EXPECT_EQ(DumpRow(o.screen, 2),
-            Padded("FILE TYPE:  Fich text   RECORD LENGTH = 100  RECORDS IN FILE = 3"));
+            Padded("FILE TYPE:  Fich text CP437   RECORD LENGTH = 100  RECORDS IN FILE = 3"));
 }
 
 }  // namespace
