@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/text_codec.h"
+#include "console/unicode.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
 #include "search/read_ahead.h"
@@ -18,6 +20,7 @@
 #include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "storage/text_fold.h"
 
 namespace fich {
 namespace {
@@ -29,9 +32,10 @@ constexpr int kNoticeRow = 22;
 constexpr int kKeyLastPos = kKeySize - 2;
 constexpr int kMinKeyLength = 3;
 constexpr int kMinTermLength = 3;
-constexpr int kMaxTermLength = kTermSize - 1;
-// The folded part of a card record that takes part in matching.
-constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
+// The part of a card record that takes part in matching, before folding.
+constexpr int kMatchedRecordBytes = kMappedCardBytes;
+static_assert(kMatchBufferSize == kMostFoldGrowth * kMatchedRecordBytes + 1);
+static_assert(kTermSize == kMostFoldGrowth * (kKeySize - 1) + 1);
 // How often long work shows the record it is at and lets the display
 // refresh (which it does when its last refresh is 100 ms old).
 constexpr std::chrono::milliseconds kProgressStep{10};
@@ -73,7 +77,11 @@ const std::array<uint8_t, 256>& FoldTable() {
 }
 
 // FoldRecordText into `target`.
-void FoldRecordInto(char* target, const char* source) {
+void FoldRecordInto(char* target, const char* source, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    FoldUtf8ForSearch(source, strnlen(source, kMatchedRecordBytes), target);
+    return;
+  }
   const std::array<uint8_t, 256>& fold = FoldTable();
   int i = 0;
   for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
@@ -82,8 +90,28 @@ void FoldRecordInto(char* target, const char* source) {
   target[i] = 0;
 }
 
+// Whether `c` continues a UTF-8 sequence.
+bool IsContinuationByte(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The most continuation bytes a UTF-8 sequence has.
+constexpr int kMostContinuationBytes = 3;
+
 // FoldBlockText into `target`.
-void FoldBlockInto(char* target, const char* source, int from, int to) {
+void FoldBlockInto(char* target, const char* source, int from, int to, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    // A character that the block's start cuts is the block before's; one
+    // that its end cuts (left out by the folding) is the next one's.
+    for (int k = 0; k < kMostContinuationBytes && from <= to &&
+                    IsContinuationByte(static_cast<uint8_t>(source[from]));
+         ++k) {
+      ++from;
+    }
+    const size_t length =
+        FoldUtf8ForSearch(source + from, static_cast<size_t>(to - from + 1), target);
+    // Only a zero byte folds to zero.
+    std::replace(target, target + length, '\0', ' ');
+    return;
+  }
   const std::array<uint8_t, 256>& fold = FoldTable();
   int k = 0;
   for (int i = from; i <= to; ++i) {
@@ -92,6 +120,67 @@ void FoldBlockInto(char* target, const char* source, int from, int to) {
     target[k++] = static_cast<char>(fold[c]);
   }
   target[k] = 0;
+}
+
+// Splits `key` into the key's groups of terms: each byte a character of a
+// code page 437 key (folded already), each character as
+// NextCharacterBoundary cuts it, folded, of a UTF-8 key. Marks the accepted
+// separators in `marked` (the bytes of a code page 437 key) when given.
+void ParseKeyCharacters(SearchState& q, std::string_view key, TextEncoding encoding, char* marked) {
+  std::memset(q.keyTerms, 0, sizeof q.keyTerms);
+  std::memset(q.termLast, 0, sizeof q.termLast);
+  q.keyStop = KeyStop::kWhole;
+  int g = 0;
+  int t = 0;
+  int n = 0;           // the term's bytes
+  int characters = 0;  // the term's characters
+  size_t i = 0;
+  // Where parsing stopped, when it did before the key's end.
+  auto stop = [&](KeyStop why) {
+    q.keyStop = why;
+    return true;
+  };
+  while (i < key.size()) {
+    const size_t end = encoding == TextEncoding::kUtf8 ? NextCharacterBoundary(key, i) : i + 1;
+    const auto c = static_cast<uint8_t>(key[i]);
+    if (c == '&') {
+      if (n < kMinTermLength && stop(KeyStop::kShortTerm)) break;
+      if (t + 1 == kGroupTerms && stop(KeyStop::kGroupFull)) break;
+      ++t;
+      q.termLast[g] = t;
+      if (marked != nullptr) marked[i] = static_cast<char>(kTermMark);
+      n = characters = 0;
+    } else if (c == '|') {
+      if (n < kMinTermLength && stop(KeyStop::kShortTerm)) break;
+      if (g + 1 == kKeyGroups && stop(KeyStop::kKeyFull)) break;
+      ++g;
+      q.termLast[g] = 0;
+      t = 0;
+      n = characters = 0;
+      if (marked != nullptr) marked[i] = static_cast<char>(kGroupMark);
+    } else if (c < ' ') {
+      stop(KeyStop::kControl);
+      break;
+    } else {
+      char* term = q.keyTerms[g][t];
+      char folded[kMostFoldGrowth * kKeySize + 1];
+      size_t length = 1;
+      folded[0] = static_cast<char>(c);
+      if (encoding == TextEncoding::kUtf8)
+        length = FoldUtf8ForSearch(key.data() + i, end - i, folded);
+      if (n + length > static_cast<size_t>(kTermSize - 1) && stop(KeyStop::kTermFull)) break;
+      std::memcpy(term + n, folded, length);
+      n += static_cast<int>(length);
+      ++characters;
+      if (characters == kMostTermCharacters) {
+        i = end;
+        if (i < key.size()) stop(KeyStop::kTermFull);
+        break;
+      }
+    }
+    i = end;
+  }
+  q.groupLast = g;
 }
 
 // Fills row 2 with blanks in `attr` and leaves the cursor at its start.
@@ -124,7 +213,8 @@ template <typename Block>
 void ForEachBlock(const FileSlot& f, int32_t record, const char* window, int bytes, int& from,
                   int& to, Block block) {
   if (record == 1) {
-    from = 0;
+    // A byte order mark is never matched.
+    from = f.encoding == TextEncoding::kUtf8 ? f.textStart : 0;
   } else {
     const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
     from = end < 0 ? kTextBlockSize : end;
@@ -432,43 +522,43 @@ int CheckSearchKey(const char* key) {
 void PrepareSearchKey(Session& s) {
   SearchState& q = s.search;
   std::memcpy(q.priorKey, q.searchKey, kKeySize);
-  for (char* p = q.searchKey; *p != 0; ++p) {
-    *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+  FitSearchKey(s, TextEncoding::kCodePage437);
+}
+
+void FitSearchKey(Session& s, TextEncoding encoding) {
+  SearchState& q = s.search;
+  q.keyEncoding = encoding;
+  q.keyUnmatched = false;
+  const std::string_view typed(q.priorKey, strnlen(q.priorKey, kKeySize - 1));
+  if (encoding == TextEncoding::kUtf8) {
+    // Bytes that are no UTF-8 could match part of a character.
+    q.keyUnmatched = !IsValidUtf8(typed);
+    ParseKeyCharacters(q, typed, encoding, nullptr);
+  } else {
+    // Composed first, so that e with a combining accent becomes é's byte.
+    std::string composed;
+    AppendComposed(typed, &composed);
+    std::string bytes;
+    q.keyUnmatched = !DecodeUtf8ToCp437(composed, Unmapped::kRefuse, &bytes);
+    std::snprintf(q.searchKey, kKeySize, "%s", bytes.c_str());
+    for (char* p = q.searchKey; *p != 0; ++p) {
+      *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+    }
+    ParseSearchKey(s);
   }
-  ParseSearchKey(s);
+  if (q.keyUnmatched) {
+    std::memset(q.keyTerms, 0, sizeof q.keyTerms);
+    std::memset(q.termLast, 0, sizeof q.termLast);
+    q.groupLast = 0;
+  }
   HashKeyTrigrams(s);
 }
 
 void ParseSearchKey(Session& s) {
   SearchState& q = s.search;
-  std::memset(q.keyTerms, 0, sizeof q.keyTerms);
-  std::memset(q.termLast, 0, sizeof q.termLast);
-  int g = 0;
-  int t = 0;
-  int n = 0;
-  for (int i = 0; i < kKeySize && q.searchKey[i] != 0; ++i) {
-    const uint8_t c = static_cast<uint8_t>(q.searchKey[i]);
-    if (c == '&') {
-      if (n < kMinTermLength || t + 1 == kGroupTerms) break;
-      ++t;
-      q.termLast[g] = t;
-      q.searchKey[i] = static_cast<char>(kTermMark);
-      n = 0;
-    } else if (c == '|') {
-      if (n < kMinTermLength || g + 1 == kKeyGroups) break;
-      ++g;
-      q.termLast[g] = 0;
-      t = 0;
-      n = 0;
-      q.searchKey[i] = static_cast<char>(kGroupMark);
-    } else if (c >= 32 && c <= 127) {
-      q.keyTerms[g][t][n++] = static_cast<char>(c);
-      if (n == kMaxTermLength) break;
-    } else {
-      break;
-    }
-  }
-  q.groupLast = g;
+  q.keyEncoding = TextEncoding::kCodePage437;
+  ParseKeyCharacters(q, std::string_view(q.searchKey, strnlen(q.searchKey, kKeySize)),
+                     TextEncoding::kCodePage437, q.searchKey);
 }
 
 void HashKeyTrigrams(Session& s) {
@@ -575,6 +665,12 @@ const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
   return q.runBuffer.data() + static_cast<int64_t>(kMapSectorSize) * (k - q.runFirst);
 }
 
+bool KeyFitsFile(Session& s, int slot) {
+  const TextEncoding encoding = s.storage.slots[slot].encoding;
+  if (s.search.keyEncoding != encoding) FitSearchKey(s, encoding);
+  return !s.search.keyUnmatched;
+}
+
 void SearchFile(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   // Every search reads the map afresh.
@@ -589,7 +685,11 @@ void SearchFile(Session& s, int slot) {
     ReportFileFailure(s, "Error reading source file");
     s.search.searchFailed = true;
     s.search.searchAbort = kKeyEsc;
-  } else if (s.search.browseMode == BrowseMode::kBrowse || f.notIndexed == IndexUse::kNotUsed) {
+  } else if (s.search.browseMode == BrowseMode::kBrowse) {
+    ScanRecords(s, slot, count);
+  } else if (!KeyFitsFile(s, slot)) {
+    // No record of this file can hold the key.
+  } else if (f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);
@@ -609,12 +709,12 @@ void TryRecord(Session& s, int slot) {
     return;
   }
   if (f.fileType != FileType::kTextFile) {
-    FoldRecordText(s, window);
+    FoldRecordText(s, window, f.encoding);
     if (MatchTerms(s)) ShowHit(s, slot);
     return;
   }
   ForEachBlock(f, f.currentRecord, window, s.storage.recordBytesRead, q.blockFrom, q.blockTo, [&] {
-    FoldBlockText(s, window, q.blockFrom, q.blockTo);
+    FoldBlockText(s, window, q.blockFrom, q.blockTo, f.encoding);
     if (!MatchTerms(s)) return true;
     ShowHit(s, slot);
     return q.searchAbort != kKeyEsc;
@@ -624,14 +724,14 @@ void TryRecord(Session& s, int slot) {
 bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
                     int bytes, char* folded) {
   if (f.fileType != FileType::kTextFile) {
-    FoldRecordInto(folded, window);
+    FoldRecordInto(folded, window, f.encoding);
     return TextMatchesKey(key, folded) != 0;
   }
   bool hit = false;
   int from = 0;
   int to = 0;
   ForEachBlock(f, record, window, bytes, from, to, [&] {
-    FoldBlockInto(folded, window, from, to);
+    FoldBlockInto(folded, window, from, to, f.encoding);
     hit = TextMatchesKey(key, folded) != 0;
     return !hit;
   });
@@ -653,12 +753,12 @@ int TextMatchesKey(const SearchState& q, const char* text) {
   return 0;
 }
 
-void FoldRecordText(Session& s, const char* source) {
-  FoldRecordInto(s.search.matchBuffer, source);
+void FoldRecordText(Session& s, const char* source, TextEncoding encoding) {
+  FoldRecordInto(s.search.matchBuffer, source, encoding);
 }
 
-void FoldBlockText(Session& s, const char* source, int from, int to) {
-  FoldBlockInto(s.search.matchBuffer, source, from, to);
+void FoldBlockText(Session& s, const char* source, int from, int to, TextEncoding encoding) {
+  FoldBlockInto(s.search.matchBuffer, source, from, to, encoding);
 }
 
 }  // namespace fich
