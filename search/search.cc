@@ -195,6 +195,29 @@ void ClearKeyField(Session& s) {
   ClearLine(s, 0, 0);
 }
 
+// Shows the key (UTF-8) in the cleared key field, character by character,
+// and puts the cursor on the field's first column.
+void ShowKeyText(Session& s, const char* key) {
+  const std::string_view text(key);
+  int column = kKeyColumn;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = NextCharacterBoundary(text, at);
+    SetCursor(s, kKeyRow, column);
+    // In the attribute the field's cell has, as PrintText writes ASCII.
+    const auto attr = static_cast<uint8_t>(ReadCell(s) >> 8);
+    int cells = 1;
+    if (end - at == 1 && static_cast<uint8_t>(text[at]) < 0x80) {
+      PutChar(s, static_cast<uint8_t>(text[at]));
+    } else {
+      cells = WriteCharacter(s, text.substr(at, end - at), attr);
+    }
+    if (cells == 0) break;
+    column += cells;
+    at = end;
+  }
+  SetCursor(s, kKeyRow, kKeyColumn);
+}
+
 // The first position from `from` to `to` of the window that holds the
 // end-of-block character, or -1.
 int FindBlockEnd(const char* window, int blockEnd, int from, int to) {
@@ -472,9 +495,12 @@ int EnterSearchKey(Session& s) {
     FillRowTwo(s, s.highlightAttr);
     PrintText(s, "Press <Esc> for Menu;  <F3> for prior key;  <F4> for browsing ");
     ClearKeyField(s);
-    PrintText(s, "%s", q.searchKey);
-    SetCursor(s, kKeyRow, kKeyColumn);
+    ShowKeyText(s, q.searchKey);
+    // The key is UTF-8, whatever the files searched hold.
+    const TextEncoding fieldEncoding = s.fieldInput.encoding;
+    s.fieldInput.encoding = TextEncoding::kUtf8;
     const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
+    s.fieldInput.encoding = fieldEncoding;
     if (code == kScanF4) {
       q.browseMode = BrowseMode::kBrowse;
       return kScanF4;
@@ -482,7 +508,7 @@ int EnterSearchKey(Session& s) {
     if (code == kScanF3) {
       std::memcpy(q.searchKey, q.priorKey, kKeySize);
       ClearKeyField(s);
-      PrintText(s, "%s", q.searchKey);
+      ShowKeyText(s, q.searchKey);
       q.keyDescriptor[1] = 'O';
       continue;
     }
