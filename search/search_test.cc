@@ -1153,3 +1153,36 @@ TEST_F(SearchTest, AUtf8TextFileIsSearchedInWholeCharacters) {
 
 }  // namespace
 }  // namespace fich
+
+namespace fich {
+namespace {
+
+TEST_F(SearchTest, TheKeyFieldHoldsUtf8ForFilesOfEitherEncoding) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "U.fic"));
+  Slot(0).encoding = TextEncoding::kUtf8;
+  StoreCardRecord(s, 0, 1, "Hans Müller");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 2, "C.fic", 100, {"Hans M\x81ller", "HANS MULLER"}));
+  RefreshFileFields(s);
+  std::vector<std::pair<int, int32_t>> hits;
+  s.search.hitSink = [&hits](Session& session, int slot) {
+    hits.emplace_back(slot, session.storage.slots[slot].currentRecord);
+    return 0;
+  };
+  // All files, the key, Enter at the notice between them, Esc.
+  t.keys.Add("Amuller\r\r\x1b");
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
+  EXPECT_EQ(hits, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 2}}));
+  // A key beyond ASCII, recalled with F3.
+  hits.clear();
+  std::snprintf(s.search.priorKey, kKeySize, "%s", "Müller");
+  t.keys.Add("A" + kF3 + "\r\r\x1b");
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(hits, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 1}}));
+  // The field's encoding is the key's only while the key is read.
+  EXPECT_EQ(s.fieldInput.encoding, TextEncoding::kCodePage437);
+  s.search.hitSink = nullptr;
+}
+
+}  // namespace
+}  // namespace fich
