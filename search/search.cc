@@ -135,46 +135,47 @@ void ParseKeyCharacters(SearchState& q, std::string_view key, TextEncoding encod
   int n = 0;           // the term's bytes
   int characters = 0;  // the term's characters
   size_t i = 0;
-  // Where parsing stopped, when it did before the key's end.
-  auto stop = [&](KeyStop why) {
-    q.keyStop = why;
-    return true;
-  };
   while (i < key.size()) {
     const size_t end = encoding == TextEncoding::kUtf8 ? NextCharacterBoundary(key, i) : i + 1;
     const auto c = static_cast<uint8_t>(key[i]);
-    if (c == '&') {
-      if (n < kMinTermLength && stop(KeyStop::kShortTerm)) break;
-      if (t + 1 == kGroupTerms && stop(KeyStop::kGroupFull)) break;
-      ++t;
+    if (c == '&' || c == '|') {
+      const bool group = c == '|';
+      if (n < kMinTermLength) {
+        q.keyStop = KeyStop::kShortTerm;
+        break;
+      }
+      if (group ? g + 1 == kKeyGroups : t + 1 == kGroupTerms) {
+        q.keyStop = group ? KeyStop::kKeyFull : KeyStop::kGroupFull;
+        break;
+      }
+      if (group) {
+        ++g;
+        t = 0;
+      } else {
+        ++t;
+      }
       q.termLast[g] = t;
-      if (marked != nullptr) marked[i] = static_cast<char>(kTermMark);
+      if (marked != nullptr) marked[i] = static_cast<char>(group ? kGroupMark : kTermMark);
       n = characters = 0;
-    } else if (c == '|') {
-      if (n < kMinTermLength && stop(KeyStop::kShortTerm)) break;
-      if (g + 1 == kKeyGroups && stop(KeyStop::kKeyFull)) break;
-      ++g;
-      q.termLast[g] = 0;
-      t = 0;
-      n = characters = 0;
-      if (marked != nullptr) marked[i] = static_cast<char>(kGroupMark);
     } else if (c < ' ') {
-      stop(KeyStop::kControl);
+      q.keyStop = KeyStop::kControl;
       break;
     } else {
-      char* term = q.keyTerms[g][t];
       char folded[kMostFoldGrowth * kKeySize + 1];
       size_t length = 1;
       folded[0] = static_cast<char>(c);
-      if (encoding == TextEncoding::kUtf8)
+      if (encoding == TextEncoding::kUtf8) {
         length = FoldUtf8ForSearch(key.data() + i, end - i, folded);
-      if (n + length > static_cast<size_t>(kTermSize - 1) && stop(KeyStop::kTermFull)) break;
-      std::memcpy(term + n, folded, length);
+      }
+      // (Room for the whole key folded: a guard only.)
+      if (n + length > static_cast<size_t>(kTermSize - 1)) {
+        q.keyStop = KeyStop::kTermFull;
+        break;
+      }
+      std::memcpy(q.keyTerms[g][t] + n, folded, length);
       n += static_cast<int>(length);
-      ++characters;
-      if (characters == kMostTermCharacters) {
-        i = end;
-        if (i < key.size()) stop(KeyStop::kTermFull);
+      if (++characters == kMostTermCharacters) {
+        if (end < key.size()) q.keyStop = KeyStop::kTermFull;
         break;
       }
     }
