@@ -16,6 +16,8 @@
 namespace fich::bench {
 
 inline constexpr int kRecordLength = 256;
+// The slots of the UTF-8 cards, whose accents take bytes more.
+inline constexpr int kUtf8RecordLength = 320;
 inline constexpr char kParagraphEnd = 13;
 inline constexpr char kWrappedLineEnd = 10;
 inline constexpr size_t kWrapColumn = 72;
@@ -106,7 +108,7 @@ inline constexpr const char* kAccented[][2] = {
     {"zanzibar", "zanzíbar"}, {"quixotic", "quíxotic"}};
 
 // Card n as UTF-8, its accented words in place of the plain ones. The
-// accents take a byte more each: the card stays within its slot.
+// accents take a byte more each: the card fits kUtf8RecordLength.
 inline std::string Utf8Card(int64_t n) {
   const std::string plain = Card(n);
   std::string text;

@@ -23,6 +23,7 @@
 
 using fich::bench::Card;
 using fich::bench::kRecordLength;
+using fich::bench::kUtf8RecordLength;
 using fich::bench::Line;
 using fich::bench::Utf8Card;
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   const int64_t textBytes = (argc > 3 ? std::atoll(argv[3]) : 0) * 1000000;
 
   fich::bench::BenchSession bench(folder, "");
-  if (!bench.CreateCardFile(kRecordLength)) return 1;
+  const size_t recordLength = utf8 ? kUtf8RecordLength : kRecordLength;
+  if (!bench.CreateCardFile(static_cast<int>(recordLength))) return 1;
   fich::Session& s = bench.session;
   if (utf8) s.storage.slots[0].encoding = fich::TextEncoding::kUtf8;
   FILE* lines = std::fopen((folder + "/cards.txt").c_str(), "w");
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   }
   for (int64_t n = 1; n <= count; ++n) {
     const std::string card = utf8 ? Utf8Card(n) : Card(n);
-    if (card.size() >= kRecordLength) {
+    if (card.size() >= recordLength) {
       std::fprintf(stderr, "fich_bench_data: card %lld is too long\n", static_cast<long long>(n));
       return 1;
     }

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/unicode.h"
 
@@ -44,34 +44,63 @@ void AppendScalarFold(char32_t scalar, std::string* out) {
   }
 }
 
-// The fold of every character of the basic plane from U+0080, worked out
-// once at the first use: utf8proc maps through an allocation per call,
-// which a search must not pay for each character.
-const FoldEntry* PlaneFolds() {
-  static const std::unique_ptr<FoldEntry[]> table = [] {
-    auto entries = std::make_unique<FoldEntry[]>(kPlaneSize);
-    std::string folded;
-    for (char32_t c = kFirstTwoByte; c < kPlaneSize; ++c) {
-      if (c >= 0xD800 && c <= 0xDFFF) continue;  // surrogates never decode
+// The characters of a page of the basic plane: U+xx00 to U+xxFF.
+constexpr int kPageSize = 256;
+constexpr int kPageCount = static_cast<int>(kPlaneSize) / kPageSize;
+
+struct FoldPage {
+  FoldEntry entries[kPageSize];
+};
+
+// The folds of page `page`'s characters.
+FoldPage FoldsOfPage(int page) {
+  FoldPage folds;
+  std::string folded;
+  for (int k = 0; k < kPageSize; ++k) {
+    const auto c = static_cast<char32_t>(page * kPageSize + k);
+    if (c < kFirstTwoByte || (c >= 0xD800 && c <= 0xDFFF)) continue;  // never looked up
+    folded.clear();
+    AppendScalarFold(c, &folded);
+    if (folded.size() > kEntryBytes) {
+      // Longer folds are kept unfolded: none is known.
       folded.clear();
-      AppendScalarFold(c, &folded);
-      if (folded.size() > kEntryBytes) {
-        // Longer folds are kept unfolded: none is known.
-        folded.clear();
-        AppendUtf8(c, &folded);
-      }
-      entries[c].length = static_cast<uint8_t>(folded.size());
-      std::memcpy(entries[c].bytes, folded.data(), folded.size());
+      AppendUtf8(c, &folded);
     }
-    return entries;
-  }();
-  return table.get();
+    folds.entries[k].length = static_cast<uint8_t>(folded.size());
+    std::memcpy(folds.entries[k].bytes, folded.data(), folded.size());
+  }
+  return folds;
+}
+
+// Page kPage's folds, worked out at its first use: utf8proc maps through
+// an allocation per call, which a search must not pay for each character,
+// and a page at a time costs a search only the pages its text uses.
+template <int kPage>
+const FoldPage& PageFolds() {
+  static const FoldPage folds = FoldsOfPage(kPage);
+  return folds;
+}
+
+using PageFoldsOf = const FoldPage& (*)();
+
+template <size_t... kPages>
+constexpr std::array<PageFoldsOf, kPageCount> MakePageTable(std::index_sequence<kPages...>) {
+  return {&PageFolds<static_cast<int>(kPages)>...};
+}
+
+constexpr std::array<PageFoldsOf, kPageCount> kPageFolds =
+    MakePageTable(std::make_index_sequence<kPageCount>{});
+
+// Whether `scalar` folds to itself without a look-up: the CJK ideographs
+// (no case, no decomposition, no mark) and the Hangul syllables.
+bool FoldsToItself(char32_t scalar) {
+  return (scalar >= 0x3400 && scalar <= 0x4DBF) || (scalar >= 0x4E00 && scalar <= 0x9FFF) ||
+         (scalar >= kFirstHangul && scalar <= kLastHangul);
 }
 
 }  // namespace
 
 size_t FoldUtf8ForSearch(const char* text, size_t size, char* out) {
-  const FoldEntry* plane = nullptr;
   size_t k = 0;
   size_t i = 0;
   while (i < size) {
@@ -88,9 +117,11 @@ size_t FoldUtf8ForSearch(const char* text, size_t size, char* out) {
       ++i;
       continue;
     }
-    if (at.scalar < kPlaneSize) {
-      if (plane == nullptr) plane = PlaneFolds();
-      const FoldEntry& e = plane[at.scalar];
+    if (FoldsToItself(at.scalar)) {
+      std::memcpy(out + k, text + i, at.length);
+      k += at.length;
+    } else if (at.scalar < kPlaneSize) {
+      const FoldEntry& e = kPageFolds[at.scalar / kPageSize]().entries[at.scalar % kPageSize];
       std::memcpy(out + k, e.bytes, kEntryBytes);
       k += e.length;
     } else {
