@@ -99,12 +99,12 @@ inline std::string Card(int64_t n) {
 
 // The words Utf8Card writes accented: names, places and the rare terms.
 inline constexpr const char* kAccented[][2] = {
-    {"smith", "Smíth"},     {"jones", "Jönes"},       {"paris", "Pâris"},
-    {"london", "Löndon"},   {"brown", "Bräun"},       {"wilson", "Wilsön"},
-    {"evans", "Évans"},     {"thomas", "Thomás"},     {"johnson", "Jóhnson"},
-    {"walker", "Wälker"},   {"green", "Grün"},        {"hughes", "Hügues"},
-    {"turner", "Türner"},   {"morris", "Mörris"},     {"baker", "Bäcker"},
-    {"bennett", "Bénnett"}, {"street", "Straße"},     {"cooper", "Cöoper"},
+    {"smith", "Smíth"},       {"jones", "Jönes"},      {"paris", "Pâris"},
+    {"london", "Löndon"},     {"brown", "Bräun"},      {"wilson", "Wilsön"},
+    {"evans", "Évans"},       {"thomas", "Thomás"},    {"johnson", "Jóhnson"},
+    {"walker", "Wälker"},     {"green", "Grün"},       {"hughes", "Hügues"},
+    {"turner", "Türner"},     {"morris", "Mörris"},    {"baker", "Bäcker"},
+    {"bennett", "Bénnett"},   {"street", "Straße"},    {"cooper", "Cöoper"},
     {"zanzibar", "zanzíbar"}, {"quixotic", "quíxotic"}};
 
 // Card n as UTF-8, its accented words in place of the plain ones. The
