@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,7 +329,11 @@ Job ParseFind(Arguments& a, Usage& u) {
   // UTF-8, as the system gives it: fitted to each file's encoding.
   const std::string key = a.words()[0];
   if (key.size() > static_cast<size_t>(kMaxKeyLength)) {
-    u.Fail("a key has at most " + std::to_string(kMaxKeyLength) + " characters");
+    // The key field holds bytes: a character beyond ASCII takes 2 to 4.
+    const bool ascii = std::all_of(key.begin(), key.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    u.Fail("a key has at most " + std::to_string(kMaxKeyLength) +
+           (ascii ? " characters" : " bytes of UTF-8"));
   } else if (CheckSearchKey(key.c_str()) == kKeyTooShort) {
     u.Fail("a key needs at least 3 characters");
   } else if (CheckSearchKey(key.c_str()) == kKeyWildcard) {
