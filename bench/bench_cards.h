@@ -6,6 +6,8 @@
 //   zanzibar  every card n with n % 10000 == 4321 (20 in 200,000)
 //   quixotic  every card n with n % 25000 == 999  (8 in 200,000)
 //   xylophonist never.
+// Utf8Card(n) is card n written as UTF-8 with accented names (and the rare
+// terms accented: zanzíbar, quíxotic), for the search of UTF-8 files.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 namespace fich::bench {
 
 inline constexpr int kRecordLength = 256;
+// The slots of the UTF-8 cards, whose accents take bytes more.
+inline constexpr int kUtf8RecordLength = 320;
 inline constexpr char kParagraphEnd = 13;
 inline constexpr char kWrappedLineEnd = 10;
 inline constexpr size_t kWrapColumn = 72;
@@ -91,6 +95,39 @@ inline std::string Card(int64_t n) {
     }
   }
   return text + body + kParagraphEnd;
+}
+
+// The words Utf8Card writes accented: names, places and the rare terms.
+inline constexpr const char* kAccented[][2] = {
+    {"smith", "Smíth"},       {"jones", "Jönes"},      {"paris", "Pâris"},
+    {"london", "Löndon"},     {"brown", "Bräun"},      {"wilson", "Wilsön"},
+    {"evans", "Évans"},       {"thomas", "Thomás"},    {"johnson", "Jóhnson"},
+    {"walker", "Wälker"},     {"green", "Grün"},       {"hughes", "Hügues"},
+    {"turner", "Türner"},     {"morris", "Mörris"},    {"baker", "Bäcker"},
+    {"bennett", "Bénnett"},   {"street", "Straße"},    {"cooper", "Cöoper"},
+    {"zanzibar", "zanzíbar"}, {"quixotic", "quíxotic"}};
+
+// Card n as UTF-8, its accented words in place of the plain ones. The
+// accents take a byte more each: the card fits kUtf8RecordLength.
+inline std::string Utf8Card(int64_t n) {
+  const std::string plain = Card(n);
+  std::string text;
+  size_t i = 0;
+  while (i < plain.size()) {
+    size_t end = i;
+    while (end < plain.size() && plain[end] >= 'a' && plain[end] <= 'z') ++end;
+    if (end == i) {
+      text += plain[i++];
+      continue;
+    }
+    std::string word = plain.substr(i, end - i);
+    for (const auto& pair : kAccented) {
+      if (word == pair[0]) word = pair[1];
+    }
+    text += word;
+    i = end;
+  }
+  return text;
 }
 
 // The card as one line for line-based tools: paragraph and line ends become blanks.

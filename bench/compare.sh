@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The comparison run behind `make bench`: Fich headless against GNU grep,
 # SQLite FTS5 (trigram tokenizer) and ripgrep when present, whole process,
-# warm cache, runs alternating, medians and ratios.
+# warm cache, runs alternating, medians and ratios; the same cards as a
+# UTF-8 card file with accented names against the code page 437 ones and
+# FTS5.
 #
 # Usage: bench/compare.sh [BUILD_FOLDER] [DATA_FOLDER]
 #   BUILD_FOLDER  a Release build with the tests (fich, fich_bench_data), default build
@@ -163,8 +165,86 @@ search_size() {
   cd "$data" || exit 1
 }
 
+# Generates (once) the cards at $1 as a UTF-8 card file with accented
+# names in $data/u$1, with their FTS5 database: the trigram tokenizer with
+# remove_diacritics where this SQLite offers it (3.45 on), plain trigram
+# otherwise (its name is kept in the folder's "tokenizer").
+prepare_utf8() {
+  local dir=$data/u$1
+  if [ ! -s "$dir/cards.db" ]; then
+    echo "generating $1 UTF-8 cards in $dir"
+    rm -rf "$dir" && mkdir -p "$dir" || exit 1
+    "$generate" --utf8 "$dir" "$1" || exit 1
+    local tokenizer="trigram remove_diacritics 1"
+    sqlite3 :memory: "CREATE VIRTUAL TABLE t USING fts5(b, tokenize='$tokenizer');" 2>/dev/null ||
+      tokenizer=trigram
+    echo "$tokenizer" >"$dir/tokenizer"
+    (cd "$dir" && sqlite3 cards.db.new <<SQL
+CREATE VIRTUAL TABLE cards USING fts5(body, tokenize='$tokenizer');
+.mode tabs
+.import cards.txt cards
+SQL
+    ) && mv "$dir/cards.db.new" "$dir/cards.db" || exit 1
+  fi
+}
+
+# The UTF-8 cards at $1: the rare key (which folds to the accented
+# zanzíbar), the accented key typed in capitals and the key with no hit,
+# each next to the same key over the code page 437 cards (which hold
+# zanzibar unaccented; ZANZÍBAR has a letter code page 437 lacks and is not
+# searched there) and FTS5 given the key that finds the same rows.
+search_utf8() {
+  local n=$1
+  prepare "$n"
+  prepare_utf8 "$n"
+  local u=$data/u$n c=$data/n$n tokenizer
+  tokenizer=$(cat "$u/tokenizer")
+  warm "$u/BENCH.fic" "$u/BENCH.map" "$u/cards.db" "$c/BENCH.fic" "$c/BENCH.map"
+  local keys=("zanzibar" "ZANZÍBAR" "xylophonist")
+  local names=(rare accented none)
+  local fts=('"zanzibar"' '"zanzíbar"' '"xylophonist"')
+  # Without remove_diacritics FTS5 is given the accent the cards hold.
+  [ "$tokenizer" = trigram ] && fts[0]='"zanzíbar"'
+  echo "searching $n UTF-8 cards: $runs runs of each (FTS5 tokenizer: $tokenizer)"
+  local r i
+  for i in 0 1 2; do
+    printf ' FOBENCH\rS%s\r%s' "${keys[$i]}" "$continues" >"$times/ukeys.$i"
+  done
+  for r in $(seq 0 "$runs"); do
+    for i in 0 1 2; do
+      local tag=$n.${names[$i]}
+      [ "$r" = 0 ] && tag=warm
+      cd "$u" || exit 1
+      measure "fichu.$tag" "$times/ukeys.$i" "$fich"
+      measure "ftsu.$tag" /dev/null sqlite3 cards.db \
+        "SELECT rowid, body FROM cards WHERE cards MATCH '${fts[$i]}';"
+      if [ "$i" != 1 ]; then
+        cd "$c" || exit 1
+        measure "fichc.$tag" "$times/ukeys.$i" "$fich"
+      fi
+    done
+  done
+  for i in 0 1 2; do
+    peaks+=("search $n UTF-8 ${names[$i]}: fich $(peak "fichu.$n.${names[$i]}") KiB, FTS5 $(peak "ftsu.$n.${names[$i]}") KiB")
+  done
+  printf '\n%-24s %11s %11s %11s %12s %11s\n' "UTF-8 cards $n, key" "fich UTF-8" "fich cp437" \
+    "FTS5 UTF-8" "UTF-8/cp437" "fich/FTS5"
+  for i in 0 1 2; do
+    local k=$n.${names[$i]} f p t
+    f=$(median "fichu.$k")
+    t=$(median "ftsu.$k")
+    p=-
+    [ -s "$times/fichc.$k" ] && p=$(median "fichc.$k")
+    printf '%-24s %11s %11s %11s %12s %11s\n' "${names[$i]} ${keys[$i]}" "$f" "$p" "$t" \
+      "$(ratio "$f" "$p")" "$(ratio "$f" "$t")"
+  done
+  echo
+  cd "$data" || exit 1
+}
+
 search_size 200000
 [ "$big" = 1 ] && search_size 2000000
+search_utf8 200000
 
 # Building the index of 200,000 cards (and of the text file): the map is
 # removed before each run, outside the timing.

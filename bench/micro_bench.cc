@@ -1,6 +1,7 @@
 // Google Benchmark micro-benchmarks of the search's inner loops on the
 // generated cards: marking a record's trigrams in a map sector, the
-// candidate mask of a map sector and matching a folded record.
+// candidate mask of a map sector and matching a folded record; the marking
+// and the matching of the same cards as UTF-8 (Utf8Card) too.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,14 +20,16 @@ namespace {
 constexpr int kCards = 1024;
 
 // A session with slot 0 set up as a card file of 256-byte records (no file
-// is opened) and the generated cards, each padded with zeros to 1025 bytes.
+// is opened) and the generated cards, each padded with zeros to 1025 bytes;
+// with `utf8`, a UTF-8 card file and its cards.
 struct MicroFixture {
-  MicroFixture() : bench("/tmp", "") {
+  explicit MicroFixture(bool utf8 = false) : bench("/tmp", "") {
     fich::FileSlot& f = bench.session.storage.slots[0];
     f.recordLength = fich::bench::kRecordLength;
     f.fileType = fich::FileType::kTextCard;
+    if (utf8) f.encoding = fich::TextEncoding::kUtf8;
     for (int n = 1; n <= kCards; ++n) {
-      std::string card = fich::bench::Card(n);
+      std::string card = utf8 ? fich::bench::Utf8Card(n) : fich::bench::Card(n);
       card.resize(1025, '\0');
       cards.push_back(card);
     }
@@ -56,8 +59,9 @@ struct MicroFixture {
   std::vector<std::string> cards;
 };
 
+// Arg 0: code page 437 cards, 1: UTF-8 cards.
 void BM_MarkRecordTrigrams(benchmark::State& state) {
-  MicroFixture fx;
+  MicroFixture fx(state.range(0) == 1);
   std::vector<uint8_t> sector(fich::kMapSectorSize, 0);
   int n = 0;
   for (auto _ : state) {
@@ -67,8 +71,9 @@ void BM_MarkRecordTrigrams(benchmark::State& state) {
     n = (n + 1) % kCards;
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel(state.range(0) == 1 ? "UTF-8" : "code page 437");
 }
-BENCHMARK(BM_MarkRecordTrigrams);
+BENCHMARK(BM_MarkRecordTrigrams)->DenseRange(0, 1);
 
 // Arg 0: a rare term, 1: an AND, 2: an OR, 3: a term no card holds.
 const char* const kKeys[] = {"zanzibar", "zanzibar&harbour", "zanzibar|quixotic", "xylophonist"};
@@ -104,6 +109,24 @@ void BM_MatchTerms(benchmark::State& state) {
   state.SetLabel(kKeys[state.range(0)]);
 }
 BENCHMARK(BM_MatchTerms)->DenseRange(0, 3);
+
+// The same over the UTF-8 cards, the key fitted to a UTF-8 file.
+void BM_MatchUtf8Terms(benchmark::State& state) {
+  MicroFixture fx(true);
+  fich::Session& s = fx.bench.session;
+  std::snprintf(s.search.searchKey, sizeof s.search.searchKey, "%s", kKeys[state.range(0)]);
+  fich::PrepareSearchKey(s);
+  fich::FitSearchKey(s, fich::TextEncoding::kUtf8);
+  int n = 0;
+  for (auto _ : state) {
+    fich::FoldRecordText(s, fx.cards[n].data(), fich::TextEncoding::kUtf8);
+    benchmark::DoNotOptimize(fich::MatchTerms(s));
+    n = (n + 1) % kCards;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(kKeys[state.range(0)]);
+}
+BENCHMARK(BM_MatchUtf8Terms)->DenseRange(0, 3);
 
 }  // namespace
 

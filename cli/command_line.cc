@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,17 +63,18 @@ namespace {
   "regard to case. Exit status: 0 done, 2 an error (one line on standard error).\n"
 
 // The key's rules, for find's help.
-#define FICH_KEY_HELP                                                             \
-  "\n"                                                                            \
-  "The key: terms joined by & (every term of the group must occur) and | (one\n"  \
-  "group or another), as in smith&london|jones: at most 4 groups of at most 4\n"  \
-  "terms. The key needs at least 3 characters, and a term at least 3 before an\n" \
-  "& or a |; a term holds at most 20. Case does not matter: the key is folded\n"  \
-  "to lower case, and so is the text it is matched with. Blanks belong to the\n"  \
-  "terms; * + and ? cannot be used. Where a short term stands before & or |, a\n" \
-  "fifth term or group begins, a term passes 20 characters or a character\n"      \
-  "other than printable ASCII comes, the key ends there: standard error tells\n"  \
-  "how it was read (ab&cdef is read as ab).\n"
+#define FICH_KEY_HELP                                                              \
+  "\n"                                                                             \
+  "The key: terms joined by & (every term of the group must occur) and | (one\n"   \
+  "group or another), as in smith&london|jones: at most 4 groups of at most 4\n"   \
+  "terms. The key needs at least 3 characters, and a term at least 3 before an\n"  \
+  "& or a |; a term holds at most 20. Case does not matter: the key is folded\n"   \
+  "to lower case, and so is the text it is matched with; in a UTF-8 file\n"        \
+  "diacritics do not matter either (muller finds Müller). Blanks belong to the\n" \
+  "terms; * + and ? cannot be used. Where a short term stands before & or |, a\n"  \
+  "fifth term or group begins, a term passes 20 characters or a control\n"         \
+  "character comes, the key ends there: standard error tells how it was read\n"    \
+  "(ab&cdef is read as ab).\n"
 
 // Each subcommand's own help: usage, options and examples.
 struct CommandHelp {
@@ -336,10 +338,14 @@ Job ParseFind(Arguments& a, Usage& u) {
     u.Fail("find needs a KEY and at least one FILE");
     return nullptr;
   }
-  std::string key;
-  if (!DecodeUtf8ToCp437(a.words()[0], Unmapped::kQuestionMark, &key)) key.clear();
+  // UTF-8, as the system gives it: fitted to each file's encoding.
+  const std::string key = a.words()[0];
   if (key.size() > static_cast<size_t>(kMaxKeyLength)) {
-    u.Fail("a key has at most " + std::to_string(kMaxKeyLength) + " characters");
+    // The key field holds bytes: a character beyond ASCII takes 2 to 4.
+    const bool ascii = std::all_of(key.begin(), key.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    u.Fail("a key has at most " + std::to_string(kMaxKeyLength) +
+           (ascii ? " characters" : " bytes of UTF-8"));
   } else if (CheckSearchKey(key.c_str()) == kKeyTooShort) {
     u.Fail("a key needs at least 3 characters");
   } else if (CheckSearchKey(key.c_str()) == kKeyWildcard) {

@@ -83,8 +83,10 @@ TEST_F(CommandLineTest, AKeyCutShortIsToldAsItIsRead) {
       {"one&two&six&ten&red", "one&two&six&ten", "a group holds at most 4 terms"},
       {"one|two|six|ten|red", "one|two|six|ten", "a key holds at most 4 groups"},
       {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst", "a term holds at most 20 characters"},
-      {"Müller", "m", "a character other than printable ASCII ends the key"},
-      {"one\ttwo", "one", "a character other than printable ASCII ends the key"},
+      {"one\ttwo", "one", "a control character ends the key"},
+      {"äàåçêëèïîìÄÅÉôöòûùÿÖÜ", "aaaceeeiiiaaeooouuyo", "a term holds at most 20 characters"},
+      {"Ün&abc", "un", "a term before & or | needs at least 3 characters"},
+      {"Müller&Straße", "", ""},
       {"One&", "one&", "an empty term is never found"},
       {"One Two&two|six", "", ""},
       {"one&two&six&ten", "", ""},
@@ -97,6 +99,39 @@ TEST_F(CommandLineTest, AKeyCutShortIsToldAsItIsRead) {
                                      : "fich: find: the key \"" + c.key + "\" is read as \"" +
                                            c.read + "\": " + c.why + "\n");
   }
+}
+
+TEST_F(CommandLineTest, FindTakesAUtf8KeyForFilesOfEitherEncoding) {
+  files_.PutFile("OLD.fic", testing::CardFileBytes("OLD.fic", kLength,
+                                                   {"Hans M\x81ller\r", "Anna Mueller\r"}));
+  // A UTF-8 card file: marked in byte 24 of its source header.
+  std::string utf8 =
+      testing::CardFileBytes("NEW.fic", kLength, {"Hans Müller, Łódź\r", "Anna Mueller\r"});
+  utf8[24] = 'U';
+  files_.PutFile("NEW.fic", utf8);
+  ASSERT_EQ(Fich({"index", "OLD.fic"}), 0);
+  ASSERT_EQ(Fich({"index", "NEW.fic"}), 0);
+  const struct {
+    std::string key;
+    std::string counts;
+    std::string told;
+  } cases[] = {
+      {"müller", "OLD.fic:1\nNEW.fic:1\n", ""},
+      // Accented capitals match exactly in code page 437.
+      {"MÜLLER", "OLD.fic:0\nNEW.fic:1\n", ""},
+      {"muller", "OLD.fic:0\nNEW.fic:1\n", ""},
+      {"ŁÓDŹ", "OLD.fic:0\nNEW.fic:1\n",
+       "fich: find: OLD.fic holds code page 437 text, which lacks a character of the key "
+       "\"ŁÓDŹ\": nothing there can match it\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string errors;
+    Fich({"find", "-c", c.key, "OLD.fic", "NEW.fic"}, &errors);
+    EXPECT_EQ(output_, c.counts);
+    EXPECT_EQ(errors, c.told);
+  }
+  EXPECT_EQ(Fich({"find", "München", "OLD.fic"}), 1);
 }
 
 TEST_F(CommandLineTest, AFailedWriteDuringImportKeepsEveryWholeRecord) {

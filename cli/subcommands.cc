@@ -449,12 +449,10 @@ bool OpenImportText(CommandContext& c, const std::string& path, int blockEnd, st
 
 // Tells on standard error how the parsed key was read when its parsing
 // left part of it out (or kept an empty term, which is never found), and
-// why; `typed` is the key as given, in code page 437.
+// why; `typed` is the key as given (UTF-8), read as in a UTF-8 file.
 void TellHowTheKeyIsRead(CommandContext& c, const std::string& typed) {
   const SearchState& q = c.s.search;
-  constexpr int kMinTermLength = 3;
-  constexpr size_t kMostTermLength = kTermSize - 1;
-  // The parsed terms as a key, and the folded key with its separators.
+  // The parsed terms as a key.
   std::string read;
   for (int g = 0; g <= q.groupLast; ++g) {
     if (g > 0) read.push_back('|');
@@ -463,30 +461,31 @@ void TellHowTheKeyIsRead(CommandContext& c, const std::string& typed) {
       read.append(q.keyTerms[g][t]);
     }
   }
-  std::string whole;
-  for (const char* p = q.searchKey; *p != 0; ++p) {
-    const auto c = static_cast<uint8_t>(*p);
-    whole.push_back(c == kTermMark ? '&' : c == kGroupMark ? '|' : *p);
-  }
-  const size_t last = std::strlen(q.keyTerms[q.groupLast][q.termLast[q.groupLast]]);
   std::string why;
-  if (read.size() >= whole.size()) {
-    if (last == 0) why = "an empty term is never found";
-  } else if (last == kMostTermLength) {
-    why = "a term holds at most 20 characters";
-  } else if (whole[read.size()] != '&' && whole[read.size()] != '|') {
-    why = "a character other than printable ASCII ends the key";
-  } else if (last < kMinTermLength) {
-    why = "a term before & or | needs at least 3 characters";
-  } else if (whole[read.size()] == '&') {
-    why = "a group holds at most 4 terms";
-  } else {
-    why = "a key holds at most 4 groups";
+  switch (q.keyStop) {
+    case KeyStop::kWhole:
+      if (q.keyTerms[q.groupLast][q.termLast[q.groupLast]][0] == 0) {
+        why = "an empty term is never found";
+      }
+      break;
+    case KeyStop::kShortTerm:
+      why = "a term before & or | needs at least 3 characters";
+      break;
+    case KeyStop::kTermFull:
+      why = "a term holds at most 20 characters";
+      break;
+    case KeyStop::kGroupFull:
+      why = "a group holds at most 4 terms";
+      break;
+    case KeyStop::kKeyFull:
+      why = "a key holds at most 4 groups";
+      break;
+    case KeyStop::kControl:
+      why = "a control character ends the key";
+      break;
   }
   if (why.empty()) return;
-  std::string shown;
-  AppendCp437AsUtf8(typed, &shown);
-  c.tell("find: the key \"" + shown + "\" is read as \"" + read + "\": " + why);
+  c.tell("find: the key \"" + typed + "\" is read as \"" + read + "\": " + why);
 }
 
 }  // namespace
@@ -495,6 +494,7 @@ int RunFind(CommandContext& c, const FindOptions& o) {
   Session& s = c.s;
   std::snprintf(s.search.searchKey, kKeySize, "%s", o.key.c_str());
   PrepareSearchKey(s);
+  FitSearchKey(s, TextEncoding::kUtf8);
   TellHowTheKeyIsRead(c, o.key);
   s.search.browseMode = BrowseMode::kSearch;
   bool error = false;
@@ -511,6 +511,10 @@ int RunFind(CommandContext& c, const FindOptions& o) {
     if (!OpenPath(c, kCardSlot, path, &name)) {
       error = true;
       continue;
+    }
+    if (!KeyFitsFile(s, kCardSlot) && s.storage.slots[kCardSlot].encoding != TextEncoding::kUtf8) {
+      c.tell("find: " + path + " holds code page 437 text, which lacks a character of the key \"" +
+             o.key + "\": nothing there can match it");
     }
     int64_t hits = 0;
     s.search.hitSink = [&](Session& session, int slot) {

@@ -112,7 +112,9 @@ void HeaderSeeds(const fs::path& folder) {
 void SearchSeeds(const fs::path& folder) {
   Corpus corpus(folder, "search");
   struct Seed {
-    uint8_t flags;  // 0x80 a text window, 0x40 its file's first record, 0-15 the bit
+    // 0x80 a text window, 0x40 its file's first record, 0x20 UTF-8, 0-15
+    // the bit
+    uint8_t flags;
     uint8_t blockEnd;
     const char* key;
     int filler;  // letters in front of the text
@@ -127,6 +129,12 @@ void SearchSeeds(const fs::path& folder) {
       {0xC0, 13, "soups", 0, kNotes},
       {0x85, 10, "mint&pot", 200, kNotes},
       {0x8F, 0, "peppermint", 0, std::string(300, ' ') + kNotes},
+      {0x04, 0, "m\x81ller", 0, "Hans M\x81ller, M\x9aNCHEN"},
+      {0x23, 0, "MÜLLER&munchen", 0, "Hans Müller, München"},
+      {0x2A, 0, "strasse|ελλαδα", 0, "Ελλάδα, Straße"},
+      {0x21, 0, "東京&cafe", 254, "東京 cafe\u0301"},
+      {0xE0, 10, "uber den", 0, "\xef\xbb\xbf\xc3\x9c" "ber den Fluss\n"},
+      {0xA6, 10, "tokyo|東京", 0, std::string(254, 'z') + "東京 tokyo\n"},
   };
   for (const Seed& seed : seeds) {
     std::string input;

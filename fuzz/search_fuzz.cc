@@ -1,7 +1,9 @@
 // Search keys against record texts: a card record, or the window of a text
-// file with any end-of-block character. The record's trigrams are marked
-// as the index builder marks them; whatever the match accepts, the
-// candidate mask of its map sector must let through.
+// file with any end-of-block character, of a code page 437 file (the key
+// given as its bytes) or of a UTF-8 file (the key given as typed, UTF-8).
+// The record's trigrams are marked as the index builder marks them;
+// whatever the match accepts, the candidate mask of its map sector must
+// let through.
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = input.Byte();
   const bool textFile = (flags & 0x80) != 0;
   const bool firstRecord = (flags & 0x40) != 0;
+  const fich::TextEncoding encoding =
+      (flags & 0x20) != 0 ? fich::TextEncoding::kUtf8 : fich::TextEncoding::kCodePage437;
   const int j = flags & 0x0F;
   const int blockEnd = input.Byte() & 0x7F;
   const std::string key = input.Piece();
@@ -48,11 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.searchKey[keyLength] = 0;
   if (fich::CheckSearchKey(q.searchKey) != fich::kKeyAccepted) return 0;
   q.browseMode = fich::BrowseMode::kSearch;
-  fich::PrepareSearchKey(s);
+  if (encoding == fich::TextEncoding::kUtf8) {
+    fich::PrepareSearchKey(s);
+    fich::FitSearchKey(s, encoding);
+  } else {
+    // The key as its conversion to the code page leaves it: every byte.
+    std::memcpy(q.priorKey, q.searchKey, fich::kKeySize);
+    for (char* p = q.searchKey; *p != 0; ++p) {
+      *p = static_cast<char>(fich::FoldLetter(static_cast<uint8_t>(*p)));
+    }
+    fich::ParseSearchKey(s);
+    fich::HashKeyTrigrams(s);
+  }
 
   fich::FileSlot& slot = s.storage.slots[0];
   slot.fileType = textFile ? fich::FileType::kTextFile : fich::FileType::kTextCard;
   slot.blockEnd = static_cast<int16_t>(blockEnd);
+  slot.encoding = encoding;
   // The record as a read leaves it: its bytes, then zeros.
   std::string record = text.substr(0, textFile ? fich::kTextReadSize : fich::kMaxRecordLength);
   const int bytesRead = static_cast<int>(record.size());
@@ -63,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool candidate = (fich::CandidateMask(s, sector) & fich::mapBitMask[j]) != 0;
 
   if (!textFile) {
-    fich::FoldRecordText(s, record.data());
+    fich::FoldRecordText(s, record.data(), encoding);
     if (fich::MatchTerms(s)) Require(candidate, "a matching card record is a candidate");
     return 0;
   }
@@ -79,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (from <= fich::kTextBlockSize && from <= last) {
     const int end = FindEnd(bytes, blockEnd, from, last);
     const int to = end < 0 ? last : end;
-    fich::FoldBlockText(s, record.data(), from, to);
+    fich::FoldBlockText(s, record.data(), from, to, encoding);
     if (fich::MatchTerms(s)) Require(candidate, "a matching text block is a candidate");
     from = to + 1;
   }

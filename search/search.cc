@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/text_codec.h"
+#include "console/unicode.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
 #include "search/read_ahead.h"
@@ -18,6 +20,7 @@
 #include "session.h"
 #include "storage/card_format.h"
 #include "storage/record_access.h"
+#include "storage/text_fold.h"
 
 namespace fich {
 namespace {
@@ -29,9 +32,10 @@ constexpr int kNoticeRow = 22;
 constexpr int kKeyLastPos = kKeySize - 2;
 constexpr int kMinKeyLength = 3;
 constexpr int kMinTermLength = 3;
-constexpr int kMaxTermLength = kTermSize - 1;
-// The folded part of a card record that takes part in matching.
-constexpr int kMatchedRecordBytes = kMatchBufferSize - 1;
+// The part of a card record that takes part in matching, before folding.
+constexpr int kMatchedRecordBytes = kMappedCardBytes;
+static_assert(kMatchBufferSize == kMostFoldGrowth * kMatchedRecordBytes + 1);
+static_assert(kTermSize == kMostFoldGrowth * (kKeySize - 1) + 1);
 // How often long work shows the record it is at and lets the display
 // refresh (which it does when its last refresh is 100 ms old).
 constexpr std::chrono::milliseconds kProgressStep{10};
@@ -73,7 +77,11 @@ const std::array<uint8_t, 256>& FoldTable() {
 }
 
 // FoldRecordText into `target`.
-void FoldRecordInto(char* target, const char* source) {
+void FoldRecordInto(char* target, const char* source, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    FoldUtf8ForSearch(source, strnlen(source, kMatchedRecordBytes), target);
+    return;
+  }
   const std::array<uint8_t, 256>& fold = FoldTable();
   int i = 0;
   for (; i < kMatchedRecordBytes && source[i] != 0; ++i) {
@@ -82,8 +90,28 @@ void FoldRecordInto(char* target, const char* source) {
   target[i] = 0;
 }
 
+// Whether `c` continues a UTF-8 sequence.
+bool IsContinuationByte(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The most continuation bytes a UTF-8 sequence has.
+constexpr int kMostContinuationBytes = 3;
+
 // FoldBlockText into `target`.
-void FoldBlockInto(char* target, const char* source, int from, int to) {
+void FoldBlockInto(char* target, const char* source, int from, int to, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) {
+    // A character that the block's start cuts is the block before's; one
+    // that its end cuts (left out by the folding) is the next one's.
+    for (int k = 0; k < kMostContinuationBytes && from <= to &&
+                    IsContinuationByte(static_cast<uint8_t>(source[from]));
+         ++k) {
+      ++from;
+    }
+    const size_t length =
+        FoldUtf8ForSearch(source + from, static_cast<size_t>(to - from + 1), target);
+    // Only a zero byte folds to zero.
+    std::replace(target, target + length, '\0', ' ');
+    return;
+  }
   const std::array<uint8_t, 256>& fold = FoldTable();
   int k = 0;
   for (int i = from; i <= to; ++i) {
@@ -92,6 +120,68 @@ void FoldBlockInto(char* target, const char* source, int from, int to) {
     target[k++] = static_cast<char>(fold[c]);
   }
   target[k] = 0;
+}
+
+// Splits `key` into the key's groups of terms: each byte a character of a
+// code page 437 key (folded already), each character as
+// NextCharacterBoundary cuts it, folded, of a UTF-8 key. Marks the accepted
+// separators in `marked` (the bytes of a code page 437 key) when given.
+void ParseKeyCharacters(SearchState& q, std::string_view key, TextEncoding encoding, char* marked) {
+  std::memset(q.keyTerms, 0, sizeof q.keyTerms);
+  std::memset(q.termLast, 0, sizeof q.termLast);
+  q.keyStop = KeyStop::kWhole;
+  int g = 0;
+  int t = 0;
+  int n = 0;           // the term's bytes
+  int characters = 0;  // the term's characters
+  size_t i = 0;
+  while (i < key.size()) {
+    const size_t end = encoding == TextEncoding::kUtf8 ? NextCharacterBoundary(key, i) : i + 1;
+    const auto c = static_cast<uint8_t>(key[i]);
+    if (c == '&' || c == '|') {
+      const bool group = c == '|';
+      if (n < kMinTermLength) {
+        q.keyStop = KeyStop::kShortTerm;
+        break;
+      }
+      if (group ? g + 1 == kKeyGroups : t + 1 == kGroupTerms) {
+        q.keyStop = group ? KeyStop::kKeyFull : KeyStop::kGroupFull;
+        break;
+      }
+      if (group) {
+        ++g;
+        t = 0;
+      } else {
+        ++t;
+      }
+      q.termLast[g] = t;
+      if (marked != nullptr) marked[i] = static_cast<char>(group ? kGroupMark : kTermMark);
+      n = characters = 0;
+    } else if (c < ' ') {
+      q.keyStop = KeyStop::kControl;
+      break;
+    } else {
+      char folded[kMostFoldGrowth * kKeySize + 1];
+      size_t length = 1;
+      folded[0] = static_cast<char>(c);
+      if (encoding == TextEncoding::kUtf8) {
+        length = FoldUtf8ForSearch(key.data() + i, end - i, folded);
+      }
+      // (Room for the whole key folded: a guard only.)
+      if (n + length > static_cast<size_t>(kTermSize - 1)) {
+        q.keyStop = KeyStop::kTermFull;
+        break;
+      }
+      std::memcpy(q.keyTerms[g][t] + n, folded, length);
+      n += static_cast<int>(length);
+      if (++characters == kMostTermCharacters) {
+        if (end < key.size()) q.keyStop = KeyStop::kTermFull;
+        break;
+      }
+    }
+    i = end;
+  }
+  q.groupLast = g;
 }
 
 // Fills row 2 with blanks in `attr` and leaves the cursor at its start.
@@ -104,6 +194,29 @@ void FillRowTwo(Session& s, uint8_t attr) {
 void ClearKeyField(Session& s) {
   SetCursor(s, kKeyRow, kKeyColumn);
   ClearLine(s, 0, 0);
+}
+
+// Shows the key (UTF-8) in the cleared key field, character by character,
+// and puts the cursor on the field's first column.
+void ShowKeyText(Session& s, const char* key) {
+  const std::string_view text(key);
+  int column = kKeyColumn;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = NextCharacterBoundary(text, at);
+    SetCursor(s, kKeyRow, column);
+    // In the attribute the field's cell has, as PrintText writes ASCII.
+    const auto attr = static_cast<uint8_t>(ReadCell(s) >> 8);
+    int cells = 1;
+    if (end - at == 1 && static_cast<uint8_t>(text[at]) < 0x80) {
+      PutChar(s, static_cast<uint8_t>(text[at]));
+    } else {
+      cells = WriteCharacter(s, text.substr(at, end - at), attr);
+    }
+    if (cells == 0) break;
+    column += cells;
+    at = end;
+  }
+  SetCursor(s, kKeyRow, kKeyColumn);
 }
 
 // The first position from `from` to `to` of the window that holds the
@@ -124,7 +237,8 @@ template <typename Block>
 void ForEachBlock(const FileSlot& f, int32_t record, const char* window, int bytes, int& from,
                   int& to, Block block) {
   if (record == 1) {
-    from = 0;
+    // A byte order mark is never matched.
+    from = f.encoding == TextEncoding::kUtf8 ? f.textStart : 0;
   } else {
     const int end = FindBlockEnd(window, f.blockEnd, 0, kTextBlockSize - 1);
     from = end < 0 ? kTextBlockSize : end;
@@ -382,9 +496,12 @@ int EnterSearchKey(Session& s) {
     FillRowTwo(s, s.highlightAttr);
     PrintText(s, "Press <Esc> for Menu;  <F3> for prior key;  <F4> for browsing ");
     ClearKeyField(s);
-    PrintText(s, "%s", q.searchKey);
-    SetCursor(s, kKeyRow, kKeyColumn);
+    ShowKeyText(s, q.searchKey);
+    // The key is UTF-8, whatever the files searched hold.
+    const TextEncoding fieldEncoding = s.fieldInput.encoding;
+    s.fieldInput.encoding = TextEncoding::kUtf8;
     const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
+    s.fieldInput.encoding = fieldEncoding;
     if (code == kScanF4) {
       q.browseMode = BrowseMode::kBrowse;
       return kScanF4;
@@ -392,7 +509,7 @@ int EnterSearchKey(Session& s) {
     if (code == kScanF3) {
       std::memcpy(q.searchKey, q.priorKey, kKeySize);
       ClearKeyField(s);
-      PrintText(s, "%s", q.searchKey);
+      ShowKeyText(s, q.searchKey);
       q.keyDescriptor[1] = 'O';
       continue;
     }
@@ -432,43 +549,43 @@ int CheckSearchKey(const char* key) {
 void PrepareSearchKey(Session& s) {
   SearchState& q = s.search;
   std::memcpy(q.priorKey, q.searchKey, kKeySize);
-  for (char* p = q.searchKey; *p != 0; ++p) {
-    *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+  FitSearchKey(s, TextEncoding::kCodePage437);
+}
+
+void FitSearchKey(Session& s, TextEncoding encoding) {
+  SearchState& q = s.search;
+  q.keyEncoding = encoding;
+  q.keyUnmatched = false;
+  const std::string_view typed(q.priorKey, strnlen(q.priorKey, kKeySize - 1));
+  if (encoding == TextEncoding::kUtf8) {
+    // Bytes that are no UTF-8 could match part of a character.
+    q.keyUnmatched = !IsValidUtf8(typed);
+    ParseKeyCharacters(q, typed, encoding, nullptr);
+  } else {
+    // Composed first, so that e with a combining accent becomes é's byte.
+    std::string composed;
+    AppendComposed(typed, &composed);
+    std::string bytes;
+    q.keyUnmatched = !DecodeUtf8ToCp437(composed, Unmapped::kRefuse, &bytes);
+    std::snprintf(q.searchKey, kKeySize, "%s", bytes.c_str());
+    for (char* p = q.searchKey; *p != 0; ++p) {
+      *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+    }
+    ParseSearchKey(s);
   }
-  ParseSearchKey(s);
+  if (q.keyUnmatched) {
+    std::memset(q.keyTerms, 0, sizeof q.keyTerms);
+    std::memset(q.termLast, 0, sizeof q.termLast);
+    q.groupLast = 0;
+  }
   HashKeyTrigrams(s);
 }
 
 void ParseSearchKey(Session& s) {
   SearchState& q = s.search;
-  std::memset(q.keyTerms, 0, sizeof q.keyTerms);
-  std::memset(q.termLast, 0, sizeof q.termLast);
-  int g = 0;
-  int t = 0;
-  int n = 0;
-  for (int i = 0; i < kKeySize && q.searchKey[i] != 0; ++i) {
-    const uint8_t c = static_cast<uint8_t>(q.searchKey[i]);
-    if (c == '&') {
-      if (n < kMinTermLength || t + 1 == kGroupTerms) break;
-      ++t;
-      q.termLast[g] = t;
-      q.searchKey[i] = static_cast<char>(kTermMark);
-      n = 0;
-    } else if (c == '|') {
-      if (n < kMinTermLength || g + 1 == kKeyGroups) break;
-      ++g;
-      q.termLast[g] = 0;
-      t = 0;
-      n = 0;
-      q.searchKey[i] = static_cast<char>(kGroupMark);
-    } else if (c >= 32 && c <= 127) {
-      q.keyTerms[g][t][n++] = static_cast<char>(c);
-      if (n == kMaxTermLength) break;
-    } else {
-      break;
-    }
-  }
-  q.groupLast = g;
+  q.keyEncoding = TextEncoding::kCodePage437;
+  ParseKeyCharacters(q, std::string_view(q.searchKey, strnlen(q.searchKey, kKeySize)),
+                     TextEncoding::kCodePage437, q.searchKey);
 }
 
 void HashKeyTrigrams(Session& s) {
@@ -575,6 +692,12 @@ const uint8_t* NextSearchSector(Session& s, int slot, int32_t k) {
   return q.runBuffer.data() + static_cast<int64_t>(kMapSectorSize) * (k - q.runFirst);
 }
 
+bool KeyFitsFile(Session& s, int slot) {
+  const TextEncoding encoding = s.storage.slots[slot].encoding;
+  if (s.search.keyEncoding != encoding) FitSearchKey(s, encoding);
+  return !s.search.keyUnmatched;
+}
+
 void SearchFile(Session& s, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   // Every search reads the map afresh.
@@ -589,7 +712,11 @@ void SearchFile(Session& s, int slot) {
     ReportFileFailure(s, "Error reading source file");
     s.search.searchFailed = true;
     s.search.searchAbort = kKeyEsc;
-  } else if (s.search.browseMode == BrowseMode::kBrowse || f.notIndexed == IndexUse::kNotUsed) {
+  } else if (s.search.browseMode == BrowseMode::kBrowse) {
+    ScanRecords(s, slot, count);
+  } else if (!KeyFitsFile(s, slot)) {
+    // No record of this file can hold the key.
+  } else if (f.notIndexed == IndexUse::kNotUsed) {
     ScanRecords(s, slot, count);
   } else {
     ScanMapSectors(s, slot, count);
@@ -609,12 +736,12 @@ void TryRecord(Session& s, int slot) {
     return;
   }
   if (f.fileType != FileType::kTextFile) {
-    FoldRecordText(s, window);
+    FoldRecordText(s, window, f.encoding);
     if (MatchTerms(s)) ShowHit(s, slot);
     return;
   }
   ForEachBlock(f, f.currentRecord, window, s.storage.recordBytesRead, q.blockFrom, q.blockTo, [&] {
-    FoldBlockText(s, window, q.blockFrom, q.blockTo);
+    FoldBlockText(s, window, q.blockFrom, q.blockTo, f.encoding);
     if (!MatchTerms(s)) return true;
     ShowHit(s, slot);
     return q.searchAbort != kKeyEsc;
@@ -624,14 +751,14 @@ void TryRecord(Session& s, int slot) {
 bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
                     int bytes, char* folded) {
   if (f.fileType != FileType::kTextFile) {
-    FoldRecordInto(folded, window);
+    FoldRecordInto(folded, window, f.encoding);
     return TextMatchesKey(key, folded) != 0;
   }
   bool hit = false;
   int from = 0;
   int to = 0;
   ForEachBlock(f, record, window, bytes, from, to, [&] {
-    FoldBlockInto(folded, window, from, to);
+    FoldBlockInto(folded, window, from, to, f.encoding);
     hit = TextMatchesKey(key, folded) != 0;
     return !hit;
   });
@@ -653,12 +780,12 @@ int TextMatchesKey(const SearchState& q, const char* text) {
   return 0;
 }
 
-void FoldRecordText(Session& s, const char* source) {
-  FoldRecordInto(s.search.matchBuffer, source);
+void FoldRecordText(Session& s, const char* source, TextEncoding encoding) {
+  FoldRecordInto(s.search.matchBuffer, source, encoding);
 }
 
-void FoldBlockText(Session& s, const char* source, int from, int to) {
-  FoldBlockInto(s.search.matchBuffer, source, from, to);
+void FoldBlockText(Session& s, const char* source, int from, int to, TextEncoding encoding) {
+  FoldBlockInto(s.search.matchBuffer, source, from, to, encoding);
 }
 
 }  // namespace fich

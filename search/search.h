@@ -38,12 +38,26 @@ extern const char kWildcardRefusal[];
 // stays until the next key is given.
 extern const char kNothingFound[];
 
-// Takes searchKey as the key to search for: it becomes the prior key,
-// and is folded, parsed and hashed.
+// Takes searchKey (UTF-8, as typed) as the key to search for: it becomes
+// the prior key, and is fitted to code page 437 files (FitSearchKey).
 void PrepareSearchKey(Session& s);
 
-// Splits the folded searchKey into groups of terms; marks the accepted
-// separators in searchKey.
+// Makes the key terms and trigrams of priorKey for files of `encoding`.
+// UTF-8: each character search-folded (FoldUtf8ForSearch), a term at most
+// 20 characters, 3 bytes after folding before & or |; a key that is not
+// valid UTF-8 matches nothing. Code page 437: the key composed and
+// converted to the code page into searchKey, folded, parsed and hashed as
+// ParseSearchKey does; a key with a character the code page lacks
+// matches nothing. Either sets keyUnmatched when nothing can match.
+void FitSearchKey(Session& s, TextEncoding encoding);
+
+// Fits the key to the slot's file's encoding when it was made for the
+// other one; whether any record of it can match the key.
+bool KeyFitsFile(Session& s, int slot);
+
+// Splits the folded code page 437 searchKey into groups of terms (every
+// byte from 32 on a term character); marks the accepted separators in
+// searchKey and sets keyStop.
 void ParseSearchKey(Session& s);
 
 // Builds keyTrigrams from keyTerms.
@@ -108,9 +122,14 @@ uint16_t SectorCandidates(const CandidatePlan& plan, const uint8_t* words, int32
 bool RecordHoldsHit(const SearchState& key, const FileSlot& f, int32_t record, const char* window,
                     int bytes, char* folded);
 
-// Fill matchBuffer: a record's first 1025 bytes folded to lower case, or a
-// text block with bit 7 stripped, 0 as a blank and folded.
-void FoldRecordText(Session& s, const char* source);
-void FoldBlockText(Session& s, const char* source, int from, int to);
+// Fill matchBuffer: a record's first 1025 bytes folded, or a text block
+// with 0 as a blank and folded. Code page 437: ASCII letters to lower case
+// (and their high-bit twins 0xC1-0xDA), a text block with bit 7 stripped.
+// UTF-8: FoldUtf8ForSearch, never a character that the 1025 bytes' end or
+// the block's edges cut.
+void FoldRecordText(Session& s, const char* source,
+                    TextEncoding encoding = TextEncoding::kCodePage437);
+void FoldBlockText(Session& s, const char* source, int from, int to,
+                   TextEncoding encoding = TextEncoding::kCodePage437);
 
 }  // namespace fich

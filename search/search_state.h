@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "console/console_state.h"
 #include "storage/storage_state.h"
 
 namespace fich {
@@ -24,20 +25,37 @@ struct WindowSettings {
                                              WindowFormat::kScroll};
 };
 
-constexpr int kKeySize = 66;  // 65 characters and the NUL
+constexpr int kKeySize = 66;  // 65 characters (bytes of UTF-8) and the NUL
 constexpr int kKeyGroups = 4;
 constexpr int kGroupTerms = 4;
-constexpr int kTermSize = 21;  // 20 characters and the NUL
-// Every term's trigrams (at most 18 each), the marks between terms and
-// groups, and the end mark.
+// A term holds at most 20 characters: in a UTF-8 file up to the folded
+// bytes of the whole key.
+constexpr int kMostTermCharacters = 20;
+// (Folding at most doubles a text's bytes.)
+constexpr int kTermSize = 2 * (kKeySize - 1) + 1;
+// Every term's trigrams, the marks between terms and groups, and the end
+// mark: a code page 437 key's terms give at most 18 trigrams each, a UTF-8
+// key's no more than its folded bytes.
 constexpr int kKeyTrigramsSize = kKeyGroups * kGroupTerms * 19 + 1;
-constexpr int kMatchBufferSize = 1026;
+static_assert(kKeyTrigramsSize > kTermSize + kKeyGroups * kGroupTerms);
+// A card record's matched bytes (1025) folded, and the NUL.
+constexpr int kMatchBufferSize = 2 * 1025 + 1;
 // Marks in the trigram list: between terms, between groups, at the end.
 constexpr uint16_t kTermMark = 251;
 constexpr uint16_t kGroupMark = 252;
 constexpr uint16_t kListEnd = 255;
 
 struct Session;
+
+// Why the parsing of a key ended before its end.
+enum class KeyStop : char {
+  kWhole = 'W',      // it did not: the whole key was read
+  kShortTerm = 'S',  // a term of fewer than 3 bytes before & or |
+  kTermFull = 'F',   // a term passed 20 characters
+  kGroupFull = 'G',  // a fifth term of a group
+  kKeyFull = 'K',    // a fifth group
+  kControl = 'C',    // a control character
+};
 
 // Where a search's hits go instead of the screen and the browse menu (a
 // subcommand's output): called at each hit with the slot, the record in
@@ -72,6 +90,13 @@ struct SearchState {
   int groupLast = 0;
   int termLast[kKeyGroups] = {};
   uint16_t keyTrigrams[kKeyTrigramsSize] = {kListEnd};
+  KeyStop keyStop = KeyStop::kWhole;
+  // The files keyTerms and keyTrigrams were made for; the key as typed
+  // (UTF-8) is priorKey.
+  TextEncoding keyEncoding = TextEncoding::kCodePage437;
+  // The key holds a character the files' code page lacks: nothing there
+  // matches it.
+  bool keyUnmatched = false;
   BrowseMode browseMode = BrowseMode::kSearch;
   SearchOrigin searchOrigin = SearchOrigin::kMainMenu;
   int searchAbort = 0;

@@ -894,3 +894,295 @@ TEST_F(SearchTest, EverySearchReadsTheMapAfresh) {
 
 }  // namespace
 }  // namespace fich
+
+namespace fich {
+namespace {
+
+// The terms of the parsed key, group by group.
+std::vector<std::vector<std::string>> KeyGroups(const SearchState& q) {
+  std::vector<std::vector<std::string>> groups;
+  for (int g = 0; g <= q.groupLast; ++g) {
+    groups.emplace_back();
+    for (int k = 0; k <= q.termLast[g]; ++k) groups.back().push_back(q.keyTerms[g][k]);
+  }
+  return groups;
+}
+
+// Takes the UTF-8 `key` as typed at the prompt and fits it to files of
+// `encoding`.
+void TypeKey(Session& s, const std::string& key, TextEncoding encoding) {
+  std::snprintf(s.search.searchKey, kKeySize, "%s", key.c_str());
+  PrepareSearchKey(s);
+  FitSearchKey(s, encoding);
+}
+
+TEST_F(SearchTest, Utf8KeysParseInCharactersAfterFolding) {
+  using Groups = std::vector<std::vector<std::string>>;
+  const std::string twentyOne = [] {
+    std::string e;
+    for (int i = 0; i < 21; ++i) e += "É";
+    return e;
+  }();
+  const struct {
+    std::string key;
+    Groups groups;
+    KeyStop stop;
+  } cases[] = {
+      {"MÜLLER", {{"muller"}}, KeyStop::kWhole},
+      {"Ελλάδα|Straße", {{"ελλαδα"}, {"strasse"}}, KeyStop::kWhole},
+      // A two-character CJK word has 6 bytes: a term before &.
+      {"東京&tower", {{"東京", "tower"}}, KeyStop::kWhole},
+      // Ün folds to two bytes: too short before &.
+      {"Ün&abc", {{"un"}}, KeyStop::kShortTerm},
+      // A term holds 20 characters, each of two bytes here.
+      {twentyOne, {{std::string(20, 'e')}}, KeyStop::kTermFull},
+      {twentyOne.substr(2), {{std::string(20, 'e')}}, KeyStop::kWhole},
+      // A base with its combining mark is one character.
+      {"cafe\u0301 au lait", {{"cafe au lait"}}, KeyStop::kWhole},
+      // Only a control character ends the key.
+      {"naïve\tx", {{"naive"}}, KeyStop::kControl},
+      {"a&b", {{"a"}}, KeyStop::kShortTerm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TypeKey(s, c.key, TextEncoding::kUtf8);
+    EXPECT_FALSE(s.search.keyUnmatched);
+    EXPECT_EQ(KeyGroups(s.search), c.groups);
+    EXPECT_EQ(s.search.keyStop, c.stop);
+  }
+  // The trigrams are the folded bytes', as the map hashes them.
+  TypeKey(s, "Öl", TextEncoding::kUtf8);
+  const uint8_t* term = reinterpret_cast<const uint8_t*>("ol");
+  EXPECT_EQ(s.search.keyTrigrams[0], kListEnd) << term;
+  TypeKey(s, "東京", TextEncoding::kUtf8);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.search.keyTerms[0][0]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.search.keyTrigrams[i], (100 * bytes[i] + 10 * bytes[i + 1] + bytes[i + 2]) % 251);
+  }
+  EXPECT_EQ(s.search.keyTrigrams[4], kListEnd);
+  EXPECT_EQ(CheckSearchKey("Mü*ller"), kKeyWildcard);
+  EXPECT_EQ(CheckSearchKey("ü"), kKeyTooShort);
+  EXPECT_EQ(CheckSearchKey("東"), kKeyAccepted);
+}
+
+TEST_F(SearchTest, Utf8RecordsMatchWithoutRegardToCaseOrDiacritics) {
+  const std::string far = std::string(1020, '.') + "xyz";
+  const struct {
+    std::string key;
+    std::string text;
+    bool hit;
+  } cases[] = {
+      {"muller", "Hans Müller", true},
+      {"MÜLLER", "Hans Müller", true},
+      {"müller", "HANS MU\u0308LLER", true},
+      {"strasse", "Hauptstraße 5", true},
+      {"ελλαδα", "Ελλάδα", true},
+      {"東京", "東京タワー", true},
+      {"京都", "東京タワー", false},
+      {"café", "cafe\u0301 noir", true},
+      {"cafe\u0301", "café noir", true},
+      {"lodz&krakow|wien", "Łódź, Kraków", false},  // ł is a letter of its own
+      {"łodz&krakow|wien", "Łódź, Kraków", true},
+      // Part of a Hangul syllable is not the syllable.
+      {"하", "한국", false},
+      {"한", "한국", true},
+      // Only the first 1025 bytes take part, and never half a character.
+      {"xyzé", far + "é", true},
+      {"yzé", "." + far + "é", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " in " + c.text.substr(0, 30));
+    TypeKey(s, c.key, TextEncoding::kUtf8);
+    FoldRecordText(s, c.text.c_str(), TextEncoding::kUtf8);
+    EXPECT_EQ(MatchTerms(s) != 0, c.hit);
+  }
+  // A key that is no UTF-8 matches nothing in a UTF-8 file.
+  TypeKey(s, "ab\xa9", TextEncoding::kUtf8);
+  EXPECT_TRUE(s.search.keyUnmatched);
+  FoldRecordText(s, "ab\xa9", TextEncoding::kUtf8);
+  EXPECT_EQ(MatchTerms(s), 0);
+}
+
+TEST_F(SearchTest, Utf8TextBlocksLeaveOutTheCharactersTheirEdgesCut) {
+  // A continuation byte at the start belongs to the block before; a cut
+  // sequence at the end to the next; a zero byte is a blank.
+  const char block[] = "\xa9xY\0\xc3\xa9z\xe6\x9d";
+  FoldBlockText(s, block, 0, static_cast<int>(sizeof block) - 2, TextEncoding::kUtf8);
+  EXPECT_EQ(std::string(s.search.matchBuffer), "xy ez");
+}
+
+TEST_F(SearchTest, TheMapNeverRulesOutAUtf8RecordTheMatchAccepts) {
+  const std::vector<std::string> records = {
+      "Hans Müller, München", "Straße der Einheit",      "Ελλάδα και Κύπρος",
+      "東京都渋谷区",         "cafe\u0301 crème brûlée", "ǅemal Łódź",
+      "Ǆ and ß and ﬁne",      "plain ascii text here",   std::string(1023, 'x') + "é tail"};
+  const std::vector<std::string> keys = {
+      "muller", "MÜNCHEN", "strasse", "ελλαδα",  "κυπρος&ελλ",    "東京",   "渋谷",
+      "café",   "creme",   "BRULEE",  "dzemal",  "łodz",          "dž and", "ss and",
+      "fine",   "ascii",   "xxé",     "xé tail", "munchen|tokyo", "ll&ss"};
+  s.storage.slots[0].fileType = FileType::kTextCard;
+  s.storage.slots[0].encoding = TextEncoding::kUtf8;
+  int ruledOut = 0;
+  for (const std::string& key : keys) {
+    TypeKey(s, key, TextEncoding::kUtf8);
+    for (size_t r = 0; r < records.size(); ++r) {
+      SCOPED_TRACE(key + " in " + records[r].substr(0, 30));
+      uint8_t sector[kMapSectorSize] = {};
+      MarkRecordTrigrams(s, 0, static_cast<int>(r % kRecordsPerSector),
+                         reinterpret_cast<const uint8_t*>(records[r].c_str()), sector);
+      FoldRecordText(s, records[r].c_str(), TextEncoding::kUtf8);
+      const bool candidate = (CandidateMask(s, sector) & mapBitMask[r % kRecordsPerSector]) != 0;
+      if (MatchTerms(s)) {
+        EXPECT_TRUE(candidate);
+      }
+      ruledOut += candidate ? 0 : 1;
+    }
+  }
+  // The map does rule records out.
+  EXPECT_GT(ruledOut, 100);
+}
+
+TEST_F(SearchTest, CodePage437KeysTakeAccentedBytesAndFoldOnlyAscii) {
+  const struct {
+    std::string key;   // UTF-8, as typed
+    std::string text;  // code page 437
+    bool hit;
+  } cases[] = {
+      {"müller", "Hans M\x81ller", true},
+      {"MÜLLER", "HANS M\x9aLLER", true},
+      {"MÜLLER", "Hans M\x81ller", false},  // accented capitals match exactly
+      {"mu\u0308ller", "M\x81LLER", true},  // composed first
+      {"straße",
+       "Stra\xe1"
+       "e",
+       true},
+      {"łodz", "lodz", false},  // no ł in the code page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TypeKey(s, c.key, TextEncoding::kCodePage437);
+    FoldRecordText(s, c.text.c_str());
+    EXPECT_EQ(MatchTerms(s) != 0, c.hit);
+    // The map as it has always been built holds every trigram of a hit.
+    uint8_t sector[kMapSectorSize] = {};
+    s.storage.slots[0].fileType = FileType::kTextCard;
+    MarkRecordTrigrams(s, 0, 0, reinterpret_cast<const uint8_t*>(c.text.c_str()), sector);
+    if (c.hit) {
+      EXPECT_NE(CandidateMask(s, sector) & mapBitMask[0], 0);
+    }
+  }
+  TypeKey(s, "łodz", TextEncoding::kCodePage437);
+  EXPECT_TRUE(s.search.keyUnmatched);
+}
+
+// The records of slot 0 the search hits, by a hit sink.
+std::vector<int32_t> SearchedHits(Session& s) {
+  std::vector<int32_t> hits;
+  s.search.hitSink = [&hits](Session& session, int slot) {
+    hits.push_back(session.storage.slots[slot].currentRecord);
+    return 0;
+  };
+  s.search.searchAbort = 0;
+  s.search.browseMode = BrowseMode::kSearch;
+  SearchFile(s, 0);
+  s.search.hitSink = nullptr;
+  return hits;
+}
+
+TEST_F(SearchTest, AnIndexedSearchFitsTheKeyToEachFilesEncoding) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "CARDS.fic"));
+  Slot(0).encoding = TextEncoding::kUtf8;
+  for (int n = 1; n <= 20; ++n) StoreCardRecord(s, 0, n, "filler " + std::to_string(n));
+  StoreCardRecord(s, 0, 4, "Jürgen MÜLLER, Köln");
+  StoreCardRecord(s, 0, 9, "Mueller, Koeln");
+  StoreCardRecord(s, 0, 15, "東京 Müller");
+  std::snprintf(s.search.searchKey, kKeySize, "%s", "muller&koln|東京");
+  PrepareSearchKey(s);
+  EXPECT_EQ(SearchedHits(s), (std::vector<int32_t>{4, 15}));
+  // The same key over a code page 437 file: 東京 is not in its code page,
+  // so the group with it cannot match, but the rest of the key still can't
+  // either: the whole key is refused for that file.
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 1, "OLD.fic"));
+  StoreCardRecord(s, 1, 1, "J\x81rgen M\x81ller, K\x94ln");
+  s.search.hitSink = nullptr;
+  std::vector<int32_t> hits;
+  s.search.hitSink = [&hits](Session& session, int slot) {
+    hits.push_back(session.storage.slots[slot].currentRecord);
+    return 0;
+  };
+  SearchFile(s, 1);
+  EXPECT_TRUE(s.search.keyUnmatched);
+  EXPECT_TRUE(hits.empty());
+  std::snprintf(s.search.searchKey, kKeySize, "%s", "müller&köln");
+  PrepareSearchKey(s);
+  SearchFile(s, 1);
+  EXPECT_EQ(hits, (std::vector<int32_t>{1}));
+  SearchFile(s, 0);
+  EXPECT_EQ(hits, (std::vector<int32_t>{1, 4}));
+  s.search.hitSink = nullptr;
+}
+
+TEST_F(SearchTest, AUtf8TextFileIsSearchedInWholeCharacters) {
+  // "Ü" straddles the first block's end; a byte order mark is never matched.
+  const std::string bom = "\xef\xbb\xbf";
+  std::string text = bom + "Über den Fluss\n";
+  text += std::string(255 - text.size(), 'z') + "Ü bahn\n";
+  ASSERT_EQ(static_cast<unsigned char>(text[256]), 0x9c);  // Ü's second byte
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+    Slot(0).encoding = TextEncoding::kUtf8;
+    Slot(0).textStart = 3;
+    TextFile(text, '\n', indexed);
+    std::vector<std::pair<int32_t, int>> hits;
+    s.search.hitSink = [&hits](Session& session, int slot) {
+      hits.emplace_back(session.storage.slots[slot].currentRecord, session.search.blockFrom);
+      return 0;
+    };
+    s.search.searchAbort = 0;
+    s.search.browseMode = BrowseMode::kSearch;
+    TypeKey(s, "uber", TextEncoding::kUtf8);
+    SearchFile(s, 0);
+    EXPECT_EQ(hits, (std::vector<std::pair<int32_t, int>>{{1, 3}}));
+    hits.clear();
+    TypeKey(s, "zzü bahn", TextEncoding::kUtf8);
+    SearchFile(s, 0);
+    EXPECT_EQ(hits.size(), 1u);
+    s.search.hitSink = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace fich
+
+namespace fich {
+namespace {
+
+TEST_F(SearchTest, TheKeyFieldHoldsUtf8ForFilesOfEitherEncoding) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 0, "U.fic"));
+  Slot(0).encoding = TextEncoding::kUtf8;
+  StoreCardRecord(s, 0, 1, "Hans Müller");
+  ASSERT_NO_FATAL_FAILURE(OpenNewCardFile(s, 2, "C.fic", 100, {"Hans M\x81ller", "HANS MULLER"}));
+  RefreshFileFields(s);
+  std::vector<std::pair<int, int32_t>> hits;
+  s.search.hitSink = [&hits](Session& session, int slot) {
+    hits.emplace_back(slot, session.storage.slots[slot].currentRecord);
+    return 0;
+  };
+  // All files, the key, Enter at the notice between them, Esc.
+  t.keys.Add("Amuller\r\r\x1b");
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
+  EXPECT_EQ(hits, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 2}}));
+  // A key beyond ASCII, recalled with F3.
+  hits.clear();
+  std::snprintf(s.search.priorKey, kKeySize, "%s", "Müller");
+  t.keys.Add("A" + kF3 + "\r\r\x1b");
+  SearchCommand(s, 0, SearchScope::kChosenFiles);
+  EXPECT_EQ(t.keys.remaining(), 0u);
+  EXPECT_EQ(hits, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 1}}));
+  // The field's encoding is the key's only while the key is read.
+  EXPECT_EQ(s.fieldInput.encoding, TextEncoding::kCodePage437);
+  s.search.hitSink = nullptr;
+}
+
+}  // namespace
+}  // namespace fich

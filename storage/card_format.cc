@@ -13,6 +13,7 @@
 #include "console/screen_primitives.h"
 #include "console/unicode.h"
 #include "session.h"
+#include "storage/text_fold.h"
 
 namespace fich {
 namespace {
@@ -95,6 +96,32 @@ bool LookLikeOneFile(FileServices& files, FileHandle a, FileHandle b) {
     return true;
   }
   return std::memcmp(bytesA, bytesB, sizeof bytesA) == 0;
+}
+
+// Hands MarkRecordTrigrams' `markByte` every byte of the search folding of
+// a UTF-8 record's text (0 for a separator, 32 or less): the bytes a card
+// search matches, or a text file's window up to where the search's last
+// piece in it ends. The folding is the match's own, and a piece the search
+// folds alone folds to a part of the window's folding: it starts at a
+// character's first byte, and every character decodes alike from there.
+template <typename MarkByte>
+void MarkFoldedTrigrams(const FileSlot& f, const uint8_t* text, MarkByte markByte) {
+  size_t size = 0;
+  if (f.fileType != FileType::kTextFile) {
+    while (size < kMappedCardBytes && text[size] != 0) ++size;
+  } else {
+    while (size < kTextReadSize) {
+      const uint8_t c = text[size++];
+      if (c == f.blockEnd && size > kTextBlockSize + 1) break;
+    }
+  }
+  static_assert(kTextReadSize <= kMappedCardBytes);
+  char folded[kMostFoldGrowth * kMappedCardBytes + 1];
+  const size_t length = FoldUtf8ForSearch(reinterpret_cast<const char*>(text), size, folded);
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(folded[i]);
+    markByte(c > ' ' ? c : 0);
+  }
 }
 
 }  // namespace
@@ -288,6 +315,13 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
     // Where record 1 lies follows from the kind alone, so the two never
     // disagree, whatever the slot held before.
     f.recordBase = static_cast<int16_t>(f.fileType == FileType::kTextFile ? 0 : kSourceHeaderSize);
+    // A UTF-8 card file is marked so in byte 24 of its headers.
+    constexpr int kEncodingMarkAt = 24;
+    if (f.fileType != FileType::kTextFile) {
+      f.encoding = b[kEncodingMarkAt] == static_cast<uint8_t>(TextEncoding::kUtf8)
+                       ? TextEncoding::kUtf8
+                       : TextEncoding::kCodePage437;
+    }
     int length = ParseRecordLength(b);
     if (f.fileType == FileType::kTextFile) {
       f.recordLength = kTextBlockSize;
@@ -313,8 +347,8 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
   // The two bytes before, already weighted 100 and 10 (0 for a separator).
   int p2 = 0;
   int p1 = 0;
-  auto mark = [&](uint8_t c) {
-    const int m = kTrigramByte[c];
+  // Marks the trigram that ends in `m`, the byte as the hash sees it.
+  auto markByte = [&](int m) {
     // Without a branch, which text would mispredict at every separator: a
     // trigram with a separator in it ORs in no bit.
     const int whole = -static_cast<int>((m != 0) & (p1 != 0) & (p2 != 0));
@@ -324,6 +358,11 @@ void MarkRecordTrigrams(Session& s, int slot, int j, const uint8_t* text, uint8_
     p2 = 10 * p1;
     p1 = 10 * m;
   };
+  auto mark = [&](uint8_t c) { markByte(kTrigramByte[c]); };
+  if (f.encoding == TextEncoding::kUtf8) {
+    MarkFoldedTrigrams(f, text, markByte);
+    return;
+  }
   if (f.fileType != FileType::kTextFile) {
     for (int i = 0; i < kMappedCardBytes && text[i] != 0; ++i) mark(text[i]);
     return;
