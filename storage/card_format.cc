@@ -315,13 +315,6 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
     // Where record 1 lies follows from the kind alone, so the two never
     // disagree, whatever the slot held before.
     f.recordBase = static_cast<int16_t>(f.fileType == FileType::kTextFile ? 0 : kSourceHeaderSize);
-    // A UTF-8 card file is marked so in byte 24 of its headers.
-    constexpr int kEncodingMarkAt = 24;
-    if (f.fileType != FileType::kTextFile) {
-      f.encoding = b[kEncodingMarkAt] == static_cast<uint8_t>(TextEncoding::kUtf8)
-                       ? TextEncoding::kUtf8
-                       : TextEncoding::kCodePage437;
-    }
     int length = ParseRecordLength(b);
     if (f.fileType == FileType::kTextFile) {
       f.recordLength = kTextBlockSize;
