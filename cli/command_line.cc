@@ -11,6 +11,7 @@
 #include "cli/command_devices.h"
 #include "cli/subcommands.h"
 #include "console/text_codec.h"
+#include "console/unicode.h"
 #include "search/search.h"
 #include "session.h"
 #include "storage/card_create.h"
@@ -225,7 +226,6 @@ const char* SubcommandHelp(const std::string& command) {
 
 namespace {
 
-constexpr int kMaxKeyLength = kKeySize - 1;
 constexpr int kMaxRightMargin = 77;
 constexpr int kMinRightMargin = 2;
 
@@ -340,12 +340,12 @@ Job ParseFind(Arguments& a, Usage& u) {
   }
   // UTF-8, as the system gives it: fitted to each file's encoding.
   const std::string key = a.words()[0];
-  if (key.size() > static_cast<size_t>(kMaxKeyLength)) {
-    // The key field holds bytes: a character beyond ASCII takes 2 to 4.
-    const bool ascii = std::all_of(key.begin(), key.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    u.Fail("a key has at most " + std::to_string(kMaxKeyLength) +
-           (ascii ? " characters" : " bytes of UTF-8"));
+  // As the key field: 65 characters (a base with its marks each), in the
+  // bytes the field holds.
+  int characters = 0;
+  for (size_t at = 0; at < key.size(); at = NextCharacterBoundary(key, at)) ++characters;
+  if (characters > kKeyCharacters || key.size() > static_cast<size_t>(kKeySize - 1)) {
+    u.Fail("a key has at most " + std::to_string(kKeyCharacters) + " characters");
   } else if (CheckSearchKey(key.c_str()) == kKeyTooShort) {
     u.Fail("a key needs at least 3 characters");
   } else if (CheckSearchKey(key.c_str()) == kKeyWildcard) {

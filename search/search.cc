@@ -29,7 +29,7 @@ constexpr int kKeyRow = 1;
 constexpr int kKeyColumn = 12;
 // The row of the browse menu, where the search tells what it found.
 constexpr int kNoticeRow = 22;
-constexpr int kKeyLastPos = kKeySize - 2;
+constexpr int kKeyLastPos = kKeyCharacters - 1;
 constexpr int kMinKeyLength = 3;
 constexpr int kMinTermLength = 3;
 // The part of a card record that takes part in matching, before folding.
@@ -500,7 +500,7 @@ int EnterSearchKey(Session& s) {
     // The key is UTF-8, whatever the files searched hold.
     const TextEncoding fieldEncoding = s.fieldInput.encoding;
     s.fieldInput.encoding = TextEncoding::kUtf8;
-    const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey);
+    const int code = InputField(s, kKeyLastPos, q.keyDescriptor, q.searchKey, kKeySize);
     s.fieldInput.encoding = fieldEncoding;
     if (code == kScanF4) {
       q.browseMode = BrowseMode::kBrowse;

@@ -25,7 +25,9 @@ struct WindowSettings {
                                              WindowFormat::kScroll};
 };
 
-constexpr int kKeySize = 66;  // 65 characters (bytes of UTF-8) and the NUL
+// A key holds 65 characters: as UTF-8 up to 4 bytes each, and the NUL.
+constexpr int kKeyCharacters = 65;
+constexpr int kKeySize = 4 * kKeyCharacters + 1;
 constexpr int kKeyGroups = 4;
 constexpr int kGroupTerms = 4;
 // A term holds at most 20 characters: in a UTF-8 file up to the folded
@@ -36,7 +38,7 @@ constexpr int kTermSize = 2 * (kKeySize - 1) + 1;
 // Every term's trigrams, the marks between terms and groups, and the end
 // mark: a code page 437 key's terms give at most 18 trigrams each, a UTF-8
 // key's no more than its folded bytes.
-constexpr int kKeyTrigramsSize = kKeyGroups * kGroupTerms * 19 + 1;
+constexpr int kKeyTrigramsSize = kTermSize + kKeyGroups * kGroupTerms + 1;
 static_assert(kKeyTrigramsSize > kTermSize + kKeyGroups * kGroupTerms);
 // A card record's matched bytes (1025) folded, and the NUL.
 constexpr int kMatchBufferSize = 2 * 1025 + 1;

@@ -99,8 +99,15 @@ TEST_F(SubcommandTest, WrongArgumentsAreRefusedBeforeAnyFileIsTouched) {
       {{"find", "a*c", "P.fic"}, "* + ? cannot be used in a search"},
       {{"find", "what?", "P.fic"}, "* + ? cannot be used in a search"},
       {{"find", std::string(66, 'k'), "P.fic"}, "a key has at most 65 characters"},
-      {{"find", "αβγδεζηθικλμνξοπρστυφχψωαβγδεζηθι", "P.fic"},
-       "a key has at most 65 bytes of UTF-8"},
+      {{"find",
+        std::string(22, 'k') +
+            [] {
+              std::string greek;
+              for (int i = 0; i < 22; ++i) greek += "αβ";
+              return greek;
+            }(),
+        "P.fic"},
+       "a key has at most 65 characters"},
       {{"find", "-m", "0", "abc", "P.fic"}, "-m needs a number of hits, 1 or more"},
       {{"find", "-x", "abc", "P.fic"}, "unknown option -x"},
       {{"find", "abc", "P.fic", "-m"}, "option -m needs a value"},
