@@ -7,6 +7,7 @@
 #include "console/control_bytes.h"
 #include "console/messages.h"
 #include "console/screen_primitives.h"
+#include "console/unicode.h"
 #include "session.h"
 
 namespace fich {
@@ -46,9 +47,20 @@ void PrintText(Session& s, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') s.screen.PutChar(kCarriageReturn);
-    s.screen.PutChar(static_cast<uint8_t>(*p));
+  const std::string_view all(text);
+  for (size_t at = 0; at < all.size();) {
+    const uint8_t byte = static_cast<uint8_t>(all[at]);
+    // A name or a key may bring whole UTF-8 characters; any other byte
+    // beyond ASCII goes as the teletype takes it.
+    if (byte >= 0x80 && DecodeUtf8(all.substr(at)).status == Utf8Status::kValid) {
+      const size_t end = NextCharacterBoundary(all, at);
+      s.screen.PutCharacter(all.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    if (byte == '\n') s.screen.PutChar(kCarriageReturn);
+    s.screen.PutChar(byte);
+    ++at;
   }
 }
 

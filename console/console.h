@@ -31,7 +31,9 @@ void WriteChars(Session& s, int count, uint8_t ch);
 int WriteCharacter(Session& s, std::string_view character, uint8_t attr);
 // Teletype output of one character (masked to 7 bits).
 void PutChar(Session& s, uint8_t ch);
-// Formats and writes like PutChar; a newline is written as CR LF.
+// Formats and writes like PutChar; a newline is written as CR LF, and a
+// whole UTF-8 character (a name or a key may hold one) as PutCharacter
+// writes it.
 void PrintText(Session& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Hands what was printed to the host, brings the display up to date and
 // waits for the next key byte. When a print job failed, that is shown

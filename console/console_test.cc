@@ -80,6 +80,15 @@ TEST_F(ConsoleTest, PrintTextWritesNewlineAsCarriageReturnAndLineFeed) {
   ExpectCursor(5, 4);
 }
 
+TEST_F(ConsoleTest, PrintTextWritesTheUtf8CharactersOfANameOrKeyWhole) {
+  SetCursor(session_, 1, 0);
+  PrintText(session_, "Enter key %s!", "Ελλάδα&東京");
+  std::string row;
+  for (int c = 0; c < 24; ++c) row += CellText(session_.screen.cell(1, c));
+  EXPECT_EQ(row, "Enter key Ελλάδα&東京!      ");
+  ExpectCursor(1, 22);
+}
+
 TEST_F(ConsoleTest, PrinterWriteReturnsStatusAndByte) {
   t_.printer.SetReady(1, false);
   EXPECT_EQ(PrinterWrite(session_, 0, 'A'), kPrinterReady << 8 | 'A');

@@ -147,6 +147,25 @@ int ScreenModel::WriteCharacter(std::string_view character, uint8_t attr) {
   return width;
 }
 
+void ScreenModel::PutCharacter(std::string_view character) {
+  if (character.empty() || !IsValidUtf8(character)) {
+    for (char c : character) PutChar(static_cast<uint8_t>(c));
+    return;
+  }
+  // A cursor parked below the screen writes nowhere.
+  if (row_ >= kScreenRows) return;
+  if (std::max(1, CharacterWidth(character)) > 1 && col_ == kScreenCols - 1) {
+    col_ = 0;
+    LineFeed();
+  }
+  const int taken = WriteCharacter(character, cells_[row_][col_].attr);
+  col_ += taken;
+  if (col_ >= kScreenCols) {
+    col_ = 0;
+    LineFeed();
+  }
+}
+
 void ScreenModel::PutCell(int row, int col, const Cell& cell) {
   if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
   cells_[row][col] = cell;

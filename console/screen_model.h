@@ -80,6 +80,12 @@ class ScreenModel {
   // is not valid UTF-8, the cursor lies below the screen, or a wide
   // character would not fit in the cursor's row.
   int WriteCharacter(std::string_view character, uint8_t attr);
+  // Teletype output of one UTF-8 character (a base and its marks) as
+  // WriteCharacter writes it, keeping the cell's attribute; the cursor
+  // advances by its width, wrapping and scrolling as PutChar does (a wide
+  // one at the last column goes to the next row). Bytes that are no valid
+  // UTF-8 go to PutChar one by one.
+  void PutCharacter(std::string_view character);
   // Puts a cell back as it was read with cell(); a wide character's halves
   // are put back one at a time, each with its own call.
   void PutCell(int row, int col, const Cell& cell);

@@ -419,6 +419,28 @@ TEST(ScreenModelCharacters, AScrollThatCutsAWideCharacterBlanksItsHalves) {
   EXPECT_EQ(CellText(whole.cell(0, 9)), "東");
 }
 
+TEST(ScreenModelCharacters, TheTeletypeWritesWholeCharactersAndWrapsAWideOne) {
+  ScreenModel screen;
+  screen.SetCursor(3, 0);
+  screen.WriteCells(kScreenCols, ' ', 0x1E);
+  screen.SetCursor(3, 75);
+  for (const char* character : {"é", "e\u0301", "東", "京"}) screen.PutCharacter(character);
+  // é, e with its mark and 東 fill columns 75-78; 京 does not fit column
+  // 79 and goes to the next row.
+  EXPECT_EQ(RowCharacters(screen, 3).substr(75 + 0),
+            "é"
+            "e\u0301"
+            "東"
+            " ");
+  EXPECT_EQ(CellText(screen.cell(4, 0)), "京");
+  EXPECT_EQ(screen.cell(3, 77).attr, 0x1E);
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorCol(), 2);
+  // Bytes that are no UTF-8 go as PutChar takes them.
+  screen.PutCharacter("\xC3");
+  EXPECT_EQ(screen.cell(4, 2).ch, 0x43);
+}
+
 TEST(ScreenModelCharacters, TheDumpLeavesOutTheRightHalf) {
   ScreenModel screen;
   screen.SetCursor(0, 0);
