@@ -85,7 +85,7 @@ TEST_F(ConsoleTest, PrintTextWritesTheUtf8CharactersOfANameOrKeyWhole) {
   PrintText(session_, "Enter key %s!", "Ελλάδα&東京");
   std::string row;
   for (int c = 0; c < 24; ++c) row += CellText(session_.screen.cell(1, c));
-  EXPECT_EQ(row, "Enter key Ελλάδα&東京!      ");
+  EXPECT_EQ(row, "Enter key Ελλάδα&東京!  ");
   ExpectCursor(1, 22);
 }
 
