@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/unicode.h"
 #include "testing/card_files.h"
 
 namespace {
@@ -183,6 +184,20 @@ class TmuxTest : public ::testing::Test {
     EXPECT_TRUE(shown) << "row " << row << " column " << col << " never showed \"" << text
                        << "\"; the pane:\n"
                        << Joined(rows);
+  }
+
+  // Waits until row `row` holds the UTF-8 `text` somewhere; returns the
+  // row as it then stood.
+  std::string ExpectRowHolds(int row, const std::string& text) {
+    std::vector<std::string> rows;
+    bool shown = WaitFor(
+        [&](const std::vector<std::string>& r) {
+          return static_cast<int>(r.size()) > row && r[row].find(text) != std::string::npos;
+        },
+        &rows);
+    EXPECT_TRUE(shown) << "row " << row << " never held \"" << text << "\"; the pane:\n"
+                       << Joined(rows);
+    return static_cast<int>(rows.size()) > row ? rows[row] : std::string();
   }
 
   // Resizes the pane's window to `cols` x `rows`.
@@ -433,6 +448,92 @@ TEST_F(TmuxTest, RefusesATerminalWithoutCursorAddressing) {
   std::string errors = ReadFile(dir_ + "/stderr.txt");
   EXPECT_NE(errors.find("cannot position the cursor"), std::string::npos) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+}
+
+// Under a UTF-8 locale a new card file holds UTF-8: records typed in six
+// scripts are shown whole in the editor and the browse window (wide
+// characters in two columns, the frame where it belongs), found by keys in
+// any case and without diacritics, printed and written to the output
+// file; export and import keep them byte for byte.
+TEST_F(TmuxTest, TextInAnyScriptIsTypedShownFoundAndKept) {
+  Start("xterm-256color");
+  ExpectText(22, 28, "Press any key to continue");
+  Keys({"x"});
+  Keys({"F", "O", "WORLD", "Enter"});
+  ExpectText(2, 0, "Unable to open file.  Do you want to build the file? (y/n)");
+  Keys({"y"});
+  ExpectText(2, 0, "Maximum Characters Per Record:");
+  Keys({"400", "Enter"});
+  ExpectText(2, 0, "Right margin:");
+  Keys({"Enter"});
+  ExpectText(0, 8, "P[WORLD.fic]");
+  Keys({"F", "O", "O", "Enter"});
+  ExpectText(2, 0, "(A)dd to present file contents");
+  Keys({"d", "n"});
+  ExpectText(0, 62, "O[WORLD.out]");
+  struct Card {
+    const char* text;
+    const char* key;  // typed in another case, without its diacritics
+  };
+  const Card cards[] = {
+      {"Müller in München, Große Straße 5", "MULLER&strasse"},
+      {"Café à Paris, chez l'élève", "cafe&ELEVE"},
+      {"Łódź i Gdańsk, żółw", "LÓDŹ&gdansk"},
+      {"Ελλάδα: Αθήνα και Θεσσαλονίκη", "ελλαδα&ΑΘΗΝΑ"},
+      {"Россия: Москва и Санкт-Петербург", "москва&РОССИЯ"},
+      {"日本の首都は東京です", "東京"},
+  };
+  Keys({"M", "A"});
+  for (size_t i = 0; i < std::size(cards); ++i) {
+    SCOPED_TRACE(cards[i].text);
+    ExpectText(2, 0, "Adding Record # " + std::to_string(i + 1) + " in P[WORLD.fic]");
+    Keys({"-l", cards[i].text});
+    const std::string row = ExpectRowHolds(4, cards[i].text);
+    // The editor's frame stands in the last column, a wide character
+    // taking two.
+    EXPECT_EQ(fich::DisplayWidth(row), 80) << row;
+    Keys({"Escape", "E"});
+  }
+  ExpectText(2, 0, "Adding Record # 7 in P[WORLD.fic]");
+  Keys({"Escape", "A"});
+  Keys({"Escape"});
+  ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  for (const Card& card : cards) {
+    SCOPED_TRACE(card.key);
+    Keys({"S", "-l", card.key});
+    Keys({"Enter"});
+    const std::string row = ExpectRowHolds(20, card.text);
+    EXPECT_EQ(fich::DisplayWidth(row), 80) << row;
+    ExpectText(22, 0, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit");
+    Keys({"P"});
+    ExpectText(22, 0, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit");
+    Keys({"W"});
+    ExpectText(22, 62, "writing ");
+    Keys({"Escape", "Escape"});
+    ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
+  }
+  Keys({"E", "Y"});
+  EXPECT_EQ(ExitStatus(), 0) << ReadFile(dir_ + "/stderr.txt");
+  const std::string printed = ReadFile(dir_ + "/printer.txt");
+  const std::string written = ReadFile(dir_ + "/WORLD.out");
+  for (const Card& card : cards) {
+    EXPECT_NE(printed.find(card.text), std::string::npos) << card.text << " in\n" << printed;
+    EXPECT_NE(written.find(card.text), std::string::npos) << card.text << " in\n" << written;
+  }
+  // Exported and imported into a new file of the same kind, every record
+  // comes back as its bytes.
+  const std::string fich = Quoted(FICH_BINARY);
+  const std::string run = "cd " + Quoted(dir_) + " && LC_ALL=C.UTF-8 " + fich +
+                          " export --json WORLD.fic > world.json && LC_ALL=C.UTF-8 " + fich +
+                          " create --record-length 400 AGAIN.fic && " + fich +
+                          " import --json world.json AGAIN.fic 2>/dev/null";
+  ASSERT_EQ(system(run.c_str()), 0);
+  const std::string world = ReadFile(dir_ + "/WORLD.fic");
+  const std::string again = ReadFile(dir_ + "/AGAIN.fic");
+  ASSERT_EQ(world.size(), again.size());
+  EXPECT_EQ(world.substr(256), again.substr(256));
+  EXPECT_EQ(world[24], 'U');
+  EXPECT_EQ(again[24], 'U');
 }
 
 }  // namespace
