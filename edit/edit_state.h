@@ -42,6 +42,12 @@ struct EditState {
   // in the block buffer.
   bool blockInTransit = false;
   char descriptor[sizeof kEditorDescriptor] = {};
+  // How the record being edited holds its text: its file's encoding.
+  TextEncoding encoding = TextEncoding::kCodePage437;
+  // The character that did not fit on an editor line (the codes 79 and
+  // 73), as the bytes the record stores it in.
+  char overflow[4] = {};
+  int overflowSize = 0;
 
   // The record the editor has open, while it runs: its slot (-1 when no
   // record is open) and window, and its lines as they opened at their

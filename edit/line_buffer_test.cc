@@ -221,7 +221,7 @@ TEST(PackRecordTest, WritesLineEndsSkipsFreeLinesAndControlCodes) {
 TEST(PackRecordTest, TheLongestTextFitsTheBuffer) {
   LineBuffer buffer;
   for (EditorLine& line : buffer.lines) {
-    std::memset(line.text, 'x', 80);
+    std::memset(line.text, 'x', kLineBytes);
     line.lineEnd = kLineParagraphEnd;
   }
   std::string text = Packed(buffer, 76, 40);

@@ -37,7 +37,7 @@ struct GuardedBuffer {
       Require(before[i] == kGuardByte && after[i] == kGuardByte, "the guard bytes stay");
     }
     for (const fich::EditorLine& line : buffer.lines) {
-      Require(line.text[fich::kLineColumns] == 0, "column 80 ends every line");
+      Require(line.text[fich::kLineBytes] == 0, "the byte after the line's last ends every line");
     }
   }
 };

@@ -103,10 +103,10 @@ TEST_F(HeadlessEditorTest, AddShowsTheNextRecordAfterEnd) {
 
 // A typed UTF-8 character comes as one key, never as bytes masked into
 // other letters; the editor takes no character beyond ASCII yet.
-TEST_F(HeadlessEditorTest, TypedNonAsciiLettersAreNotStored) {
+TEST_F(HeadlessEditorTest, ATypedLetterOfTheCodePageIsStoredAsItsByte) {
   Cards({"one\r"});
   Outcome o = Run(kOpen + "MAcaf\xc3\xa9\r" + kEnd);
-  EXPECT_EQ(Stored(2), "caf\r");
+  EXPECT_EQ(Stored(2), "caf\x82\r");
   EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
 }
 
