@@ -745,5 +745,16 @@ TEST_F(Utf8RecordEditorTest, AC1ControlIsRefused) {
   EXPECT_EQ(s.screen.bellCount(), bells + 1);
 }
 
+TEST_F(Utf8RecordEditorTest, TheRescueWritesTheTextAsItIs) {
+  const std::string text = kEast + "\r";
+  std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+  t.keys.Add(kEndKey + kE);
+  t.keys.AddEnd(KeyEvent::kSignal, 1);
+  const testing::ProgramEnded end =
+      t.RunUntilEnd([](Session& x) { EditRecord(x, 0, 1, x.storage.recordBuffer); });
+  EXPECT_EQ(end.status, 129);
+  EXPECT_EQ(t.files.FileContents("CARDS-rescue-1.txt"), kEast + kE + "\n");
+}
+
 }  // namespace
 }  // namespace fich
