@@ -53,14 +53,21 @@ class TextLayout {
     if (c_ == m_ + 1) {
       // The blank in column m ends the line.
       Finish(kLineWrappedEnd, sink);
-    } else if ((!blank && c_ > 0 && c_ + columns > m_) || n_ + size > kLineBytes) {
+    } else if (!Fits(blank, columns, size)) {
       Wrap(sink);
-      // A word that fills the line's bytes alone goes on a line of its own.
-      if (n_ + size > kLineBytes) Finish(kLineWrappedEnd, sink);
+      // The word moved on does not leave room for a wide character, or
+      // fills the line's bytes: it stays a line of its own.
+      if (!Fits(blank, columns, size)) Finish(kLineWrappedEnd, sink);
     }
     std::memcpy(line_.text + n_, ch.data(), size);
     n_ += size;
     c_ += columns;
+  }
+
+  // Whether a character of `columns` columns and `size` bytes (a blank
+  // when `blank`) goes on the line.
+  bool Fits(bool blank, int columns, int size) const {
+    return (blank || c_ == 0 || c_ + columns <= m_) && n_ + size <= kLineBytes;
   }
 
   // Ends the full line at its last blank; the characters after it start
