@@ -26,8 +26,9 @@ struct EditorWindowState {
   int bottomLine = 0;   // the line on the window's last row
 };
 
-// The editor line descriptor: position 8 the slot, 25 the cursor column,
-// 26 a character that did not fit, 27 the insert state (see field_input.h).
+// The editor line descriptor: position 8 the slot, 25 the cursor column
+// (a screen column), 27 the insert state (see field_input.h); a character
+// that did not fit is in EditState::overflow.
 constexpr char kEditorDescriptor[] = "TOMBT     MYYYYYY                             ";
 
 struct EditState {
