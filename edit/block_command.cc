@@ -1,5 +1,7 @@
 #include "edit/block_command.h"
 
+#include <string_view>
+
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/menu_engine.h"
@@ -26,6 +28,30 @@ int CursorColumn(const Session& s) {
 
 void SetCursorColumn(Session& s, int column) {
   s.edit.descriptor[kDescriptorColumn] = static_cast<char>(column);
+}
+
+// The text of the current line of window `w`.
+std::string_view CurrentText(const Session& s, int w) {
+  return LineText(s.edit.lineBuffer.lines[s.edit.windows[w].currentLine]);
+}
+
+// The column of the character before column `col` of the current line
+// (col - 1 past its text).
+int ColumnBefore(const Session& s, int w, int col) {
+  const TextMeasure measure{s.edit.encoding};
+  const std::string_view text = CurrentText(s, w);
+  if (col > TextColumns(measure, text)) return col - 1;
+  return ColumnAtByte(measure, text, ByteAtColumn(measure, text, col - 1));
+}
+
+// The column after the character on column `col` of the current line
+// (col + 1 past its text).
+int ColumnAfter(const Session& s, int w, int col) {
+  const TextMeasure measure{s.edit.encoding};
+  const std::string_view text = CurrentText(s, w);
+  const int at = ByteAtColumn(measure, text, col);
+  if (at >= static_cast<int>(text.size())) return col + 1;
+  return ColumnAtByte(measure, text, measure.Next(text, at));
 }
 
 // Puts the screen cursor on the editing position of window `w`.
@@ -80,7 +106,7 @@ bool InsertAtCursor(Session& s, int slot, int w) {
   EditorWindowState& win = s.edit.windows[w];
   const InsertedEnd end =
       InsertBlock(s.edit.lineBuffer, s.edit.blockBuffer, s.storage.slots[slot].workMargin,
-                  win.currentLine, CursorColumn(s));
+                  win.currentLine, CursorColumn(s), TextMeasure{s.edit.encoding});
   if (!end.inserted) {
     PutChar(s, kBell);
     return false;
@@ -207,12 +233,12 @@ class BlockMarking {
     if (col == 0) return KeyOutcome::GoOn();
     const bool onAnchorLine = s_.edit.windows[w_].currentLine == s_.edit.anchorLine;
     if (onAnchorLine && col <= s_.edit.anchorColumn) {
-      --s_.edit.anchorColumn;
-      SetCursorColumn(s_, col - 1);
+      s_.edit.anchorColumn = ColumnBefore(s_, w_, s_.edit.anchorColumn);
+      SetCursorColumn(s_, ColumnBefore(s_, w_, col));
       PlaceCursor(s_, w_);
       return KeyOutcome::GoOn();
     }
-    SetCursorColumn(s_, col - 1);
+    SetCursorColumn(s_, ColumnBefore(s_, w_, col));
     PlaceCursor(s_, w_);
     DrawCell(s_.normalAttr);
     return KeyOutcome::GoOn();
@@ -223,8 +249,8 @@ class BlockMarking {
     DrawCell(s_.highlightAttr);
     const int col = Column();
     if (col < s_.storage.slots[slot_].workMargin) {
-      CursorRight(s_);
-      SetCursorColumn(s_, col + 1);
+      SetCursorColumn(s_, ColumnAfter(s_, w_, col));
+      PlaceCursor(s_, w_);
     }
     return KeyOutcome::GoOn();
   }
@@ -236,15 +262,16 @@ class BlockMarking {
   // blank. The cursor stays.
   void DrawCell(uint8_t attr) {
     const EditorLine& line = s_.edit.lineBuffer.lines[s_.edit.windows[w_].currentLine];
+    const TextMeasure measure{s_.edit.encoding};
+    const std::string_view text = LineText(line);
     const int col = Column();
-    const int length = LineLength(line);
-    uint8_t ch = ' ';
+    const int length = TextColumns(measure, text);
     if (col < length) {
-      ch = static_cast<uint8_t>(line.text[col]);
-    } else if (col == length && HasParagraphMark(line)) {
-      ch = kParagraphMark;
+      const int at = ByteAtColumn(measure, text, col);
+      WriteTextCharacter(s_, measure, text.substr(at, measure.Next(text, at) - at), attr);
+      return;
     }
-    WriteCells(s_, 1, ch, attr);
+    WriteCells(s_, 1, col == length && HasParagraphMark(line) ? kParagraphMark : ' ', attr);
   }
 
   Session& s_;
@@ -307,7 +334,7 @@ class PlaceChoice {
   KeyOutcome Left() {
     const int col = CursorColumn(s_);
     if (col > 0) {
-      SetCursorColumn(s_, col - 1);
+      SetCursorColumn(s_, ColumnBefore(s_, w_, col));
       PlaceCursor(s_, w_);
     }
     return KeyOutcome::GoOn();
@@ -316,8 +343,8 @@ class PlaceChoice {
   KeyOutcome Right() {
     const int col = CursorColumn(s_);
     if (col < s_.storage.slots[slot_].workMargin) {
-      CursorRight(s_);
-      SetCursorColumn(s_, col + 1);
+      SetCursorColumn(s_, ColumnAfter(s_, w_, col));
+      PlaceCursor(s_, w_);
     }
     return KeyOutcome::GoOn();
   }
@@ -331,7 +358,8 @@ class PlaceChoice {
 // the cursor on it.
 void TakeOut(Session& s, int slot, int w, const BlockSpan& span) {
   EditorWindowState& win = s.edit.windows[w];
-  TakeOutBlock(s.edit.lineBuffer, span, s.storage.slots[slot].workMargin);
+  TakeOutBlock(s.edit.lineBuffer, span, s.storage.slots[slot].workMargin,
+               TextMeasure{s.edit.encoding});
   ClearWindow(s, w);
   if (span.anchorLine < win.topLine) {
     DrawLines(s, w, span.anchorLine, 0);
@@ -363,7 +391,8 @@ void DefineBlock(Session& s, int slot, int w) {
   }
   ClearBottomRows(s);
   const BlockSpan span{s.edit.anchorLine, s.edit.anchorColumn, win.currentLine, CursorColumn(s)};
-  if (command != 'E') CopyBlock(s.edit.lineBuffer, span, s.edit.blockBuffer);
+  if (command != 'E')
+    CopyBlock(s.edit.lineBuffer, span, s.edit.blockBuffer, TextMeasure{s.edit.encoding});
   if (command == 'C') {
     RedrawWindow(s, w);
   } else {

@@ -5,12 +5,16 @@
 #pragma once
 
 #include "edit/edit_state.h"
+#include "edit/text_measure.h"
 
 namespace fich {
 
 // A block of the lines: from column `anchorColumn` of line `anchorLine` up
 // to, not including, column `endColumn` of line `endLine` (endLine >=
 // anchorLine). On one line an end before the anchor is an empty block.
+// Columns are screen columns: the functions below take the characters that
+// start on them as their TextMeasure says (a column within a wide
+// character stands for the character's start).
 struct BlockSpan {
   int anchorLine = 0;
   int anchorColumn = 0;
@@ -33,21 +37,25 @@ struct InsertedEnd {
 // when the block reaches past its text (on one line: the line end when the
 // text ends between the anchor and the end). Only occupied block lines are
 // kept, in order from block line 0: a free one carries no text.
-void CopyBlock(const LineBuffer& lines, const BlockSpan& span, LineBuffer& block);
+void CopyBlock(const LineBuffer& lines, const BlockSpan& span, LineBuffer& block,
+               const TextMeasure& measure = TextMeasure{});
 
 // Takes the text of `span` out of `lines`, the line ends CopyBlock takes
 // with it included, then refills the paragraphs from the first line on at
 // `margin`.
 // Nothing but the span's text leaves the lines.
-void TakeOutBlock(LineBuffer& lines, const BlockSpan& span, int margin);
+void TakeOutBlock(LineBuffer& lines, const BlockSpan& span, int margin,
+                  const TextMeasure& measure = TextMeasure{});
 
 // Lays the occupied block lines (up to the first free one) out at
 // `margin` into `laid` (cleared first): a line that does not fit (more
-// than `margin` characters, or `margin` + 1 of which the last is not a
+// than `margin` columns, or `margin` + 1 of which the last is not a
 // blank) is broken after its last blank within columns 0..margin, or at
-// the margin when it has none, the pieces but the last ending wrapped.
-// Returns the number of lines, or -1 when they would need more than 60.
-int LayOutBlock(const LineBuffer& block, int margin, LineBuffer& laid);
+// the margin when it has none (a wide character that would pass it goes
+// on), the pieces but the last ending wrapped. Returns the number of
+// lines, or -1 when they would need more than 60.
+int LayOutBlock(const LineBuffer& block, int margin, LineBuffer& laid,
+                const TextMeasure& measure = TextMeasure{});
 
 // Inserts the block buffer `block`, laid out at `margin`, into `lines` at
 // column `column` of line `line`, and refills the paragraphs: the text
@@ -60,6 +68,6 @@ int LayOutBlock(const LineBuffer& block, int margin, LineBuffer& laid);
 // anything these steps place (the block lines, the stop lines, the tail, or an occupied line moved
 // down) would lie past line 60.
 InsertedEnd InsertBlock(LineBuffer& lines, const LineBuffer& block, int margin, int line,
-                        int column);
+                        int column, const TextMeasure& measure = TextMeasure{});
 
 }  // namespace fich

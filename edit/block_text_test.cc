@@ -413,5 +413,55 @@ TEST(InsertBlockTest, AtEveryPlaceKeepsAllTheTextPlusTheBlock) {
   }
 }
 
+// UTF-8 lines: block columns are screen columns over whole characters.
+const TextMeasure kUtf8{TextEncoding::kUtf8};
+const std::string kE = "\xc3\xa9";              // é, 2 bytes
+const std::string kEMark = "e\xcc\x81";         // e and a combining acute
+const std::string kEast = "\xe6\x9d\xb1";       // 東, 2 columns
+const std::string kSmile = "\xf0\x9f\x98\x80";  // 2 columns
+
+TEST(Utf8BlockTest, CopiesAndTakesOutWholeCharacters) {
+  // Columns: a 0, é 1, 東 2-3, e+mark 4, emoji 5-6, b 7.
+  const Rows line = {"a" + kE + kEast + kEMark + kSmile + "b|"};
+  const struct {
+    const char* name;
+    BlockSpan span;
+    Rows copied;
+    Rows left;
+  } cases[] = {
+      {"é and 東", {0, 1, 0, 4}, {kE + kEast}, {"a" + kEMark + kSmile + "b|"}},
+      {"a column inside a wide character stands for its start",
+       {0, 3, 0, 5},
+       {kEast + kEMark},
+       {"a" + kE + kSmile + "b|"}},
+      {"a base with its mark", {0, 4, 0, 5}, {kEMark}, {"a" + kE + kEast + kSmile + "b|"}},
+      {"to the end, the mark with it", {0, 5, 0, 9}, {kSmile + "b|"}, {"a" + kE + kEast + kEMark}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineBuffer block;
+    CopyBlock(Lines(line), c.span, block, kUtf8);
+    EXPECT_EQ(RowsOf(block), c.copied);
+    LineBuffer lines = Lines(line);
+    TakeOutBlock(lines, c.span, 20, kUtf8);
+    EXPECT_EQ(RowsOf(lines), c.left);
+  }
+}
+
+TEST(Utf8BlockTest, LaysOutAndInsertsByColumns) {
+  const std::string wide = kEast + kEast + kEast + kEast;
+  LineBuffer laid;
+  // Four wide characters at margin 5: two fit, the third would end past it.
+  EXPECT_EQ(LayOutBlock(Lines({wide + "|"}), 5, laid, kUtf8), 2);
+  EXPECT_EQ(RowsOf(laid), (Rows{kEast + kEast, kEast + kEast + "|"}));
+
+  LineBuffer lines = Lines({"a" + kEast + "b|"});
+  const InsertedEnd end = InsertBlock(lines, Lines({kE + kEMark}), 20, 0, 3, kUtf8);
+  ASSERT_TRUE(end.inserted);
+  EXPECT_EQ(RowsOf(lines), (Rows{"a" + kEast + kE + kEMark + "b|"}));
+  // The end of the inserted text, in columns: after a, 東, é, e+mark.
+  EXPECT_EQ(end.column, 5);
+}
+
 }  // namespace
 }  // namespace fich

@@ -26,8 +26,9 @@ struct EditorWindowState {
   int bottomLine = 0;   // the line on the window's last row
 };
 
-// The editor line descriptor: position 8 the slot, 25 the cursor column,
-// 26 a character that did not fit, 27 the insert state (see field_input.h).
+// The editor line descriptor: position 8 the slot, 25 the cursor column
+// (a screen column), 27 the insert state (see field_input.h); a character
+// that did not fit is in EditState::overflow.
 constexpr char kEditorDescriptor[] = "TOMBT     MYYYYYY                             ";
 
 struct EditState {
@@ -42,6 +43,12 @@ struct EditState {
   // in the block buffer.
   bool blockInTransit = false;
   char descriptor[sizeof kEditorDescriptor] = {};
+  // How the record being edited holds its text: its file's encoding.
+  TextEncoding encoding = TextEncoding::kCodePage437;
+  // The character that did not fit on an editor line (the codes 79 and
+  // 73), as the bytes the record stores it in.
+  char overflow[4] = {};
+  int overflowSize = 0;
 
   // The record the editor has open, while it runs: its slot (-1 when no
   // record is open) and window, and its lines as they opened at their

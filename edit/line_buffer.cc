@@ -19,7 +19,7 @@ int WithinMargins(int m) { return m < 1 ? 1 : m > kMaxWorkMargin ? kMaxWorkMargi
 // the next line (a word with no blank before it is cut at the margin).
 class TextLayout {
  public:
-  explicit TextLayout(int m) : m_(m) {}
+  TextLayout(int m, const TextMeasure& measure) : m_(m), measure_(measure) {}
 
   // Takes the lines of `text`; returns the number of lines up to the last
   // occupied one.
@@ -27,9 +27,16 @@ class TextLayout {
   int Run(RecordText text, Sink sink) {
     TextLines lines(text);
     for (TextLine line; lines.Next(&line);) {
-      for (int i = line.start; i < line.start + line.length; ++i) {
-        const uint8_t b = text.bytes[i];
-        if (b >= ' ') Append(static_cast<char>(b), sink);
+      const std::string_view bytes(reinterpret_cast<const char*>(text.bytes) + line.start,
+                                   line.length);
+      for (int at = 0; at < line.length;) {
+        if (Byte(bytes[at]) < ' ') {
+          ++at;
+          continue;
+        }
+        const int next = measure_.Next(bytes, at);
+        Append(bytes.substr(at, next - at), measure_.Columns(bytes, at, next), sink);
+        at = next;
       }
       if (line.end != kTextEnd) Finish(line.end, sink);
     }
@@ -38,50 +45,68 @@ class TextLayout {
   }
 
  private:
+  // Appends one character of `columns` columns.
   template <typename Sink>
-  void Append(char ch, Sink& sink) {
+  void Append(std::string_view ch, int columns, Sink& sink) {
+    const bool blank = ch == " ";
+    const int size = static_cast<int>(ch.size());
     if (c_ == m_ + 1) {
       // The blank in column m ends the line.
       Finish(kLineWrappedEnd, sink);
-    } else if (c_ == m_ && ch != ' ') {
+    } else if (!Fits(blank, columns, size)) {
       Wrap(sink);
+      // The word moved on does not leave room for a wide character, or
+      // fills the line's bytes: it stays a line of its own.
+      if (!Fits(blank, columns, size)) Finish(kLineWrappedEnd, sink);
     }
-    line_.text[c_++] = ch;
+    std::memcpy(line_.text + n_, ch.data(), size);
+    n_ += size;
+    c_ += columns;
+  }
+
+  // Whether a character of `columns` columns and `size` bytes (a blank
+  // when `blank`) goes on the line.
+  bool Fits(bool blank, int columns, int size) const {
+    return (blank || c_ == 0 || c_ + columns <= m_) && n_ + size <= kLineBytes;
   }
 
   // Ends the full line at its last blank; the characters after it start
   // the next line.
   template <typename Sink>
   void Wrap(Sink& sink) {
-    int s = m_ - 1;
-    while (s >= 0 && line_.text[s] != ' ') --s;
-    char moved[kLineColumns] = {};
+    const std::string_view text(line_.text, n_);
+    const int s = LastBlankUpTo(measure_, text, kLineBytes);
+    char moved[kLineBytes] = {};
     int count = 0;
     if (s >= 0) {
-      count = m_ - 1 - s;
+      count = n_ - 1 - s;
       std::memcpy(moved, line_.text + s + 1, count);
       std::memset(line_.text + s + 1, 0, count);
-      c_ = s + 1;
+      n_ = s + 1;
     }
     Finish(kLineWrappedEnd, sink);
     std::memcpy(line_.text, moved, count);
-    c_ = count;
+    n_ = count;
+    c_ = TextColumns(measure_, std::string_view(moved, count));
   }
 
   template <typename Sink>
   void Finish(uint8_t lineEnd, Sink& sink) {
     line_.lineEnd = lineEnd;
-    line_.length = static_cast<uint8_t>(c_);
+    line_.length = static_cast<uint16_t>(n_);
     if (IsOccupied(line_)) needed_ = index_ + 1;
     sink(index_, line_);
     ++index_;
     Clear(line_);
     c_ = 0;
+    n_ = 0;
   }
 
   int m_;
+  TextMeasure measure_;
   EditorLine line_;
-  int c_ = 0;
+  int c_ = 0;  // the columns of the line so far
+  int n_ = 0;  // its bytes
   int index_ = 0;
   int needed_ = 0;
 };
@@ -102,7 +127,7 @@ bool IsPlacedStopLine(const LineBuffer& buffer, int k, uint8_t stopByte) {
   return stopByte != 0 && (StopPairAt(buffer, k, stopByte) || StopPairAt(buffer, k - 1, stopByte));
 }
 
-void SetLength(EditorLine& line) { line.length = static_cast<uint8_t>(LineLength(line)); }
+void SetLength(EditorLine& line) { line.length = static_cast<uint16_t>(LineLength(line)); }
 
 // Moves line `from` whole into the free line `to` and clears it.
 void MoveWhole(LineBuffer& buffer, int from, int to) {
@@ -114,28 +139,28 @@ void MoveWhole(LineBuffer& buffer, int from, int to) {
 enum class Pulled { kNothing, kEmptied, kPartly };
 
 // Moves as many whole words of line `nxt` as fit to the end of line `cur`.
-Pulled PullWords(EditorLine& cur, EditorLine& nxt, int margin) {
+Pulled PullWords(EditorLine& cur, EditorLine& nxt, int margin, const TextMeasure& measure) {
   if (HasParagraphMark(cur)) return Pulled::kNothing;
-  int len = LineLength(cur);
-  int room = margin - len;
+  const int len = LineLength(cur);
+  const int room = margin - LineColumns(cur, measure);
   if (room < 0) return Pulled::kNothing;
-  int n = LineLength(nxt);
+  const int n = LineLength(nxt);
   int take;
-  if (n <= room) {
+  if (LineColumns(nxt, measure) <= room) {
     take = n;
   } else {
-    int l = room;
-    while (l >= 0 && nxt.text[l] != ' ') --l;
+    const int l = LastBlankUpTo(measure, LineText(nxt), room);
     if (l < 0) return Pulled::kNothing;
     // A paragraph's last word stays when its trailing blank would come to
     // the margin column.
     if (l + 1 == n && HasParagraphMark(nxt)) return Pulled::kNothing;
     take = l + 1;
   }
+  if (len + take > kLineBytes) return Pulled::kNothing;
   std::memcpy(cur.text + len, nxt.text, take);
-  std::memset(cur.text + len + take, 0, kLineColumns - len - take);
+  std::memset(cur.text + len + take, 0, kLineBytes - len - take);
   std::memmove(nxt.text, nxt.text + take, n - take);
-  std::memset(nxt.text + n - take, 0, kLineColumns - (n - take));
+  std::memset(nxt.text + n - take, 0, kLineBytes - (n - take));
   SetLength(cur);
   SetLength(nxt);
   if (HoldsText(nxt)) return Pulled::kPartly;
@@ -148,8 +173,16 @@ Pulled PullWords(EditorLine& cur, EditorLine& nxt, int margin) {
 
 int LineLength(const EditorLine& line) {
   int n = 0;
-  while (n < kLineColumns && line.text[n] != 0) ++n;
+  while (n < kLineBytes && line.text[n] != 0) ++n;
   return n;
+}
+
+std::string_view LineText(const EditorLine& line) {
+  return std::string_view(line.text, LineLength(line));
+}
+
+int LineColumns(const EditorLine& line, const TextMeasure& measure) {
+  return TextColumns(measure, LineText(line));
 }
 
 bool HoldsText(const EditorLine& line) { return line.text[0] != 0; }
@@ -163,15 +196,16 @@ int TextMargin(const char* text, int recordLength, int margin) {
   return WithinMargins(prefix.present ? prefix.margin : margin);
 }
 
-int LinesNeeded(const char* text, int recordLength, int margin) {
-  TextLayout layout(TextMargin(text, recordLength, margin));
+int LinesNeeded(const char* text, int recordLength, int margin, const TextMeasure& measure) {
+  TextLayout layout(TextMargin(text, recordLength, margin), measure);
   return layout.Run(ReadRecordText(text, recordLength), [](int, const EditorLine&) {});
 }
 
-int UnpackRecord(const char* text, int recordLength, int margin, LineBuffer& buffer) {
+int UnpackRecord(const char* text, int recordLength, int margin, LineBuffer& buffer,
+                 const TextMeasure& measure) {
   int m = TextMargin(text, recordLength, margin);
   buffer = LineBuffer{};
-  TextLayout layout(m);
+  TextLayout layout(m, measure);
   layout.Run(ReadRecordText(text, recordLength), [&buffer](int index, const EditorLine& line) {
     if (index < kEditorLines) buffer.lines[index] = line;
   });
@@ -183,7 +217,7 @@ int PackRecord(const LineBuffer& buffer, int workMargin, int rightMargin, char* 
   if (workMargin != rightMargin) n = WriteMarginPrefix(text, workMargin);
   for (const EditorLine& line : buffer.lines) {
     if (!IsOccupied(line)) continue;
-    for (int i = 0; i < kMaxLineText && line.text[i] != 0; ++i) {
+    for (int i = 0; i < kLineBytes && line.text[i] != 0; ++i) {
       if (Byte(line.text[i]) >= ' ') text[n++] = line.text[i];
     }
     text[n++] = static_cast<char>(HasParagraphMark(line) ? kLineParagraphEnd : kLineWrappedEnd);
@@ -200,14 +234,15 @@ bool PackAlike(const LineBuffer& a, int marginA, const LineBuffer& b, int margin
   return PackRecord(b, marginB, rightMargin, textB) == n && std::memcmp(textA, textB, n) == 0;
 }
 
-void ReflowFrom(LineBuffer& buffer, int margin, int line, uint8_t stopByte) {
+void ReflowFrom(LineBuffer& buffer, int margin, int line, uint8_t stopByte,
+                const TextMeasure& measure) {
   margin = WithinMargins(margin);
   int cur = line;
   while (cur < kEditorLines && HasParagraphMark(buffer.lines[cur])) ++cur;
   if (IsPlacedStopLine(buffer, cur, stopByte)) return;
   // Lines strictly between cur and nxt are free: the gap the step closes.
   for (int nxt = cur + 1; nxt < kEditorLines && !StopPairAt(buffer, nxt, stopByte); ++nxt) {
-    Pulled pulled = PullWords(buffer.lines[cur], buffer.lines[nxt], margin);
+    Pulled pulled = PullWords(buffer.lines[cur], buffer.lines[nxt], margin, measure);
     if (pulled == Pulled::kEmptied) {
       if (HasParagraphMark(buffer.lines[cur])) ++cur;
       continue;
@@ -217,18 +252,18 @@ void ReflowFrom(LineBuffer& buffer, int margin, int line, uint8_t stopByte) {
   }
 }
 
-bool SplitLineText(LineBuffer& buffer, int line, int column) {
+bool SplitLineText(LineBuffer& buffer, int line, int at) {
   if (IsOccupied(buffer.lines[kEditorLines - 1]) || line >= kEditorLines - 1) return false;
-  if (column < 0) column = 0;
-  if (column > kLineColumns) column = kLineColumns;
+  if (at < 0) at = 0;
+  if (at > kLineBytes) at = kLineBytes;
   for (int k = kEditorLines - 1; k > line + 1; --k) buffer.lines[k] = buffer.lines[k - 1];
   EditorLine& cur = buffer.lines[line];
   EditorLine& made = buffer.lines[line + 1];
   Clear(made);
-  // The columns from the cursor on move, also text that insert left behind
+  // The bytes from the cursor on move, also text that insert left behind
   // the line's end.
-  std::memcpy(made.text, cur.text + column, kLineColumns - column);
-  std::memset(cur.text + column, 0, kLineColumns - column);
+  std::memcpy(made.text, cur.text + at, kLineBytes - at);
+  std::memset(cur.text + at, 0, kLineBytes - at);
   made.lineEnd = cur.lineEnd;
   SetLength(made);
   cur.lineEnd = 0;

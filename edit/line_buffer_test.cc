@@ -221,7 +221,7 @@ TEST(PackRecordTest, WritesLineEndsSkipsFreeLinesAndControlCodes) {
 TEST(PackRecordTest, TheLongestTextFitsTheBuffer) {
   LineBuffer buffer;
   for (EditorLine& line : buffer.lines) {
-    std::memset(line.text, 'x', 80);
+    std::memset(line.text, 'x', kLineBytes);
     line.lineEnd = kLineParagraphEnd;
   }
   std::string text = Packed(buffer, 76, 40);
@@ -498,6 +498,131 @@ TEST(LineStateTest, TextMarksAndFreeLines) {
   EXPECT_EQ(FirstFreeLine(buffer), 2);
   for (EditorLine& line : buffer.lines) line.lineEnd = kLineParagraphEnd;
   EXPECT_EQ(FirstFreeLine(buffer), kEditorLines);
+}
+
+// UTF-8 text: whole characters, measured in display columns.
+const TextMeasure kUtf8{TextEncoding::kUtf8};
+// é precomposed (2 bytes), e with a combining acute (3 bytes), 東 and 京
+// (3 bytes, 2 columns each), an emoji (4 bytes, 2 columns).
+const std::string kE = "\xc3\xa9";
+const std::string kEMark = "e\xcc\x81";
+const std::string kEast = "\xe6\x9d\xb1";
+const std::string kCapital = "\xe4\xba\xac";
+const std::string kSmile = "\xf0\x9f\x98\x80";
+
+LineBuffer Utf8Unpacked(const std::string& text, int margin) {
+  LineBuffer buffer;
+  UnpackRecord(text.data(), static_cast<int>(text.size()), margin, buffer, kUtf8);
+  return buffer;
+}
+
+TEST(Utf8LineBufferTest, LaysTheTextOutInDisplayColumns) {
+  const std::string tokyo = kEast + kCapital;
+  const UnpackCase cases[] = {
+      {"two-byte letters are one column each",
+       Repeat(kE, 5) + " " + Repeat(kE, 3) + "\r",
+       5,
+       {Repeat(kE, 5) + " /", Repeat(kE, 3) + "|"},
+       5},
+      {"a base and its mark are one column",
+       Repeat(kEMark, 5) + " x\r",
+       5,
+       {Repeat(kEMark, 5) + " /", "x|"},
+       5},
+      {"a wide character that would end past the margin wraps",
+       tokyo + tokyo + "\r",
+       5,
+       {tokyo + "/", tokyo + "|"},
+       5},
+      {"wide characters fill the margin exactly",
+       tokyo + kEast + kCapital + "\r",
+       6,
+       {tokyo + kEast + "/", kCapital + "|"},
+       6},
+      {"the word of a wide character moves on whole",
+       "ab " + tokyo + kEast + "\r",
+       6,
+       {"ab /", tokyo + kEast + "|"},
+       6},
+      {"a wide character that does not fit beside the word moved on goes alone",
+       " abcde" + kEast + "\r",
+       6,
+       {" /", "abcde/", kEast + "|"},
+       6},
+      {"emoji are two columns",
+       "a" + kSmile + kSmile + kSmile + "\r",
+       6,
+       {"a" + kSmile + kSmile + "/", kSmile + "|"},
+       6},
+  };
+  for (const UnpackCase& c : cases) {
+    const LineBuffer buffer = Utf8Unpacked(c.text, c.margin);
+    EXPECT_EQ(Show(buffer), c.lines) << c.name;
+    // What the editor laid out packs back as it came.
+    const std::string packed = Packed(buffer, c.margin, c.margin);
+    EXPECT_EQ(Show(Utf8Unpacked(packed, c.margin)), c.lines) << c.name;
+  }
+  // Code page 437 bytes above 127 stay one column each.
+  EXPECT_EQ(Show(Unpacked(Repeat("\x82", 6) + "\r", 5)), (Lines{Repeat("\x82", 5) + "/", "\x82|"}));
+}
+
+TEST(Utf8LineBufferTest, ALineNeverPassesItsBytes) {
+  // 77 columns of e with three marks: 7 bytes a column, more than a line
+  // holds; no character is split and nothing is lost.
+  const std::string heavy = "e\xcc\x81\xcc\x82\xcc\x83";
+  const std::string text = Repeat(heavy, 77) + "\r";
+  const LineBuffer buffer = Utf8Unpacked(text, 76);
+  int bytes = 0;
+  for (const EditorLine& line : buffer.lines) {
+    EXPECT_LE(LineLength(line), kLineBytes);
+    EXPECT_EQ(LineLength(line) % static_cast<int>(heavy.size()), 0);
+    bytes += LineLength(line);
+  }
+  EXPECT_EQ(bytes, 77 * static_cast<int>(heavy.size()));
+}
+
+TEST(Utf8LineBufferTest, ReflowPullsWholeCharactersByColumns) {
+  const std::string tokyo = kEast + kCapital;
+  const ReflowCase cases[] = {
+      {"a two-byte letter is never split",
+       {kE + kE + "/", kE + kE + " " + kE + kE + "|"},
+       5,
+       0,
+       0,
+       {Repeat(kE, 4) + " /", kE + kE + "|"}},
+      {"a word of wide characters is pulled when its columns fit",
+       {"a/", tokyo + " x|"},
+       6,
+       0,
+       0,
+       {"a" + tokyo + " /", "x|"}},
+      {"and stays when they do not", {"ab/", tokyo + " x|"}, 5, 0, 0, {"ab/", tokyo + " x|"}},
+      {"a mark stays with its base",
+       {"a/", kEMark + kEMark + "|"},
+       3,
+       0,
+       0,
+       {"a" + kEMark + kEMark + "|"}},
+  };
+  for (const ReflowCase& c : cases) {
+    LineBuffer buffer = Filled(c.before);
+    ReflowFrom(buffer, c.margin, c.line, c.stopByte, kUtf8);
+    EXPECT_EQ(Show(buffer), c.after) << c.name;
+  }
+}
+
+TEST(Utf8LineBufferTest, CountsTheStoredBytes) {
+  const LineBuffer buffer = Filled({kE + "|", kEast + "/", kSmile});
+  // 2 + 1, 3 + 1, 4 without a line end; 3 more for a margin prefix.
+  EXPECT_EQ(CountTextCharacters(buffer, false), 11);
+  EXPECT_EQ(CountTextCharacters(buffer, true), 14);
+}
+
+TEST(Utf8LineBufferTest, SplitsAtTheCursorsByte) {
+  LineBuffer buffer = Filled({kE + kEast + "x|"});
+  ASSERT_TRUE(SplitLineText(buffer, 0, ByteAtColumn(kUtf8, LineText(buffer.lines[0]), 1)));
+  EXPECT_EQ(Show(buffer), (Lines{kE, kEast + "x|"}));
+  EXPECT_EQ(LineColumns(buffer.lines[1], kUtf8), 3);
 }
 
 }  // namespace

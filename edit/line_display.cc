@@ -1,5 +1,7 @@
 #include "edit/line_display.h"
 
+#include <string_view>
+
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/screen_primitives.h"
@@ -52,31 +54,51 @@ uint8_t HighlightOf(const Session& s, int line, char mode, char side, int col) {
 // The line's text ends at its first NUL, 13 or 10.
 bool EndsText(uint8_t ch) { return ch == 0 || ch == kLineParagraphEnd || ch == kLineWrappedEnd; }
 
+// The text of `line` that is drawn: up to its first NUL, 13 or 10.
+std::string_view DrawnText(const EditorLine& line) {
+  int n = 0;
+  while (n < kLineBytes && !EndsText(static_cast<uint8_t>(line.text[n]))) ++n;
+  return std::string_view(line.text, n);
+}
+
+// Calls `draw(character, column)` for each character of `text` that is
+// drawn (control bytes are not), with the column it starts on, while it
+// ends within `width` columns; returns the columns drawn.
+template <typename Draw>
+int EachDrawnCharacter(const TextMeasure& measure, std::string_view text, int width, Draw draw) {
+  int drawn = 0;
+  for (int at = 0; at < static_cast<int>(text.size());) {
+    if (static_cast<uint8_t>(text[at]) < ' ') {
+      ++at;
+      continue;
+    }
+    const int next = measure.Next(text, at);
+    const int cells = measure.Columns(text, at, next);
+    if (drawn + cells > width) break;
+    draw(text.substr(at, next - at), drawn);
+    drawn += cells;
+    at = next;
+  }
+  return drawn;
+}
+
 // Draws `line` over the window's columns (0..77) from the cursor: its
 // characters, its paragraph mark, then blanks, each column in the
-// attribute its mode gives it.
+// attribute its mode gives it (a wide character in that of its first).
 void DrawHighlighted(Session& s, int w, int line, char mode, char side) {
   const EditorLine& text = LineAt(s, line);
   int row, col;
   GetCursor(s, &row, &col);
   const int width = s.windows.windowWidth[w];
-  int i = 0;
-  bool markDue = HasParagraphMark(text);
-  for (int drawn = 0; drawn < width; ++drawn) {
-    while (i < kLineColumns && !EndsText(text.text[i]) &&
-           static_cast<uint8_t>(text.text[i]) < ' ') {
-      ++i;
-    }
-    uint8_t ch = ' ';
-    if (i < kLineColumns && !EndsText(text.text[i])) {
-      ch = static_cast<uint8_t>(text.text[i++]);
-    } else {
-      i = kLineColumns;
-      if (markDue) ch = kParagraphMark;
-      markDue = false;
-    }
+  const TextMeasure measure{s.edit.encoding};
+  int drawn = EachDrawnCharacter(measure, DrawnText(text), width, [&](std::string_view ch, int at) {
+    SetCursor(s, row, col + at);
+    WriteTextCharacter(s, measure, ch, HighlightOf(s, line, mode, side, at));
+  });
+  for (bool markDue = HasParagraphMark(text); drawn < width; ++drawn) {
     SetCursor(s, row, col + drawn);
-    WriteCells(s, 1, ch, HighlightOf(s, line, mode, side, drawn));
+    WriteCells(s, 1, markDue ? kParagraphMark : ' ', HighlightOf(s, line, mode, side, drawn));
+    markDue = false;
   }
   SetCursor(s, row, col + width);
 }
@@ -156,10 +178,24 @@ void MoveDown(Session& s, int w, char mode) {
 
 }  // namespace
 
+int WriteTextCharacter(Session& s, const TextMeasure& measure, std::string_view character,
+                       uint8_t attr) {
+  if (!measure.Utf8()) {
+    WriteCells(s, 1, static_cast<uint8_t>(character[0]), attr);
+    return 1;
+  }
+  const int cells = WriteCharacter(s, character, attr);
+  if (cells > 0) return cells;
+  // A byte that is not UTF-8: the replacement character.
+  return WriteCharacter(s, "\xEF\xBF\xBD", attr);
+}
+
 bool SplitLine(Session& s, int slot, int w) {
   EditorWindowState& win = s.edit.windows[w];
   const int col = CursorColumn(s);
-  if (!SplitLineText(s.edit.lineBuffer, win.currentLine, col)) {
+  const EditorLine& line = s.edit.lineBuffer.lines[win.currentLine];
+  const int at = ByteAtColumn(TextMeasure{s.edit.encoding}, LineText(line), col);
+  if (!SplitLineText(s.edit.lineBuffer, win.currentLine, at)) {
     PutChar(s, kBell);
     return false;
   }
@@ -205,14 +241,13 @@ void DrawLine(Session& s, int w, int line, char mode, char side) {
   int row, col;
   GetCursor(s, &row, &col);
   const int width = s.windows.windowWidth[w];
-  int drawn = 0;
-  for (int i = 0; i < kLineColumns && drawn < width; ++i) {
-    uint8_t ch = static_cast<uint8_t>(text.text[i]);
-    if (EndsText(ch)) break;
-    if (ch < ' ') continue;
-    WriteCells(s, 1, ch, s.normalAttr);
-    SetCursor(s, row, col + ++drawn);
-  }
+  const TextMeasure measure{s.edit.encoding};
+  const int drawn =
+      EachDrawnCharacter(measure, DrawnText(text), width, [&](std::string_view ch, int at) {
+        SetCursor(s, row, col + at);
+        WriteTextCharacter(s, measure, ch, s.normalAttr);
+      });
+  SetCursor(s, row, col + drawn);
   if (HasParagraphMark(text)) PutChar(s, kParagraphMark);
 }
 

@@ -5,9 +5,21 @@
 // descriptor's position 25.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
+#include "edit/text_measure.h"
+
 namespace fich {
 
 struct Session;
+
+// Writes one character of a record's text at the cursor in `attr`, as its
+// text holds it: a code page 437 byte as its glyph, a UTF-8 character whole
+// in its cells (a byte that is not UTF-8 as U+FFFD); the cursor stays.
+// Returns the columns taken.
+int WriteTextCharacter(Session& s, const TextMeasure& measure, std::string_view character,
+                       uint8_t attr);
 
 // Opens a new line after the current one holding the text from the cursor
 // column on (SplitLineText) and shows it: the current row is blanked from
@@ -33,8 +45,9 @@ void CountCharacters(Session& s, int slot);
 // line or 'R' 'B', and 'R' 'L').
 void MoveLine(Session& s, int w, char direction, char mode);
 
-// Draws line `line` at the cursor (a line outside 0..59 as an empty one);
-// the cursor is left after what was drawn. Mode 'S' plain: the text, then
+// Draws line `line` at the cursor (a line outside 0..59 as an empty one),
+// in the characters of s.edit.measure (WriteTextCharacter); the cursor is
+// left after what was drawn. Mode 'S' plain: the text, then
 // the paragraph mark 17; the rest of the row untouched. The highlighting
 // modes, from window column 0 over the window's width: the text, the
 // mark, then blanks, each column in HighlightAttr or NormalAttr: 'N' 'B'

@@ -422,5 +422,19 @@ TEST_F(RecordCommandsTest, OnlyCardFilesOfTextHaveAnEditor) {
   EXPECT_EQ(Source(), source);
 }
 
+TEST_F(RecordCommandsTest, AddAndEditStoreAUtf8RecordAsTyped) {
+  ASSERT_NO_FATAL_FAILURE(Open({"one\r"}));
+  s.storage.slots[0].encoding = TextEncoding::kUtf8;
+  const std::string muller = "M\xc3\xbcller";            // Müller
+  const std::string tokyo = "\xe6\x9d\xb1\xe4\xba\xac";  // 東京
+  Run(muller + "\r" + kEnd + kAbort, [](Session& x) { AddRecords(x, AddMode::kEdit, 0); });
+  EXPECT_EQ(Stored(2), Slot(muller + "\r"));
+  // Record 2 again: 東京 inserted before it, the ü deleted (one Del, two
+  // bytes).
+  Run("2\r" + std::string("\0R", 2) + tokyo + " " + std::string("\0M", 2) + kDel + kEnd,
+      [](Session& x) { EditRecordCommand(x, EditMode::kAskNumber, 0); });
+  EXPECT_EQ(Stored(2), Slot(tokyo + " Mller\r"));
+}
+
 }  // namespace
 }  // namespace fich

@@ -1,6 +1,10 @@
 #include "edit/record_editor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/control_bytes.h"
@@ -12,6 +16,7 @@
 #include "edit/block_command.h"
 #include "edit/line_buffer.h"
 #include "edit/line_display.h"
+#include "edit/line_input.h"
 #include "search/search.h"
 #include "session.h"
 
@@ -28,39 +33,41 @@ constexpr char kSearchReminder[] = "Remember, you are editing a record";
 // The plain default field descriptor.
 constexpr char kPlainDescriptor[] = "S                     ";
 
-// Room for what a word wrap carries down a paragraph: always a tail of the
-// typed line and the paragraph's lines below it.
-constexpr int kCarrySize = (kEditorLines + 2) * (kLineColumns + 1);
-
-// Whether `n` characters fit on one line at margin `m`: m of them, or m + 1
-// whose last is the blank in column m.
-bool FitsLine(const char* chars, int n, int m) { return n <= m || (n == m + 1 && chars[m] == ' '); }
+// Whether `chars` fit on one line at margin `m`: m columns of them, or
+// m + 1 whose last is the blank in column m; and the line's bytes.
+bool FitsLine(std::string_view chars, int m, const TextMeasure& measure) {
+  if (static_cast<int>(chars.size()) > kLineBytes) return false;
+  const int columns = TextColumns(measure, chars);
+  return columns <= m || (columns == m + 1 && chars.back() == ' ');
+}
 
 // Where characters too many for one line at margin `m` are broken: after
 // their last blank within columns 0..m, or at the margin when there is none
-// (a word longer than the margin).
-int BreakColumn(const char* chars, int m) {
-  for (int s = m; s >= 0; --s) {
-    if (chars[s] == ' ') return s + 1;
-  }
-  return m;
+// (a word longer than the margin; a wide character that would pass it goes
+// on to the next line), within the line's bytes.
+int BreakColumn(std::string_view chars, int m, const TextMeasure& measure) {
+  const int blank = LastBlankUpTo(measure, chars, m);
+  int cut = blank >= 0 ? blank + 1 : FittingBytes(measure, chars, m);
+  if (cut == 0) cut = measure.Next(chars, 0);
+  if (cut > kLineBytes) cut = FittingBytes(measure, chars.substr(0, kLineBytes), m);
+  return cut;
 }
 
-// Gives `line` the `n` characters `chars`, every column after them cleared.
-void SetText(EditorLine& line, const char* chars, int n) {
+// Gives `line` the characters `chars`, every byte after them cleared.
+void SetText(EditorLine& line, std::string_view chars) {
   std::memset(line.text, 0, sizeof line.text);
-  std::memcpy(line.text, chars, n);
-  line.length = static_cast<uint8_t>(n);
+  std::memcpy(line.text, chars.data(), chars.size());
+  line.length = static_cast<uint16_t>(chars.size());
 }
 
-// Puts the `n` characters of `carry` at the start of the line below line
-// `k`, before its text, as typing there would: a line of its own after the
+// Puts the characters of `carry` at the start of the line below line `k`,
+// before its text, as typing there would: a line of its own after the
 // paragraph's end (or at once when `fresh`), else the paragraph's next
 // line, whose last words wrap on to the line after when it runs past the
 // margin, and so on to the paragraph's end. False when that needs a 61st
 // line; the buffer is then half changed and must be dropped.
-bool PushBelow(LineBuffer& b, int m, int k, char* carry, int n, bool fresh) {
-  char work[kCarrySize + kLineColumns + 1];
+bool PushBelow(LineBuffer& b, int m, int k, std::string carry, bool fresh,
+               const TextMeasure& measure) {
   for (;;) {
     if (k >= kEditorLines - 1) return false;
     EditorLine& above = b.lines[k];
@@ -69,60 +76,62 @@ bool PushBelow(LineBuffer& b, int m, int k, char* carry, int n, bool fresh) {
     above.lineEnd = kLineWrappedEnd;
     fresh = false;
     EditorLine& line = b.lines[++k];
-    const int t = LineLength(line);
-    std::memcpy(work, carry, n);
-    std::memcpy(work + n, line.text, t);
-    const int total = n + t;
-    if (FitsLine(work, total, m)) {
-      SetText(line, work, total);
+    const std::string work = carry + std::string(LineText(line));
+    if (FitsLine(work, m, measure)) {
+      SetText(line, work);
       return true;
     }
-    const int cut = BreakColumn(work, m);
-    SetText(line, work, cut);
-    n = total - cut;
-    std::memcpy(carry, work + cut, n);
+    const int cut = BreakColumn(work, m, measure);
+    SetText(line, std::string_view(work).substr(0, cut));
+    carry = work.substr(cut);
   }
 }
 
 // The word wrap of a character `ch` that did not fit on line `line` (the
-// cursor on column `col`, at the margin `m` or after the blank there): in
-// insert the character goes in at the cursor and the line is broken into a
-// new line of its own; in overtype it goes after the line's text and the
-// moved word and the character go in before the next line's text of the
-// paragraph; a blank typed on column `m` ends the line there. Returns the
-// cursor column on the line below, just after the character, or -1 when
-// the wrap needs a 61st line; the buffer is then half changed and must be
-// dropped.
-int WrapTyped(LineBuffer& b, int m, int line, int col, char ch, bool insert) {
+// cursor on column `col`, at the margin `m` or after the blank there, or
+// before a wide character that would pass it): in insert the character
+// goes in at the cursor and the line is broken into a new line of its
+// own; in overtype it goes after the line's text and the moved word and
+// the character go in before the next line's text of the paragraph; a
+// blank typed on column `m` ends the line there. Returns the cursor column
+// on the line below, just after the character, or -1 when the wrap needs a
+// 61st line; the buffer is then half changed and must be dropped.
+int WrapTyped(LineBuffer& b, int m, int line, int col, std::string_view ch, bool insert,
+              const TextMeasure& measure) {
   if (line >= kEditorLines - 1) return -1;
   EditorLine& cur = b.lines[line];
-  int len = LineLength(cur);
+  const std::string_view text = LineText(cur);
+  int len = TextColumns(measure, text);
+  int lenBytes = static_cast<int>(text.size());
   // A blank typed on column m takes the place of the blank a wrap left
   // there: the line ends after it and nothing is carried down.
-  if (ch == ' ' && col >= m && len > m && cur.text[m] == ' ') len = m;
-  const int at = insert && col < len ? col : len;
-  char work[kLineColumns + 2];
-  std::memcpy(work, cur.text, at);
-  work[at] = ch;
-  std::memcpy(work + at + 1, cur.text + at, len - at);
-  const int total = len + 1;
-  const int cut = FitsLine(work, total, m) ? total : BreakColumn(work, m);
-  char carry[kCarrySize];
-  const int n = total - cut;
-  std::memcpy(carry, work + cut, n);
-  SetText(cur, work, cut);
-  if (!PushBelow(b, m, line, carry, n, insert)) return -1;
+  const int atM = ByteAtColumn(measure, text, m);
+  if (ch == " " && col >= m && len > m && atM < lenBytes && text[atM] == ' ') {
+    len = m;
+    lenBytes = atM;
+  }
+  const int at = insert && col < len ? ByteAtColumn(measure, text, col) : lenBytes;
+  std::string work(text.substr(0, at));
+  work += ch;
+  const int typedEnd = static_cast<int>(work.size());
+  work += text.substr(at, lenBytes - at);
+  const int cut =
+      FitsLine(work, m, measure) ? static_cast<int>(work.size()) : BreakColumn(work, m, measure);
+  const std::string carry = work.substr(cut);
+  SetText(cur, std::string_view(work).substr(0, cut));
+  if (!PushBelow(b, m, line, carry, insert, measure)) return -1;
   // What was carried before the cursor is the word the character belongs
   // to, which the first line below always keeps whole.
-  return at + 1 - cut;
+  return typedEnd > cut ? TextColumns(measure, std::string_view(work).substr(cut, typedEnd - cut))
+                        : 0;
 }
 
 // Packs the lines at margin `m` without a prefix and tells whether they
 // need at most 60 lines when laid out at that margin.
-bool FitsAtMargin(const LineBuffer& lines, int m) {
-  char packed[kPackedTextSize];
-  const int n = PackRecord(lines, m, m, packed);
-  return LinesNeeded(packed, n, m) <= kEditorLines;
+bool FitsAtMargin(const LineBuffer& lines, int m, const TextMeasure& measure) {
+  std::vector<char> packed(kPackedTextSize);
+  const int n = PackRecord(lines, m, m, packed.data());
+  return LinesNeeded(packed.data(), n, m, measure) <= kEditorLines;
 }
 
 // The Format answer as one number: digits with blanks at most around them.
@@ -146,11 +155,14 @@ class EditorRun {
         text_(text),
         f_(s.storage.slots[slot]),
         lines_(s.edit.lineBuffer),
+
         win_(s.edit.windows[w]),
         desc_(s.edit.descriptor) {}
 
   int Run() {
-    if (LinesNeeded(text_, f_.recordLength, f_.rightMargin) > kEditorLines) {
+    measure_ = TextMeasure{f_.encoding};
+    s_.edit.encoding = f_.encoding;
+    if (LinesNeeded(text_, f_.recordLength, f_.rightMargin, measure_) > kEditorLines) {
       ShowStatusMessage(s_, kTooLongToEdit);
       return kEditTooLong;
     }
@@ -191,13 +203,13 @@ class EditorRun {
     win_.topLine = 0;
     ShowStatusRow();
     DrawFrame();
-    const int m = UnpackRecord(text_, f_.recordLength, f_.rightMargin, lines_);
+    const int m = UnpackRecord(text_, f_.recordLength, f_.rightMargin, lines_, measure_);
     if (m != f_.workMargin) {
       f_.workMargin = static_cast<int16_t>(m);
       DrawFrame();
     }
     win_.currentLine = win_.currentRow = 0;
-    ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    ReflowFrom(lines_, Margin(), 0, kReflowToEnd, measure_);
     // The record as it opened: what leaving and a rescue compare with.
     s_.edit.editedSlot = slot_;
     s_.edit.editedWindow = w_;
@@ -214,14 +226,14 @@ class EditorRun {
     ShowLineNumber(s_, w_);
     const int code = EditCurrentLine();
     col_ = Current().cursorColumn;
-    len_ = Current().length;
+    len_ = LineColumns(Current(), measure_);
     if (code == kEndCtrlPgUp || code == kScanCtrlPgDn) {
       const KeyOutcome result = Leave(code == kEndCtrlPgUp ? kEditPrevious : kEditNext);
       if (result.ends()) return result;
     }
     if (State() == 'E') {
       // A key ended insert or deleted text: the paragraph is filled again.
-      ReflowFrom(lines_, Margin(), win_.currentLine, 0);
+      ReflowFrom(lines_, Margin(), win_.currentLine, 0, measure_);
       DrawLines(s_, w_, win_.currentLine, win_.currentRow);
       PlaceCursor();
       desc_[kDescriptorInsertState] = 'O';
@@ -253,11 +265,11 @@ class EditorRun {
   int EditCurrentLine() {
     before_ = Current();
     if (win_.currentLine < kEditorLines - 1) {
-      return InputField(s_, Margin(), desc_, &Current());
+      return EditLineInput(s_, Margin(), &Current());
     }
     EditorLine last[2] = {Current(), EditorLine{}};
     s_.edit.lastLineCopy = &last[0];
-    const int code = InputField(s_, Margin(), desc_, &last[0]);
+    const int code = EditLineInput(s_, Margin(), &last[0]);
     s_.edit.lastLineCopy = nullptr;
     Current() = last[0];
     return code;
@@ -301,11 +313,11 @@ class EditorRun {
       ++win_.currentRow;
       ++win_.currentLine;
       if (!HasParagraphMark(Current())) {
-        ReflowFrom(lines_, Margin(), below, 0);
+        ReflowFrom(lines_, Margin(), below, 0, measure_);
         DrawLines(s_, w_, win_.currentLine, win_.currentRow);
       }
     } else {
-      if (!HasParagraphMark(lines_.lines[below])) ReflowFrom(lines_, Margin(), below, 0);
+      if (!HasParagraphMark(lines_.lines[below])) ReflowFrom(lines_, Margin(), below, 0, measure_);
       MoveLine(s_, w_, 'P', 'E');
     }
     RedrawCurrentLine();
@@ -318,11 +330,13 @@ class EditorRun {
   KeyOutcome BreakFullLine() {
     if (!SplitLine(s_, slot_, w_)) return KeyOutcome::GoOn();
     EditorLine& line = Current();
-    line.text[col_] = desc_[kDescriptorOverflow];
-    line.text[col_ + 1] = 0;
-    line.length = static_cast<uint8_t>(col_ + 1);
+    const std::string_view typed = Overflow();
+    const int n = LineLength(line);
+    std::memcpy(line.text + n, typed.data(), typed.size());
+    line.text[n + typed.size()] = 0;
+    line.length = static_cast<uint16_t>(n + typed.size());
     RedrawCurrentLine();
-    SetColumn(col_ + 1);
+    SetColumn(LineColumns(line, measure_));
     CountCharacters(s_, slot_);
     return KeyOutcome::GoOn();
   }
@@ -333,7 +347,7 @@ class EditorRun {
   KeyOutcome WrapWord(bool insert) {
     LineBuffer wrapped = lines_;
     const int column =
-        WrapTyped(wrapped, Margin(), win_.currentLine, col_, desc_[kDescriptorOverflow], insert);
+        WrapTyped(wrapped, Margin(), win_.currentLine, col_, Overflow(), insert, measure_);
     if (column < 0) return Refuse();
     lines_ = wrapped;
     DrawLines(s_, w_, win_.currentLine, win_.currentRow);
@@ -349,7 +363,7 @@ class EditorRun {
     if (!IsOccupied(Current())) {
       DeleteLine(s_, w_);
     } else {
-      ReflowFrom(lines_, Margin(), win_.currentLine, 0);
+      ReflowFrom(lines_, Margin(), win_.currentLine, 0, measure_);
     }
     DrawLines(s_, w_, win_.currentLine, win_.currentRow);
     CountCharacters(s_, slot_);
@@ -394,7 +408,7 @@ class EditorRun {
     DrawLines(s_, w_, top, 0);
     win_.currentLine = last;
     win_.currentRow = last - top;
-    SetColumn(LineLength(Current()));
+    SetColumn(LineColumns(Current(), measure_));
     return KeyOutcome::GoOn();
   }
 
@@ -444,7 +458,14 @@ class EditorRun {
       return KeyOutcome::GoOn();
     }
     DrawWindowFrame(s_, 1, w_);
-    PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
+    // The packed text is at most one byte longer than the record (the
+    // count above leaves out the line end of a last line without paragraph
+    // mark); the record buffer keeps all of it but at the longest records.
+    std::vector<char> packed(kPackedTextSize);
+    const int n = std::min(PackRecord(lines_, f_.workMargin, f_.rightMargin, packed.data()),
+                           kMaxRecordLength);
+    std::memcpy(text_, packed.data(), n);
+    text_[n] = 0;
     s_.edit.textChanged = !PackAlike(lines_, f_.workMargin, s_.edit.openedLines,
                                      s_.edit.openedMargin, f_.rightMargin);
     return KeyOutcome::End(letter);
@@ -462,9 +483,10 @@ class EditorRun {
   void Format() {
     AskRightMargin(s_, slot_, w_);
     DrawFrame();
-    const int n = PackRecord(lines_, f_.workMargin, f_.rightMargin, text_);
-    UnpackRecord(text_, n, Margin(), lines_);
-    ReflowFrom(lines_, Margin(), 0, kReflowToEnd);
+    std::vector<char> packed(kPackedTextSize);
+    const int n = PackRecord(lines_, f_.workMargin, f_.rightMargin, packed.data());
+    UnpackRecord(packed.data(), n, Margin(), lines_, measure_);
+    ReflowFrom(lines_, Margin(), 0, kReflowToEnd, measure_);
     CountCharacters(s_, slot_);
     win_.currentLine = win_.currentRow = 0;
     SetColumn(0);
@@ -501,6 +523,11 @@ class EditorRun {
     return KeyOutcome::GoOn();
   }
 
+  // The character that did not fit on the line.
+  std::string_view Overflow() const {
+    return std::string_view(s_.edit.overflow, s_.edit.overflowSize);
+  }
+
   // The bell; the line and the cursor as they were.
   KeyOutcome Refuse() {
     RedrawCurrentLine();
@@ -530,6 +557,8 @@ class EditorRun {
   char* const text_;
   FileSlot& f_;
   LineBuffer& lines_;
+  // How the record measures its text.
+  TextMeasure measure_;
   EditorWindowState& win_;
   char* const desc_;
   // The current line as it was before field input, and the cursor column
@@ -549,7 +578,7 @@ void PrintLines(Session& s, int slot) {
   const int port = s.printer.printerPort;
   if (s.windowSettings.slotFormat[slot] == WindowFormat::kPage) PrinterWrite(s, port, kFormFeed);
   for (const EditorLine& line : s.edit.lineBuffer.lines) {
-    for (int i = 0; i < kLineColumns && line.text[i] != 0; ++i) {
+    for (int i = 0; i < kLineBytes && line.text[i] != 0; ++i) {
       PrinterWrite(s, port, static_cast<uint8_t>(line.text[i]));
     }
     PrinterWrite(s, port, kLineFeed);
@@ -574,7 +603,7 @@ int AskRightMargin(Session& s, int slot, int /*w*/) {
       if (code == kKeyEsc || answer[0] == 0) return code;
       if (ReadMargin(answer, &margin) && margin >= 2 && margin <= kMaxWorkMargin + 1) break;
     }
-    if (FitsAtMargin(s.edit.lineBuffer, margin - 1)) {
+    if (FitsAtMargin(s.edit.lineBuffer, margin - 1, TextMeasure{s.edit.encoding})) {
       s.storage.slots[slot].workMargin = static_cast<int16_t>(margin - 1);
       return code;
     }

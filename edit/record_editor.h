@@ -20,7 +20,7 @@ constexpr int kEditTooLong = 'L';
 // Edits the record text in `text` (the record buffer, read by the caller;
 // the window cleared and row 2 written) of `slot` in window `w`, and
 // returns one of the letters above. The window's frame is single again
-// afterwards. `text` must hold kPackedTextSize bytes; the editor's Search
+// afterwards. `text` is the record buffer (kMaxRecordLength + 1 bytes); the editor's Search
 // reads other records into it while the lines keep the edited text. With
 // the letters that pack, the edit state's textChanged tells whether the
 // text differs from the record as it opened (laid out at its margin).

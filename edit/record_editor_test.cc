@@ -635,5 +635,126 @@ TEST(RecordEditorSearchTest, TheEditorsSearchRefusesToEditAnother) {
   EXPECT_EQ(t.Row(24, 0, 34), std::string(34, ' '));
 }
 
+// A record of a UTF-8 card file: keys are characters, the text is stored
+// as their UTF-8 bytes, and the editor moves over whole characters.
+class Utf8RecordEditorTest : public RecordEditorTest {
+ protected:
+  Utf8RecordEditorTest() { s.storage.slots[0].encoding = TextEncoding::kUtf8; }
+};
+
+const std::string kE = "\xc3\xa9";              // é
+const std::string kMark = "\xcc\x81";           // a combining acute
+const std::string kEast = "\xe6\x9d\xb1";       // 東, two columns
+const std::string kCapital = "\xe4\xba\xac";    // 京, two columns
+const std::string kSmile = "\xf0\x9f\x98\x80";  // two columns
+
+TEST_F(Utf8RecordEditorTest, KeysTakeWholeCharacters) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string packed;
+  } cases[] = {
+      {"typed as their bytes", "caf" + kE, "caf" + kE + "\n"},
+      {"Backspace takes é whole", "caf" + kE + "\b", "caf\n"},
+      {"a mark joins its base; Backspace takes both", "ce" + kMark + "\b", "c\n"},
+      {"Del takes a wide character whole", kEast + kCapital + kLeft + kDel, kEast + "\n"},
+      {"Left steps over an emoji", "a" + kSmile + "b" + kLeft + kLeft + kDel, "ab\n"},
+      {"Left steps over a base and its mark", "e" + kMark + "x" + kHome + kDel, "x\n"},
+      {"insert before a wide character", "ab" + kHome + kIns + kEast, kEast + "ab\n"},
+      {"overtype replaces one character", kEast + "bc" + kHome + kE, kE + "bc\n"},
+      {"Right steps over a wide character", kEast + kCapital + kHome + kRight + kIns + "x",
+       kEast + "x" + kCapital + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Edit("", c.keys + kEnd), kEditStore);
+    EXPECT_EQ(Text(), c.packed);
+  }
+}
+
+TEST_F(Utf8RecordEditorTest, TheCursorStandsOnDisplayColumnsAndTheCountOnBytes) {
+  const std::string keys = kEast + kE;
+  EXPECT_EQ(Edit("", keys + kAbort), kEditAbort);
+  // 東 takes columns 1-2, é column 3: the cursor on column 4; 5 bytes.
+  EXPECT_EQ(CursorAt(2), "4 4");
+  EXPECT_EQ(t.ScreenRow(2, 22).substr(33, 21), "Character count:    5");
+  EXPECT_EQ(t.ScreenRow(2, 22).substr(62, 14), "Line  1  Col  ");
+  EXPECT_EQ(t.ScreenRow(2, 22).substr(76, 2), " 4");
+  EXPECT_EQ(WindowRow(2, 0).substr(0, 8), kEast + kE + "   ");
+}
+
+TEST_F(Utf8RecordEditorTest, AWideCharacterWrapsWithItsWordAtTheMargin) {
+  const std::string a19(19, 'a');
+  const std::string b14(14, 'b');
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string packed;
+  } cases[] = {
+      {"one word: cut", a19 + kEast, a19 + "\n" + kEast + "\n"},
+      {"its word moves on", "aaaa " + b14 + kEast, "aaaa \n" + b14 + kEast + "\n"},
+      {"in insert too", "aaaa " + b14 + kIns + kEast, "aaaa \n" + b14 + kEast + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Edit("", c.keys + kEnd), kEditStore);
+    EXPECT_EQ(Text(), c.packed);
+  }
+}
+
+TEST_F(Utf8RecordEditorTest, TheRecordLengthLimitsBytes) {
+  s.storage.slots[0].recordLength = 5;
+  // Three characters, six bytes: refused; one Backspace and it fits.
+  EXPECT_EQ(Edit("", kE + kE + kE + kEnd + "\r\b" + kEnd), kEditStore);
+  // Key reads: three characters, Esc, E, then Enter after the message.
+  EXPECT_EQ(t.ScreenRow(3, 22).substr(50, 5), "   6*");
+  EXPECT_EQ(t.ScreenRow(5, 22).substr(0, 41), "Record is longer than the file's records!");
+  EXPECT_EQ(Text(), kE + kE + "\n");
+}
+
+TEST_F(Utf8RecordEditorTest, ABlockMovesWholeCharacters) {
+  // a é 東 b: the block from é over 東 is erased.
+  const std::string keys = "a" + kE + kEast + "b" + kHome + kRight +
+                           "\x1b"
+                           "D" +
+                           kRight + kRight + "E";
+  EXPECT_EQ(Edit("", keys + kEnd), kEditStore);
+  EXPECT_EQ(Text(), "ab\n");
+}
+
+TEST_F(Utf8RecordEditorTest, FormatKeepsWideCharactersWhole) {
+  const std::string text = kEast + kCapital + kEast + kCapital + "\r";
+  // The editor menu comes back after Format: E ends.
+  EXPECT_EQ(Edit(text, kFormat + "6\rE"), kEditStore);
+  // Margin 5: two wide characters a line.
+  EXPECT_EQ(Text(), "\x05\x01\x05" + kEast + kCapital + "\n" + kEast + kCapital + "\r");
+}
+
+TEST_F(RecordEditorTest, ACodePageRecordTakesTheCodePagesCharactersOnly) {
+  const uint64_t bells = s.screen.bellCount();
+  // é is byte 130 of the code page; λ and a C1 control are not in it.
+  EXPECT_EQ(Edit("", "caf" + kE + "\xce\xbb" + "\xc2\x85" + kEnd), kEditStore);
+  EXPECT_EQ(Text(), "caf\x82\n");
+  EXPECT_EQ(s.screen.bellCount(), bells + 2);
+}
+
+TEST_F(Utf8RecordEditorTest, AC1ControlIsRefused) {
+  const uint64_t bells = s.screen.bellCount();
+  EXPECT_EQ(Edit("", "a\xc2\x85" + kEnd), kEditStore);
+  EXPECT_EQ(Text(), "a\n");
+  EXPECT_EQ(s.screen.bellCount(), bells + 1);
+}
+
+TEST_F(Utf8RecordEditorTest, TheRescueWritesTheTextAsItIs) {
+  const std::string text = kEast + "\r";
+  std::memcpy(s.storage.recordBuffer, text.data(), text.size());
+  t.keys.Add(kEndKey + kE);
+  t.keys.AddEnd(KeyEvent::kSignal, 1);
+  const testing::ProgramEnded end =
+      t.RunUntilEnd([](Session& x) { EditRecord(x, 0, 1, x.storage.recordBuffer); });
+  EXPECT_EQ(end.status, 129);
+  EXPECT_EQ(t.files.FileContents("CARDS-rescue-1.txt"), kEast + kE + "\n");
+}
+
 }  // namespace
 }  // namespace fich

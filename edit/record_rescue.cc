@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/devices.h"
 #include "console/text_codec.h"
@@ -29,14 +30,19 @@ std::string RescueName(const char* fileName, int number) {
 }
 
 // The lines of record text `text`, without its margin prefix, as
-// `fich show` prints them: each line end a line feed, the bytes as their
-// UTF-8 glyphs.
-std::string ShownText(RecordText text) {
+// `fich show` prints them: each line end a line feed; UTF-8 text as it is,
+// code page 437 bytes as their glyphs in UTF-8.
+std::string ShownText(RecordText text, const TextMeasure& measure) {
   std::string out;
   const char* bytes = reinterpret_cast<const char*>(text.bytes);
   TextLines lines(text);
   for (TextLine line; lines.Next(&line);) {
-    AppendCp437AsUtf8(std::string_view(bytes + line.start, line.length), &out);
+    const std::string_view shown(bytes + line.start, line.length);
+    if (measure.Utf8()) {
+      out += shown;
+    } else {
+      AppendCp437AsUtf8(shown, &out);
+    }
     if (line.end != kTextEnd) out += '\n';
   }
   return out;
@@ -69,6 +75,7 @@ std::string RescueEditedText(Session& s) {
   if (edit.editedSlot < 0) return std::string();
   const FileSlot& f = s.storage.slots[edit.editedSlot];
   const int margin = f.workMargin;
+  const TextMeasure measure{f.encoding};
   // The lines as they stand, the line being edited in a copy included.
   LineBuffer lines = edit.lineBuffer;
   if (edit.lastLineCopy != nullptr) lines.lines[kEditorLines - 1] = *edit.lastLineCopy;
@@ -78,19 +85,20 @@ std::string RescueEditedText(Session& s) {
   if (edit.blockInTransit) {
     const int line = edit.windows[edit.editedWindow].currentLine;
     const int column = static_cast<unsigned char>(edit.descriptor[kDescriptorColumn]);
-    if (!InsertBlock(lines, edit.blockBuffer, margin, line, column).inserted) {
-      char packed[kPackedTextSize];
-      block.assign(packed, PackRecord(edit.blockBuffer, margin, margin, packed));
+    if (!InsertBlock(lines, edit.blockBuffer, margin, line, column, measure).inserted) {
+      std::vector<char> packed(kPackedTextSize);
+      block.assign(packed.data(), PackRecord(edit.blockBuffer, margin, margin, packed.data()));
     }
   }
   if (block.empty() &&
       PackAlike(lines, margin, edit.openedLines, edit.openedMargin, f.rightMargin)) {
     return std::string();
   }
-  char packed[kPackedTextSize];
-  const int n = PackRecord(lines, margin, f.rightMargin, packed);
-  const std::string text = ShownText(ReadRecordText(packed, n)) +
-                           ShownText(ReadRecordText(block.data(), static_cast<int>(block.size())));
+  std::vector<char> packed(kPackedTextSize);
+  const int n = PackRecord(lines, margin, f.rightMargin, packed.data());
+  const std::string text =
+      ShownText(ReadRecordText(packed.data(), n), measure) +
+      ShownText(ReadRecordText(block.data(), static_cast<int>(block.size())), measure);
 
   std::string line = "fich: the text being edited (";
   line += edit.editedRecord > 0 ? "record " + std::to_string(edit.editedRecord) : "a record";

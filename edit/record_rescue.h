@@ -15,10 +15,10 @@ struct Session;
 // file's folder (NAME the card file's name without its extension, N the
 // first number from 1 on that no file of the folder has in any case), as
 // `fich show` prints a record: each line ending in LF, code page 437 as
-// UTF-8, without the margin prefix. A line being edited and a moved block
-// waiting for its place are part of the text. Returns the line for
-// standard error that tells where the text went, or why it could not be
-// written; empty when no record is open or its text did not change.
+// UTF-8 and a UTF-8 record's text as it is, without the margin prefix. A line being edited and a
+// moved block waiting for its place are part of the text. Returns the line for standard error that
+// tells where the text went, or why it could not be written; empty when no record is open or its
+// text did not change.
 std::string RescueEditedText(Session& s);
 
 }  // namespace fich

@@ -169,11 +169,13 @@ void KeySeeds(const fs::path& folder) {
 }
 
 // `text` as the editor packs it at `margin` after taking it in.
-std::string Packed(const std::string& text, int margin) {
+std::string Packed(const std::string& text, int margin,
+                   const fich::TextMeasure& measure = fich::TextMeasure{}) {
   auto buffer = std::make_unique<fich::LineBuffer>();
   std::string record = text;
   record.resize(fich::kMaxRecordLength + 1, '\0');
-  const int used = fich::UnpackRecord(record.data(), fich::kMaxRecordLength, margin, *buffer);
+  const int used =
+      fich::UnpackRecord(record.data(), fich::kMaxRecordLength, margin, *buffer, measure);
   std::string packed(fich::kPackedTextSize, '\0');
   packed.resize(fich::PackRecord(*buffer, used, margin, packed.data()));
   return packed;
@@ -185,14 +187,25 @@ void LineBufferSeeds(const fs::path& folder) {
       "Sweet basil is the herb of pesto; pick the leaves before it flowers, "
       "and keep them in oil.\rA word longer than any margin: " +
       std::string(90, 'w') + "\r";
+  // The same in UTF-8, with accents, a combining mark, wide characters and
+  // an emoji.
+  const std::string utf8 =
+      "Gr\xc3\xbc\xc3\x9f aus M\xc3\xbcnchen, cafe\xcc\x81 \xe6\x9d\xb1\xe4\xba\xac "
+      "\xf0\x9f\x98\x80 " +
+      paragraph;
+  const fich::TextMeasure kUtf8{fich::TextEncoding::kUtf8};
   struct Seed {
     int recordLength;
     int margin;
     std::string ops;
     std::string text;
+    bool utf8 = false;
   };
   const Seed seeds[] = {
       {4800, 76, "", Packed(paragraph, 76)},
+      {4800, 20, "", Packed(utf8, 20, kUtf8), true},
+      {1000, 9, std::string("\x03\x00\x04\x02\x05\x02\x01\x00\x02\x00\x00\x00", 12),
+       Packed(utf8, 9, kUtf8), true},
       {256, 20, "", Packed(paragraph, 20)},
       // Steps of four bytes: kind (split, delete, reflow, copy, take out,
       // insert), line, column, extent.
@@ -205,7 +218,9 @@ void LineBufferSeeds(const fs::path& folder) {
   for (const Seed& seed : seeds) {
     std::string input;
     AppendWord(input, seed.recordLength - fich::kMinRecordLength);
-    input += static_cast<char>(seed.margin - 1);
+    // A margin byte of 128 or more reads the text as UTF-8.
+    constexpr int kUtf8MarginByte = 2 * fich::kMaxWorkMargin;
+    input += static_cast<char>(seed.margin - 1 + (seed.utf8 ? kUtf8MarginByte : 0));
     input += static_cast<char>(seed.ops.size() / 4);
     input += seed.ops;
     input += seed.text;
