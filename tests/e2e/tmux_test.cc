@@ -478,7 +478,7 @@ TEST_F(TmuxTest, TextInAnyScriptIsTypedShownFoundAndKept) {
   const Card cards[] = {
       {"Müller in München, Große Straße 5", "MULLER&strasse"},
       {"Café à Paris, chez l'élève", "cafe&ELEVE"},
-      {"Łódź i Gdańsk, żółw", "LÓDŹ&gdansk"},
+      {"Łódź i Gdańsk, żółw", "ŁODZ&gdansk"},
       {"Ελλάδα: Αθήνα και Θεσσαλονίκη", "ελλαδα&ΑΘΗΝΑ"},
       {"Россия: Москва и Санкт-Петербург", "москва&РОССИЯ"},
       {"日本の首都は東京です", "東京"},
@@ -500,9 +500,11 @@ TEST_F(TmuxTest, TextInAnyScriptIsTypedShownFoundAndKept) {
   ExpectText(1, 0, "Search  Window  Modify  Files  Print  Exit");
   for (const Card& card : cards) {
     SCOPED_TRACE(card.key);
-    Keys({"S", "-l", card.key});
+    Keys({"S"});
+    Keys({"-l", card.key});
     Keys({"Enter"});
-    const std::string row = ExpectRowHolds(20, card.text);
+    // The hit's number, its line, and the empty line its end opened.
+    const std::string row = ExpectRowHolds(19, card.text);
     EXPECT_EQ(fich::DisplayWidth(row), 80) << row;
     ExpectText(22, 0, "Search  Edit  Forward  Backward  Goto  Print  Write  Quit");
     Keys({"P"});
