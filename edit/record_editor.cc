@@ -498,11 +498,10 @@ class EditorRun {
   // menu refuses to edit another record; the lines stay as they are.
   KeyOutcome Search() {
     s_.search.searchOrigin = SearchOrigin::kEditor;
-    uint8_t menuRow[kScreenCols];
-    for (int c = 0; c < kScreenCols; ++c) {
-      SetCursor(s_, 2, c);
-      menuRow[c] = static_cast<uint8_t>(ReadCell(s_) & 0xFF);
-    }
+    // Row 2's characters (a UTF-8 file name's whole), put back in the
+    // attributes the row then has.
+    Cell menuRow[kScreenCols];
+    for (int c = 0; c < kScreenCols; ++c) menuRow[c] = s_.screen.cell(2, c);
     ClearMenuRows(s_);
     DrawWindowFrame(s_, 1, w_);
     SetCursor(s_, 24, 0);
@@ -514,8 +513,8 @@ class EditorRun {
     s_.search.searchOrigin = SearchOrigin::kMainMenu;
     ClearMenuRows(s_);
     for (int c = 0; c < kScreenCols; ++c) {
-      SetCursor(s_, 2, c);
-      WriteChars(s_, 1, menuRow[c]);
+      menuRow[c].attr = s_.screen.cell(2, c).attr;
+      s_.screen.PutCell(2, c, menuRow[c]);
     }
     ShowStatusRow();
     ClearWindow(s_, w_);

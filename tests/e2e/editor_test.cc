@@ -152,6 +152,14 @@ TEST_F(HeadlessEditorTest, TheSearchGoesOnWithItsOwnKeyAfterTheEditorsSearch) {
             Padded("Search  Edit  Forward  Backward  Goto  Print  Write  Quit"));
 }
 
+// The editor's Search puts row 2 back whole, a UTF-8 file name with it.
+TEST_F(HeadlessEditorTest, TheEditorsSearchPutsBackAUtf8NameOnItsRow) {
+  WriteFile("Łódź.fic", CardFileBytes("Łódź.fic", kLength, {"one\r"}));
+  Outcome o = Run(" FOŁódź\r\rYMA" + kEditorSearch + "\x1b");
+  // Ł, ó and ź take two bytes each.
+  EXPECT_EQ(DumpRow(o.screen, 2), Padded("Adding Record # 2 in P[Łódź.fic]") + "   ");
+}
+
 TEST_F(HeadlessEditorTest, AbortInAddLeavesTheWindowEmpty) {
   Cards({"one\r"});
   Outcome o = Run(kOpen + "MAdropped text" + kAbort);
