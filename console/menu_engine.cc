@@ -1,7 +1,10 @@
 #include "console/menu_engine.h"
 
+#include <string_view>
+
 #include "console/console.h"
 #include "console/screen_primitives.h"
+#include "console/unicode.h"
 #include "session.h"
 
 namespace fich {
@@ -43,6 +46,19 @@ namespace {
 bool TakeAutoAnswer(Session& s, int* answer) {
   AutoInput& a = s.autoInput;
   if (a.active != YesNo::kYes) return false;
+  if (a.position >= a.length) {
+    a.active = YesNo::kNo;
+    return false;
+  }
+  // A whole UTF-8 character is no menu letter: it is passed over, as a
+  // typed one is.
+  while (a.position < a.length && a.buffer[a.position] >= 0x80) {
+    const std::string_view rest(reinterpret_cast<const char*>(a.buffer + a.position),
+                                static_cast<size_t>(a.length - a.position));
+    const Utf8Scalar character = DecodeUtf8(rest);
+    if (character.status != Utf8Status::kValid || character.length < 2) break;
+    a.position += static_cast<int>(character.length);
+  }
   if (a.position >= a.length) {
     a.active = YesNo::kNo;
     return false;

@@ -138,6 +138,24 @@ TEST_F(MenuEngineTest, StartupScriptAnswersMenusWithoutDrawing) {
   EXPECT_EQ(a.active, YesNo::kNo);
 }
 
+// A UTF-8 character in the script is no menu letter: passed over whole, as
+// a typed one is; any other byte above 127 is an answer as before.
+TEST_F(MenuEngineTest, TheScriptPassesOverAUtf8CharacterInAMenu) {
+  AutoInput& a = session.autoInput;
+  const char script[] =
+      "\xC3\xA9"
+      "F"
+      "\xE6\x9D\xB1\x82";
+  const int length = sizeof script - 1;
+  std::memcpy(a.buffer, script, length);
+  a.length = length;
+  a.active = YesNo::kYes;
+  Menu& m = session.menus.mainBar;
+  EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 'F');
+  EXPECT_EQ(SelectMenu(session, m.line, 3, 1, 0, m.help), 0x82);
+  EXPECT_EQ(a.position, length);
+}
+
 // Keys that bring a termination request at the first poll and no key.
 class TerminationAsked : public KeySource {
  public:
