@@ -8,6 +8,7 @@
 #include "dialog/field_input.h"
 #include "session.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 
 namespace fich {
@@ -150,6 +151,8 @@ int MakeCardFiles(Session& s, int slot, uint8_t* image) {
   }
   if (built == 1) {
     CloseSlotFiles(s, slot);
+    // A journal of an earlier pair of the name would undo nothing of this one.
+    RemoveStaleJournal(s, f.fileName);
     return 1;
   }
   // The pair holds no record yet, so nothing of it is worth keeping.

@@ -272,6 +272,24 @@ struct Outcome {
   int calls[static_cast<int>(FileOp::kAny) + 1] = {};
 };
 
+// `files` as the next Open leaves them: a journal a command left is rolled
+// back by opening its card file (and declining any offer).
+Files AsNextOpenLeaves(const Files& files) {
+  Files now = files;
+  for (const auto& [name, bytes] : files) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jnl") != 0) continue;
+    const std::string card = name.substr(0, name.size() - 4) + ".fic";
+    if (now.count(card) == 0) continue;
+    TestSession t;
+    InitialiseState(t.session);
+    PutAll(t, now);
+    AnsweringKeys keys(card + "\r");
+    RunOnKeys(t, keys, [](Session& s) { OpenSlotFile(s, 0); });
+    now = TakeAll(t.files);
+  }
+  return now;
+}
+
 // Runs `c` on its files after opening its slots, with `fault` set (none
 // when null) for the command alone, and then the next command without it.
 Outcome RunCommand(const Command& c, const Fault* fault) {
@@ -323,7 +341,8 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
   }
   const std::string filesLine = testing::DumpRow(DumpScreen(s.screen), 0);
   if (filesLine.find("ERROR**") != std::string::npos) r.messages.push_back(filesLine);
-  r.after = TakeAll(t.files);
+  // What a command left to roll back is judged as the next Open leaves it.
+  r.after = AsNextOpenLeaves(TakeAll(t.files));
   t.files.ClearFaults();
   if (!r.finished) return r;
 
@@ -416,19 +435,9 @@ struct Awaiting {
   const char* why;
 };
 const Awaiting kAwaitingMend[] = {
-    // A record written in place in part is written again as it was, which
-    // a file that takes no write at all after the short one refuses too.
-    {Wrong::kTorn, nullptr, "writes half, then disk full",
-     "a record write cut short in place, with no write taken after it, stays half written"},
     // The build writes its placeholder header again after a failure.
     {Wrong::kUntold, "index card file", "write 2", "a redone header write is not told"},
     {Wrong::kUntold, "index text file", "write 2", "a redone header write is not told"},
-    // When the cut fails too, nothing can take the part off the file; the
-    // next record written covers it.
-    {Wrong::kPartRecord, "add", "then the cut fails",
-     "a record written in half stays when the file cannot be cut"},
-    {Wrong::kPartRecord, "copy within a file ahead past its end", "then the cut fails",
-     "a record written in half stays when the file cannot be cut"},
     // The output file goes on after a write that stored half.
     {Wrong::kOutput, "output file", "then the cut fails",
      "writes after a half-written record go on after it"},

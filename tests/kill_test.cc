@@ -1,7 +1,8 @@
 // The fich program killed with SIGKILL while it builds an index, copies,
 // moves, imports or deletes, at a random moment, while it puts its writes
 // on disk, or (for a move ahead over its own range) inside a long write,
-// which Linux then ends at a page boundary. After each kill every record is the old one or the new
+// which Linux then ends at a page boundary. A journal the kill left is
+// rolled back by the next Open first. After each kill every record is the old one or the new
 // one, a moved record is in its source or its target, and the index either
 // is what a fresh build makes or is refused by the next Open, whose
 // rebuild then gives the unkilled build's bytes.
@@ -103,6 +104,10 @@ class KillTest : public fich::testing::ProgramTest {
 
   void Restore(const Command& c) {
     for (const std::string& name : c.files) {
+      // No journal of an earlier kill stays to be rolled back.
+      if (name.find(".fic") != std::string::npos) {
+        std::remove((dir_ + "/" + name.substr(0, name.find('.')) + ".jnl").c_str());
+      }
       if (std::find(c.absent.begin(), c.absent.end(), name) != c.absent.end()) {
         std::remove((dir_ + "/" + name).c_str());
       } else {
@@ -186,6 +191,18 @@ class KillTest : public fich::testing::ProgramTest {
   void Judge(const Command& c, const Files& clean, const std::string& row,
              std::vector<std::string>& findings) {
     auto find = [&](const std::string& what) { findings.push_back(row + ": " + what); };
+    // A change the kill cut off is judged as the next Open leaves it,
+    // rolled back from its journal: the Open is ended at its first wait.
+    int journals = 0;
+    for (const std::string& name : c.files) {
+      if (name.find(".fic") == std::string::npos) continue;
+      const std::string journal = name.substr(0, name.find('.')) + ".jnl";
+      if (access((dir_ + "/" + journal).c_str(), F_OK) != 0) continue;
+      ++journals;
+      Run(" FO" + name + "\r");
+      if (access((dir_ + "/" + journal).c_str(), F_OK) == 0) find(journal + " was not rolled back");
+    }
+    rolledBack_ += journals;
     Files now;
     for (const std::string& name : c.files) now[name] = ReadFile(name);
     // The records of each card file as the kill left them, and where the
@@ -290,6 +307,7 @@ class KillTest : public fich::testing::ProgramTest {
       int killedInFlush = 0;
       int killedInWrite = 0;
       int tried = 0;
+      rolledBack_ = 0;
       for (int k = 0; k < kills; ++k) {
         // Every other kill strikes in a flush, every fourth in the last;
         // or, for a command killed in long writes, every other one of
@@ -319,8 +337,9 @@ class KillTest : public fich::testing::ProgramTest {
         Judge(c, clean, row.str(), findings);
       }
       figures << c.name << ": " << tried << " kills, " << landed << " before the end ("
-              << killedInFlush << " in a flush, " << killedInWrite
-              << " in a long write; a clean run takes " << took.count() / 1000 << " ms)\n";
+              << killedInFlush << " in a flush, " << killedInWrite << " in a long write; "
+              << rolledBack_ << " rolled back by the next Open; a clean run takes "
+              << took.count() / 1000 << " ms)\n";
     }
     if (print) {
       std::printf("%sseed %u, %zu findings\n", figures.str().c_str(), seed, findings.size());
@@ -331,6 +350,7 @@ class KillTest : public fich::testing::ProgramTest {
   }
 
   Files start_;
+  int rolledBack_ = 0;  // kills of the command whose journal the next Open rolled back
 };
 
 TEST_F(KillTest, AKilledCommandLeavesOldOrNewRecordsAndAnIndexThatIsWholeOrRefused) {
