@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@ namespace fich {
 namespace {
 
 using testing::CardFileBytes;
+using testing::ChangeFate;
 using testing::FileOp;
 using testing::MemoryFileServices;
 using testing::ProgramEnded;
@@ -451,6 +453,9 @@ bool AwaitsMend(const Finding& f, const char* command) {
   });
 }
 
+void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, const std::string& row,
+                std::vector<Finding>& findings, std::map<std::string, std::string>& built);
+
 // Compares a faulted run with the clean one; every fault found is added
 // to `findings`, one line each; `built` keeps the fresh index builds.
 void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Outcome& r,
@@ -489,7 +494,17 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
     }
   }
   if (!r.nextWorked) find(Wrong::kNextFailed, "the next command failed");
-  for (const auto& [name, bytes] : r.after) {
+  JudgeFiles(c, clean, r.after, row, findings, built);
+}
+
+// The files part of Judge: the files `after` a run of `c` (as the next Open
+// leaves them) against the clean run, the findings' rows headed `row`.
+void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, const std::string& row,
+                std::vector<Finding>& findings, std::map<std::string, std::string>& built) {
+  auto find = [&](Wrong wrong, const std::string& what) {
+    findings.push_back(Finding{wrong, row + ": " + what});
+  };
+  for (const auto& [name, bytes] : after) {
     if (!IsCardFile(name)) continue;
     const std::vector<std::string> now = SlotsOf(bytes);
     const std::vector<std::string> was =
@@ -520,29 +535,29 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
       bool kept = false;
       bool found = false;
       for (const auto& [other, done] : clean.after) {
-        if (!IsCardFile(other) || r.after.count(other) == 0) continue;
+        if (!IsCardFile(other) || after.count(other) == 0) continue;
         const std::vector<std::string> d = SlotsOf(done);
-        const std::vector<std::string> now = SlotsOf(r.after.at(other));
+        const std::vector<std::string> now = SlotsOf(after.at(other));
         for (size_t m = 1; m < d.size(); ++m) {
           if (d[m] != was[n]) continue;
           kept = true;
           found = found || (m < now.size() && now[m] == was[n]);
         }
       }
-      if (r.after.count(name) != 0) {
-        const std::vector<std::string> now = SlotsOf(r.after.at(name));
+      if (after.count(name) != 0) {
+        const std::vector<std::string> now = SlotsOf(after.at(name));
         found = found || (n < now.size() && now[n] == was[n]);
       }
       if (kept && !found) find(Wrong::kLost, name + " record " + std::to_string(n) + " is lost");
     }
   }
   // An index left behind is a fresh build's, or refused at the next Open.
-  for (const auto& [name, bytes] : r.after) {
+  for (const auto& [name, bytes] : after) {
     const std::string map = IndexName(name);
     if (!IsCardFile(name) && !IsTextFile(name)) continue;
-    if (r.after.count(map) == 0 || bytes.empty()) continue;
+    if (after.count(map) == 0 || bytes.empty()) continue;
     const bool text = !IsCardFile(name);
-    const std::string left = r.after.at(map);
+    const std::string left = after.at(map);
     const std::string fresh = FreshSectors(name, bytes, text ? kTextAnswers : "", built);
     std::string sectors = left.size() > kIndexHeader ? left.substr(kIndexHeader) : "";
     // Sectors past those the records need hold nothing to compare.
@@ -550,7 +565,7 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
         sectors.find_first_not_of('\0', fresh.size()) == std::string::npos) {
       sectors.resize(fresh.size());
     }
-    if (sectors == fresh || OpenRefusesIndex(r.after, name)) continue;
+    if (sectors == fresh || OpenRefusesIndex(after, name)) continue;
     int extra = 0;
     int missing = 0;
     for (size_t i = 0; i < std::max(sectors.size(), fresh.size()); ++i) {
@@ -565,7 +580,7 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
   }
   // The output file holds whole records, each one the clean run wrote, in
   // its order.
-  for (const auto& [name, bytes] : r.after) {
+  for (const auto& [name, bytes] : after) {
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".out") != 0) continue;
     const std::vector<std::string> written = OutputRecords(clean.after.at(name));
     const std::vector<std::string> left = OutputRecords(bytes);
@@ -801,6 +816,154 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
   }
   EXPECT_EQ(failed, 0) << failing.str();
 }
+
+// The power-loss sweep: each command run with its syncs tracked and the
+// machine stopped at every step (each write, cut, create, removal and
+// sync, the journal's own among them), then the power cut, every change
+// not on disk kept, dropped or torn at 512-byte boundaries: all the
+// combinations when there are at most kEveryFateUpTo of them, else
+// FICH_POWER_SEEDS seeded ones (2 unless given). The files as the next
+// Open leaves them (rolling a journal back) must hold what the fault
+// sweep's files hold.
+constexpr int kEveryFateUpTo = 3;
+
+// Runs `c` in `t` with syncs tracked from after its Open, the machine
+// stopped after `stopAt` change calls (-1: never).
+void RunToStop(const Command& c, int stopAt, TestSession& t) {
+  InitialiseState(t.session);
+  PutAll(t, c.before);
+  AnsweringKeys opening;
+  const bool opened = RunOnKeys(t, opening, [&](Session& x) {
+    for (size_t slot = 0; slot < c.opens.size(); ++slot) {
+      opening.Add(c.opens[slot]);
+      EXPECT_EQ(OpenSlotFile(x, static_cast<int>(slot)), 1) << c.opens[slot];
+    }
+    ShowFilesLine(x);
+  });
+  ASSERT_TRUE(opened);
+  t.files.TrackSyncs();
+  if (stopAt >= 0) t.files.StopAfter(stopAt);
+  AnsweringKeys keys(c.keys);
+  RunOnKeys(t, keys, c.run);
+}
+
+// The fates of combination `m` of the changes: digit k of m in base 3
+// gives change k's (dropped, kept, torn: every other sector kept, the
+// first or the second as m's next digit says).
+ChangeFate CombinationFate(int64_t m, int change) {
+  int64_t digits = m;
+  for (int k = 0; k < change; ++k) digits /= 3;
+  const int digit = static_cast<int>(digits % 3);
+  if (digit == 0) return ChangeFate{ChangeFate::kDropped, 0};
+  if (digit == 1) return ChangeFate{ChangeFate::kKept, 0};
+  return ChangeFate{ChangeFate::kTorn,
+                    (m + change) % 2 == 0 ? 0x5555555555555555ull : 0xAAAAAAAAAAAAAAAAull};
+}
+
+// What a power cut leaves that the storage layer does not mend (yet),
+// shown but failing nothing, as kAwaitingMend.
+const Awaiting kAwaitingMendAfterPowerCut[] = {
+    // A new card file holds no record yet: cut off before its headers
+    // were on disk it is empty or holds part of them, and the next Open
+    // offers to build it again (empty) or refuses it.
+    {Wrong::kTorn, "create", "record 0 is neither",
+     "a card file created as the power went holds part of its headers"},
+};
+
+bool AwaitsMendAfterPowerCut(const Finding& f, const char* command) {
+  return std::any_of(std::begin(kAwaitingMendAfterPowerCut), std::end(kAwaitingMendAfterPowerCut),
+                     [&](const Awaiting& a) {
+                       return a.wrong == f.wrong &&
+                              (a.command == nullptr || std::strcmp(a.command, command) == 0) &&
+                              (a.fault == nullptr || f.row.find(a.fault) != std::string::npos);
+                     });
+}
+
+class PowerLossSweepTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
+  const Command c = Commands()[GetParam()];
+  const Outcome clean = RunCommand(c, nullptr);
+  ASSERT_TRUE(clean.finished);
+  int steps = 0;
+  {
+    TestSession t;
+    ASSERT_NO_FATAL_FAILURE(RunToStop(c, -1, t));
+    steps = t.files.ChangeCalls();
+  }
+  const char* seedsText = std::getenv("FICH_POWER_SEEDS");
+  const int seeds = seedsText != nullptr ? std::max(1, std::atoi(seedsText)) : 2;
+  std::vector<Finding> findings;
+  std::map<std::string, std::string> built;
+  int cuts = 0;
+  int rolledBack = 0;
+  for (int stop = 0; stop <= steps; ++stop) {
+    TestSession t;
+    ASSERT_NO_FATAL_FAILURE(RunToStop(c, stop, t));
+    const int changes = t.files.UnsyncedChanges();
+    int64_t combinations = 1;
+    for (int k = 0; k < changes && combinations <= 27; ++k) combinations *= 3;
+    const bool every = changes <= kEveryFateUpTo;
+    const int64_t runs = every ? combinations : seeds;
+    for (int64_t m = 0; m < runs; ++m) {
+      std::mt19937_64 random(static_cast<uint64_t>(stop) * 1000003u + static_cast<uint64_t>(m));
+      const Files image = t.files.PowerCutImage([&](int change, int) {
+        if (every) return CombinationFate(m, change);
+        const int kind = static_cast<int>(random() % 3);
+        return ChangeFate{static_cast<ChangeFate::Kind>(kind), random()};
+      });
+      const Files after = AsNextOpenLeaves(image);
+      bool journal = false;
+      for (const auto& [name, bytes] : image) {
+        journal = journal || name.find(".jnl") != std::string::npos;
+      }
+      rolledBack += journal ? 1 : 0;
+      std::ostringstream row;
+      row << c.name << ": power cut at step " << stop + 1 << " of " << steps << ", " << changes
+          << " changes not on disk, " << (every ? "combination " : "seeded fates ") << m;
+      JudgeFiles(c, clean, after, row.str(), findings, built);
+      ++cuts;
+    }
+  }
+  const bool print = std::getenv("FICH_SWEEP") != nullptr;
+  std::ostringstream failing;
+  int awaiting = 0;
+  for (const Finding& f : findings) {
+    if (print) std::printf("%s\n", f.row.c_str());
+    if (AwaitsMendAfterPowerCut(f, c.name)) {
+      ++awaiting;
+    } else {
+      failing << f.row << "\n";
+    }
+  }
+  std::printf("%s: %d power cuts over %d steps, %d with a journal to roll back, %zu findings\n",
+              c.name, cuts, steps, rolledBack, findings.size());
+  if (awaiting > 0) std::printf("%s: awaiting a mend: %d after a power cut\n", c.name, awaiting);
+  EXPECT_EQ(static_cast<int>(findings.size()) - awaiting, 0) << failing.str();
+}
+
+// The commands that write, the output file (a stream, never rolled back)
+// and the reading ones aside.
+std::vector<size_t> PowerLossCommands() {
+  std::vector<size_t> picked;
+  const std::vector<Command> all = Commands();
+  for (size_t k = 0; k < all.size(); ++k) {
+    const std::string name = all[k].name;
+    if (name != "output file" && name != "open" && name != "open a text file" && name != "search") {
+      picked.push_back(k);
+    }
+  }
+  return picked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest, ::testing::ValuesIn(PowerLossCommands()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = Commands()[info.param].name;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest, ::testing::Range<size_t>(0, Commands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
