@@ -49,6 +49,7 @@ using testing::ProgramEnded;
 using testing::TestSession;
 
 constexpr int kLength = 64;
+constexpr int kBigLength = 1000;
 constexpr int kSourceHeader = 256;
 constexpr int kIndexHeader = 512;
 const char kTold[] = "Press <enter> to continue";
@@ -176,11 +177,19 @@ bool OpenRefusesIndex(const Files& files, const std::string& name) {
   return false;
 }
 
+// The record length a card file's source header gives (kLength when it
+// gives none).
+int RecordLengthOf(const std::string& bytes) {
+  const int length = bytes.size() >= 35 ? std::atoi(bytes.substr(30, 5).c_str()) : 0;
+  return length > 0 ? length : kLength;
+}
+
 // The slots of a card file's bytes, record n at [n]; [0] is the header.
 std::vector<std::string> SlotsOf(const std::string& bytes) {
+  const size_t length = static_cast<size_t>(RecordLengthOf(bytes));
   std::vector<std::string> slots{bytes.substr(0, kSourceHeader)};
-  for (size_t at = kSourceHeader; at + kLength <= bytes.size(); at += kLength) {
-    slots.push_back(bytes.substr(at, kLength));
+  for (size_t at = kSourceHeader; at + length <= bytes.size(); at += length) {
+    slots.push_back(bytes.substr(at, length));
   }
   return slots;
 }
@@ -511,9 +520,10 @@ void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, cons
         c.before.count(name) != 0 ? SlotsOf(c.before.at(name)) : std::vector<std::string>{};
     const std::vector<std::string> done =
         clean.after.count(name) != 0 ? SlotsOf(clean.after.at(name)) : std::vector<std::string>{};
-    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % kLength != 0) {
+    const size_t length = static_cast<size_t>(RecordLengthOf(bytes));
+    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % length != 0) {
       find(Wrong::kPartRecord, name + " ends in " +
-                                   std::to_string((bytes.size() - kSourceHeader) % kLength) +
+                                   std::to_string((bytes.size() - kSourceHeader) % length) +
                                    " bytes of a record");
     }
     for (size_t n = 0; n < now.size(); ++n) {
@@ -531,7 +541,7 @@ void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, cons
     if (!IsCardFile(name)) continue;
     const std::vector<std::string> was = SlotsOf(bytes);
     for (size_t n = 1; n < was.size(); ++n) {
-      if (was[n] == std::string(kLength, '\0')) continue;
+      if (was[n] == std::string(was[n].size(), '\0')) continue;
       bool kept = false;
       bool found = false;
       for (const auto& [other, done] : clean.after) {
@@ -607,9 +617,20 @@ Files Fixture() {
   std::string text;
   for (int n = 1; n <= 12; ++n) text += "notes line " + std::to_string(n) + " of text\r\n";
   files["NOTES.TXT"] = text;
+  // Records of 1,000 bytes, each spanning two or three disk sectors, their
+  // texts filling most of them.
+  std::vector<std::string> big;
+  for (int n = 1; n <= 10; ++n) {
+    std::string record;
+    while (record.size() < 900) record += CardText("big", n);
+    big.push_back(record);
+  }
+  files["BIG.fic"] = CardFileBytes("BIG.fic", kBigLength, big);
   // Their indexes, built by the program.
-  const std::map<std::string, std::string> builds = {
-      {"CARDS.fic", "CARDS\rY"}, {"S.fic", "S\rY"}, {"NOTES.TXT", "NOTES.TXT\rY1\r"}};
+  const std::map<std::string, std::string> builds = {{"CARDS.fic", "CARDS\rY"},
+                                                     {"S.fic", "S\rY"},
+                                                     {"NOTES.TXT", "NOTES.TXT\rY1\r"},
+                                                     {"BIG.fic", "BIG\rY"}};
   for (const auto& [name, keys] : builds) {
     TestSession t;
     InitialiseState(t.session);
@@ -879,10 +900,12 @@ bool AwaitsMendAfterPowerCut(const Finding& f, const char* command) {
                      });
 }
 
+std::vector<Command> PowerLossCommands();
+
 class PowerLossSweepTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
-  const Command c = Commands()[GetParam()];
+  const Command c = PowerLossCommands()[GetParam()];
   const Outcome clean = RunCommand(c, nullptr);
   ASSERT_TRUE(clean.finished);
   int steps = 0;
@@ -943,22 +966,38 @@ TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
 }
 
 // The commands that write, the output file (a stream, never rolled back)
-// and the reading ones aside.
-std::vector<size_t> PowerLossCommands() {
-  std::vector<size_t> picked;
-  const std::vector<Command> all = Commands();
-  for (size_t k = 0; k < all.size(); ++k) {
-    const std::string name = all[k].name;
+// and the reading ones aside, and commands over records that span disk
+// sectors, which a power cut can tear in place.
+std::vector<Command> PowerLossCommands() {
+  std::vector<Command> picked;
+  for (Command& c : Commands()) {
+    const std::string name = c.name;
     if (name != "output file" && name != "open" && name != "open a text file" && name != "search") {
-      picked.push_back(k);
+      picked.push_back(std::move(c));
     }
   }
+  const Files all = Fixture();
+  const std::vector<Command> big = {
+      {"edit a big record",
+       all,
+       {"BIG\r"},
+       "5\r" + std::string(40, 'e') + kNextRecord + std::string(40, 'f') + kEnd,
+       [](Session& s) { EditRecordCommand(s, EditMode::kAskNumber, 0); }},
+      {"delete big records", all, {"BIG\r"}, "3\r6\r", [](Session& s) { DeleteRecordRange(s, 0); }},
+      {"move big records ahead over their range",
+       all,
+       {"BIG\r"},
+       "2\r5\r4\r",
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kMove, 0); }},
+  };
+  picked.insert(picked.end(), big.begin(), big.end());
   return picked;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest, ::testing::ValuesIn(PowerLossCommands()),
+INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest,
+                         ::testing::Range<size_t>(0, PowerLossCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = Commands()[info.param].name;
+                           std::string name = PowerLossCommands()[info.param].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }
