@@ -173,7 +173,10 @@ bool RollBackOpenSlot(Session& s, int slot) {
 int BeginJournal(Session& s, int slot, int32_t first, int32_t last) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  if (f.readOnly || f.fileType == FileType::kTextFile || f.sourceHandle == kNoHandle) return 1;
+  if (f.readOnly || f.fileType == FileType::kTextFile || f.sourceHandle == kNoHandle ||
+      s.storage.journalOff) {
+    return 1;
+  }
   if (f.journal == JournalState::kLeft) {
     if (!RollBackOpenSlot(s, slot)) {
       s.storage.storageError = kTransferFailed;

@@ -22,7 +22,7 @@ struct Session;
 // rolled back first. 1 on success (journal kOpen); 0 after "Error writing
 // journal file: " and the reason, with storageError 3 and nothing of the
 // pair changed. A slot without a journal to keep (read only, a text file)
-// gets none and 1.
+// gets none and 1, as every slot does with storage.journalOff.
 int BeginJournal(Session& s, int slot, int32_t first, int32_t last);
 
 // Notes that the change under way left bytes neither done nor undone, or

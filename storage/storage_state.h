@@ -152,6 +152,9 @@ struct StorageState {
   // map sectors read earlier (the search's run) knows when it is stale.
   uint64_t writeCount = 0;
   SourceReadAhead readAhead;
+  // Changes run without a rollback journal: set only by the benchmark that
+  // measures what the journal costs.
+  bool journalOff = false;
 };
 
 }  // namespace fich
