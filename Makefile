@@ -40,6 +40,7 @@ install: release
 
 # The comparison run (see bench/README.md), by hand only: BIG=1 adds the
 # searches at 2,000,000 cards; the data stays in BENCH_DIR for the next run.
+# Then what the rollback journal costs.
 BIG ?= 0
 BENCH_DIR ?= /tmp/fich-bench
 
@@ -47,6 +48,7 @@ bench:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
 	cmake --build build -j $(JOBS)
 	BIG=$(BIG) bench/compare.sh build $(BENCH_DIR)
+	mkdir -p $(BENCH_DIR)/journal && build/fich_journal_bench $(BENCH_DIR)/journal
 
 # The fuzz targets (fuzz/), built with clang's libFuzzer in build-fuzz/ and
 # run FUZZ_SECONDS each, FUZZ_JOBS of them at once; needs clang and
