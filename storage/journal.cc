@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -45,6 +46,8 @@ bool AddRange(FileServices& files, FileHandle h, JournalFile file, int64_t from,
 // pair as it is. False when a read failed.
 bool MakeJournal(Session& s, const FileSlot& f, int32_t first, int32_t last, Journal* j) {
   FileServices& files = *s.dev.files;
+  const char* own = NameWithoutDrive(f.fileName);
+  j->sourceName.assign(own, strnlen(own, kIndexSourceNameSize - 1));
   j->sourceSize = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
   if (j->sourceSize < 0) return false;
   j->firstRecord = first;
@@ -148,6 +151,15 @@ bool RestoresWholeIndex(const Journal& j) {
   return false;
 }
 
+// Whether journal `j`, found beside the slot's file, is another file's of
+// the same stem, by the rule that tells another file's index.
+bool IsAnotherFilesJournal(Session& s, int slot, const Journal& j) {
+  uint8_t header[kIndexHeaderSize] = {};
+  std::memcpy(header + kIndexSourceNameAt, j.sourceName.data(),
+              std::min<size_t>(j.sourceName.size(), kIndexSourceNameSize - 1));
+  return IsAnotherFilesIndex(s, slot, header);
+}
+
 // Rolls the slot's change back from its journal on disk, through the
 // slot's open handles. True when the pair is as before and the journal
 // gone; the slot's index mark then tells what the header holds again.
@@ -247,6 +259,7 @@ int RollBackInterruptedChange(Session& s, int slot) {
     ReportFileFailure(s, "Error reading journal file");
     return 0;
   }
+  if (IsAnotherFilesJournal(s, slot, j)) return 1;
   if (f.readOnly) {
     ShowMenuRowsMessage(s, "An interrupted change cannot be undone: file is read only!  ");
     return 0;

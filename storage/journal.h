@@ -44,10 +44,11 @@ int EndJournal(Session& s, int slot);
 // rolls back a change that the journal beside it tells was cut off, and
 // says so on row 1, its Enter prompt on row 2 ("An interrupted change was
 // undone: records 12 to 14 as before  ", or "record 12" for one). A journal that is not whole was
-// cut off itself before the change began, and is removed without a word.
-// 1 when the pair may be used; 0 after a message when a whole journal
-// cannot be rolled back: the file is read only ("An interrupted change
-// cannot be undone: file is read only!  ", on row 1), the journal cannot be read
+// cut off itself before the change began, and is removed without a word;
+// one that names another file of the stem beside this one (as an index
+// does) is that file's, and left alone. 1 when the pair may be used; 0 after a message when a whole
+// journal cannot be rolled back: the file is read only ("An interrupted change cannot be undone:
+// file is read only!  ", on row 1), the journal cannot be read
 // ("Error reading journal file: " and the reason) or the rollback failed
 // ("Error undoing a change: " and the reason).
 int RollBackInterruptedChange(Session& s, int slot);

@@ -55,7 +55,8 @@ std::string EncodeJournal(const Journal& journal) {
   PutLittle(out, static_cast<uint32_t>(journal.firstRecord), 4);
   PutLittle(out, static_cast<uint32_t>(journal.lastRecord), 4);
   PutLittle(out, journal.ranges.size(), 4);
-  PutLittle(out, 0, 4);
+  PutLittle(out, journal.sourceName.size(), 4);
+  out += journal.sourceName;
   for (const JournalRange& r : journal.ranges) {
     PutLittle(out, static_cast<uint8_t>(r.file), 4);
     PutLittle(out, r.bytes.size(), 4);
@@ -82,8 +83,13 @@ bool DecodeJournal(const uint8_t* bytes, int64_t size, Journal* journal) {
   j.firstRecord = static_cast<int32_t>(GetLittle(bytes + 24, 4));
   j.lastRecord = static_cast<int32_t>(GetLittle(bytes + 28, 4));
   const uint64_t count = GetLittle(bytes + 32, 4);
-  if (j.sourceSize < 0 || j.indexSize < -1) return false;
-  int64_t at = kJournalHeaderSize;
+  const int64_t nameLength = static_cast<int64_t>(GetLittle(bytes + 36, 4));
+  if (j.sourceSize < 0 || j.indexSize < -1 || nameLength > body - kJournalHeaderSize) {
+    return false;
+  }
+  j.sourceName.assign(reinterpret_cast<const char*>(bytes + kJournalHeaderSize),
+                      static_cast<size_t>(nameLength));
+  int64_t at = kJournalHeaderSize + nameLength;
   for (uint64_t n = 0; n < count; ++n) {
     if (body - at < kJournalRangeHeadSize) return false;
     JournalRange r;

@@ -13,8 +13,11 @@
 //   24      4      the first record the change writes
 //   28      4      the last record the change writes
 //   32      4      the count of ranges that follow
-//   36      4      zero
-//   40             the ranges, each: 1 byte the file (0 source, 1 index),
+//   36      4      the length m of the source file's name
+//   40      m      the source file's name without its drive, as the index
+//                  header keeps it, so that a card file of the same stem
+//                  never takes the journal as its own
+//   40 + m         the ranges, each: 1 byte the file (0 source, 1 index),
 //                  3 zero bytes, 4 bytes its length n, 8 bytes its offset,
 //                  and its n old bytes
 //   end - 4 4      the CRC-32 of every byte before it
@@ -42,6 +45,7 @@ struct JournalRange {
 // What a journal holds. Rolling back writes every range back and then
 // cuts each file to its old size (what the change appended goes).
 struct Journal {
+  std::string sourceName;
   int64_t sourceSize = 0;
   int64_t indexSize = -1;  // -1: the pair has no index file
   int32_t firstRecord = 0;
@@ -49,7 +53,7 @@ struct Journal {
   std::vector<JournalRange> ranges;
 };
 
-// The bytes before the first range, and the bytes of a range's own head.
+// The bytes before the name, and the bytes of a range's own head.
 constexpr int kJournalHeaderSize = 40;
 constexpr int kJournalRangeHeadSize = 16;
 constexpr int kJournalChecksumSize = 4;

@@ -14,6 +14,7 @@ namespace {
 // value.
 Journal Sample() {
   Journal j;
+  j.sourceName = "CARDS.fic";
   j.sourceSize = 256 + 64 * 30;
   j.indexSize = 1024;
   j.firstRecord = 12;
@@ -37,15 +38,18 @@ TEST(JournalFormatTest, AJournalReadsBackAsWritten) {
     Journal journal;
   } cases[] = {
       {"ranges of both files", Sample()},
-      {"appends only: no range", Journal{256, 512, 31, 31, {}}},
-      {"a pair without an index", Journal{256 + 64, -1, 1, 1, {{JournalFile::kSource, 256, "x"}}}},
-      {"sizes past 4 GiB", Journal{int64_t{5} << 32, int64_t{3} << 32, 900000, 900010, {}}},
+      {"appends only: no range", Journal{"CARDS.fic", 256, 512, 31, 31, {}}},
+      {"a pair without an index",
+       Journal{"", 256 + 64, -1, 1, 1, {{JournalFile::kSource, 256, "x"}}}},
+      {"sizes past 4 GiB",
+       Journal{"big.fic", int64_t{5} << 32, int64_t{3} << 32, 900000, 900010, {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string bytes = EncodeJournal(c.journal);
     Journal back;
     ASSERT_TRUE(Decodes(bytes, &back));
+    EXPECT_EQ(back.sourceName, c.journal.sourceName);
     EXPECT_EQ(back.sourceSize, c.journal.sourceSize);
     EXPECT_EQ(back.indexSize, c.journal.indexSize);
     EXPECT_EQ(back.firstRecord, c.journal.firstRecord);
@@ -61,16 +65,17 @@ TEST(JournalFormatTest, AJournalReadsBackAsWritten) {
 
 TEST(JournalFormatTest, TheLayoutIsTheDocumentedOne) {
   const std::string bytes =
-      EncodeJournal(Journal{0x0102, -1, 7, 9, {{JournalFile::kIndex, 13, "ab"}}});
-  ASSERT_EQ(bytes.size(), static_cast<size_t>(kJournalHeaderSize + kJournalRangeHeadSize + 2 +
+      EncodeJournal(Journal{"C.fic", 0x0102, -1, 7, 9, {{JournalFile::kIndex, 13, "ab"}}});
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(kJournalHeaderSize + 5 + kJournalRangeHeadSize + 2 +
                                               kJournalChecksumSize));
   EXPECT_EQ(bytes.substr(0, 8), std::string("FICHJNL\x1a"));
   EXPECT_EQ(bytes.substr(8, 8), std::string("\x02\x01\0\0\0\0\0\0", 8));
   EXPECT_EQ(bytes.substr(16, 8), std::string(8, '\xff'));
   EXPECT_EQ(bytes.substr(24, 8), std::string("\x07\0\0\0\x09\0\0\0", 8));
-  EXPECT_EQ(bytes.substr(32, 8), std::string("\x01\0\0\0\0\0\0\0", 8));
-  EXPECT_EQ(bytes.substr(40, 16), std::string("\x01\0\0\0\x02\0\0\0\x0d\0\0\0\0\0\0\0", 16));
-  EXPECT_EQ(bytes.substr(56, 2), "ab");
+  EXPECT_EQ(bytes.substr(32, 8), std::string("\x01\0\0\0\x05\0\0\0", 8));
+  EXPECT_EQ(bytes.substr(40, 5), "C.fic");
+  EXPECT_EQ(bytes.substr(45, 16), std::string("\x01\0\0\0\x02\0\0\0\x0d\0\0\0\0\0\0\0", 16));
+  EXPECT_EQ(bytes.substr(61, 2), "ab");
   // The CRC-32 of zip: "123456789" gives CBF43926.
   EXPECT_EQ(JournalChecksum(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
 }
@@ -96,12 +101,20 @@ TEST(JournalFormatTest, AJournalNotWholeIsRefused) {
   EXPECT_FALSE(Decodes(whole + "x", &j));
   // A range that claims more bytes than follow, with a checksum that agrees.
   std::string overlong = whole.substr(0, whole.size() - kJournalChecksumSize);
-  overlong[kJournalHeaderSize + 4] = '\x7f';
-  overlong[kJournalHeaderSize + 5] = '\x7f';
+  const size_t head = kJournalHeaderSize + Sample().sourceName.size();
+  overlong[head + 4] = '\x7f';
+  overlong[head + 5] = '\x7f';
   const uint32_t c = JournalChecksum(reinterpret_cast<const uint8_t*>(overlong.data()),
                                      static_cast<int64_t>(overlong.size()));
   for (int k = 0; k < 4; ++k) overlong.push_back(static_cast<char>((c >> (8 * k)) & 0xFF));
   EXPECT_FALSE(Decodes(overlong, &j));
+  // A name that claims more bytes than follow.
+  std::string longName = whole.substr(0, whole.size() - kJournalChecksumSize);
+  longName[37] = '\x7f';
+  const uint32_t n = JournalChecksum(reinterpret_cast<const uint8_t*>(longName.data()),
+                                     static_cast<int64_t>(longName.size()));
+  for (int k = 0; k < 4; ++k) longName.push_back(static_cast<char>((n >> (8 * k)) & 0xFF));
+  EXPECT_FALSE(Decodes(longName, &j));
 }
 
 TEST(JournalFormatTest, TheJournalIsNamedByTheIndexStemRule) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,24 @@ TEST(JournalTest, AReadOnlyFileWithAJournalIsRefused) {
       << ::testing::PrintToString(Rows(t, from));
   EXPECT_EQ(t.files.FileContents("CARDS.fic"), torn);
   EXPECT_TRUE(t.files.Exists("CARDS.jnl"));
+}
+
+// CARDS.old beside CARDS.fic shares its stem, and so its index and
+// journal names: a journal CARDS.fic left is never rolled back into it.
+TEST(JournalTest, AnotherFilesJournalIsLeftAlone) {
+  TestSession t;
+  const Cards20 cards(t);
+  ASSERT_NO_FATAL_FAILURE(CutOffChange(t, 3, 4));
+  const std::string other = testing::CardFileBytes("CARDS.old", kLength, Cards(30));
+  t.files.PutFile("CARDS.old", other);
+  std::strcpy(t.session.storage.slots[0].fileName, "CARDS.old");
+  t.RunUntilEnd([](Session& x) { OpenWithoutAsking(x, 0); });
+  EXPECT_EQ(t.files.FileContents("CARDS.old"), other);
+  EXPECT_TRUE(t.files.Exists("CARDS.jnl"));
+  // CARDS.fic's own Open takes it.
+  t.RunReadingEveryKey("CARDS.fic\r\r", [](Session& x) { EXPECT_EQ(OpenSlotFile(x, 0), 1); });
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), cards.source);
+  EXPECT_FALSE(t.files.Exists("CARDS.jnl"));
 }
 
 }  // namespace
