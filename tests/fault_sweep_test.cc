@@ -788,10 +788,17 @@ std::vector<Command> Commands() {
   };
 }
 
+// Commands(), made once: every test's name and body take them from here,
+// and each making runs the program to build the fixture's indexes.
+const std::vector<Command>& SweptCommands() {
+  static const std::vector<Command> commands = Commands();
+  return commands;
+}
+
 class FaultSweepTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
-  const Command c = Commands()[GetParam()];
+  const Command& c = SweptCommands()[GetParam()];
   const Outcome clean = RunCommand(c, nullptr);
   ASSERT_TRUE(clean.finished) << "the clean run did not end on its keys";
   EXPECT_TRUE(clean.nextWorked);
@@ -900,12 +907,12 @@ bool AwaitsMendAfterPowerCut(const Finding& f, const char* command) {
                      });
 }
 
-std::vector<Command> PowerLossCommands();
+const std::vector<Command>& PowerCutCommands();
 
 class PowerLossSweepTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
-  const Command c = PowerLossCommands()[GetParam()];
+  const Command& c = PowerCutCommands()[GetParam()];
   const Outcome clean = RunCommand(c, nullptr);
   ASSERT_TRUE(clean.finished);
   int steps = 0;
@@ -970,10 +977,10 @@ TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
 // sectors, which a power cut can tear in place.
 std::vector<Command> PowerLossCommands() {
   std::vector<Command> picked;
-  for (Command& c : Commands()) {
+  for (const Command& c : SweptCommands()) {
     const std::string name = c.name;
     if (name != "output file" && name != "open" && name != "open a text file" && name != "search") {
-      picked.push_back(std::move(c));
+      picked.push_back(c);
     }
   }
   const Files all = Fixture();
@@ -994,19 +1001,25 @@ std::vector<Command> PowerLossCommands() {
   return picked;
 }
 
+const std::vector<Command>& PowerCutCommands() {
+  static const std::vector<Command> commands = PowerLossCommands();
+  return commands;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest,
-                         ::testing::Range<size_t>(0, PowerLossCommands().size()),
+                         ::testing::Range<size_t>(0, PowerCutCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = PowerLossCommands()[info.param].name;
+                           std::string name = PowerCutCommands()[info.param].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }
                            return name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest, ::testing::Range<size_t>(0, Commands().size()),
+INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest,
+                         ::testing::Range<size_t>(0, SweptCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = Commands()[info.param].name;
+                           std::string name = SweptCommands()[info.param].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }
