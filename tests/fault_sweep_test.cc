@@ -1,5 +1,6 @@
 // Every command that writes, run over files in memory with a file fault at
-// each position its clean run reaches: the Nth read, write, sync or seek fails
+// each position its clean run reaches: the Nth read, write, sync, seek,
+// open, create, removal or cut fails
 // once or from then on, or the Nth write stores half and the disk is full.
 // After each the user was told (a search that shows other hits too), no
 // fault was told as what a file holds, the next command works, no record
@@ -256,6 +257,12 @@ const char* OpName(FileOp op) {
       return "file number";
     case FileOp::kOpen:
       return "open";
+    case FileOp::kCreate:
+      return "create";
+    case FileOp::kRemove:
+      return "removal";
+    case FileOp::kTruncate:
+      return "cut";
     default:
       return "other";
   }
@@ -449,6 +456,12 @@ const Awaiting kAwaitingMend[] = {
     // The build writes its placeholder header again after a failure.
     {Wrong::kUntold, "index card file", "write 2", "a redone header write is not told"},
     {Wrong::kUntold, "index text file", "write 2", "a redone header write is not told"},
+    // The index file that cannot be made is told as the missing one was,
+    // "Unable to open index file!", which the sweep takes for no message.
+    {Wrong::kUntold, "index card file", "create 1",
+     "a failed create of the index is told as before"},
+    {Wrong::kUntold, "index text file", "create 1",
+     "a failed create of the index is told as before"},
     // The output file goes on after a write that stored half.
     {Wrong::kOutput, "output file", "then the cut fails",
      "writes after a half-written record go on after it"},
@@ -810,8 +823,9 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
     findings.push_back(Finding{Wrong::kUnsynced, std::string(c.name) + ": nothing put on disk"});
   }
   int faults = 0;
-  for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder,
-                    FileOp::kSeek, FileOp::kIdentify, FileOp::kOpen}) {
+  for (FileOp op :
+       {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder, FileOp::kSeek,
+        FileOp::kIdentify, FileOp::kOpen, FileOp::kCreate, FileOp::kRemove, FileOp::kTruncate}) {
     for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
       for (Strike strike :
            {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull, Strike::kHalfThenCutFails}) {
