@@ -40,6 +40,7 @@ install: release
 
 # The comparison run (see bench/README.md), by hand only: BIG=1 adds the
 # searches at 2,000,000 cards; the data stays in BENCH_DIR for the next run.
+# Then what the rollback journal costs.
 BIG ?= 0
 BENCH_DIR ?= /tmp/fich-bench
 
@@ -47,6 +48,7 @@ bench:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON
 	cmake --build build -j $(JOBS)
 	BIG=$(BIG) bench/compare.sh build $(BENCH_DIR)
+	mkdir -p $(BENCH_DIR)/journal && build/fich_journal_bench $(BENCH_DIR)/journal
 
 # The fuzz targets (fuzz/), built with clang's libFuzzer in build-fuzz/ and
 # run FUZZ_SECONDS each, FUZZ_JOBS of them at once; needs clang and
@@ -62,18 +64,21 @@ fuzz:
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The long crash runs in the Release build: the fault sweep of every
-# command that writes (faults and findings per command), then KILLS kills of
-# the program while it indexes, copies, moves, imports and deletes (kills
-# per command, findings), seeded by KILL_SEED.
+# command that writes (faults and findings per command), the power-loss
+# sweep with POWER_SEEDS seeded power cuts at each step whose changes not
+# on disk are too many to try every way, then KILLS kills of the program
+# while it indexes, copies, moves, imports and deletes (kills per command,
+# findings), seeded by KILL_SEED.
 KILLS ?= 300
 KILL_SEED ?= $(shell date +%s)
+POWER_SEEDS ?= 100
 
 # Its own Release folder, linked dynamically: the kills inside a flush come
 # from a library preloaded into the program, which a static one never loads.
 crash:
 	cmake -S . -B build-crash -DCMAKE_BUILD_TYPE=Release -DFICH_TESTS=ON -DFICH_WHOLLY_STATIC=OFF
 	cmake --build build-crash -j $(JOBS)
-	tests/crash/run_crash.sh build-crash $(KILLS) $(KILL_SEED)
+	tests/crash/run_crash.sh build-crash $(KILLS) $(KILL_SEED) $(POWER_SEEDS)
 
 clean:
 	rm -rf build build-check build-fuzz build-crash

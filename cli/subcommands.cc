@@ -20,6 +20,7 @@
 #include "storage/card_create.h"
 #include "storage/card_format.h"
 #include "storage/import_runs.h"
+#include "storage/journal.h"
 #include "storage/open_file.h"
 #include "storage/record_access.h"
 #include "storage/record_text.h"
@@ -637,7 +638,8 @@ int RunIndex(CommandContext& c, const std::string& file, int kind, int blockEnd)
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileSlot& f = s.storage.slots[kCardSlot];
   const int before = c.keys.messages();
-  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, HeadersToRead::kSource) == 0) {
+  if (OpenSourceFile(s, kCardSlot) == 0 || ReadHeaders(s, kCardSlot, HeadersToRead::kSource) == 0 ||
+      RollBackInterruptedChange(s, kCardSlot) == 0) {
     if (c.keys.messages() == before) c.tell(file + ": no such file");
     ClosePath(c, kCardSlot, name);
     return kExitError;

@@ -8,6 +8,7 @@
 #include "dialog/menus.h"
 #include "edit/record_editor.h"
 #include "session.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 #include "storage/record_number_prompt.h"
 
@@ -48,6 +49,16 @@ void ClearAfterText(Session& s, int slot) {
   ClearBuffer(length - n, text + n);
 }
 
+// Appends the record buffer as the slot's next record under a journal and
+// puts it on disk. 1 on success; 0 after a message.
+int StoreAppended(Session& s, int slot) {
+  s.storage.storageError = kStorageOk;
+  const int32_t next = RecordCount(s, slot) + 1;
+  if (s.storage.storageError == kStorageOk && BeginJournal(s, slot, next, next) == 0) return 0;
+  const bool stored = AppendRecord(s, slot) == 1 && CommitSlotWrites(s, slot) == 1;
+  return EndJournal(s, slot) == 1 && stored ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t AskRecordNumber(Session& s, int slot) {
@@ -59,7 +70,7 @@ int AddRecords(Session& s, AddMode mode, int slot) {
   const FileSlot& f = s.storage.slots[slot];
   if (mode == AddMode::kStoreBuffer) {
     ShowAddTitle(s, slot);
-    return AppendRecord(s, slot) == 1 && CommitSlotWrites(s, slot) == 1 ? kEditStore : 0;
+    return StoreAppended(s, slot) == 1 ? kEditStore : 0;
   }
   if (f.fileType != FileType::kTextCard) return 0;
   const int w = s.windowSettings.slotWindow[slot];
@@ -77,7 +88,7 @@ int AddRecords(Session& s, AddMode mode, int slot) {
     // Ctrl-PgUp and Ctrl-PgDn end the command, but the record typed is kept.
     ClearAfterText(s, slot);
     // Each record stored is on disk before the next is edited.
-    if (AppendRecord(s, slot) == 0 || CommitSlotWrites(s, slot) == 0) return 0;
+    if (StoreAppended(s, slot) == 0) return 0;
     if (result != kEditStore) return result;
   }
 }
@@ -118,10 +129,10 @@ int EditRecordCommand(Session& s, EditMode mode, int slot) {
     // A record passed through unchanged is not written again.
     if (s.edit.textChanged) {
       ClearAfterText(s, slot);
-      if (WriteRecord(s, slot, old) == 0 || UpdateRecordMap(s, slot, n) == 0 ||
-          CommitSlotWrites(s, slot) == 0) {
-        return 0;
-      }
+      if (BeginJournal(s, slot, n, n) == 0) return 0;
+      const bool stored = WriteRecord(s, slot, old) == 1 && UpdateRecordMap(s, slot, n) == 1 &&
+                          CommitSlotWrites(s, slot) == 1;
+      if (EndJournal(s, slot) == 0 || !stored) return 0;
     }
     if (result == kEditStore) return result;
     s.storage.storageError = kStorageOk;

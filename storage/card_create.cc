@@ -10,6 +10,7 @@
 #include "dialog/field_input.h"
 #include "session.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 
 namespace fich {
@@ -163,6 +164,8 @@ int MakeCardFiles(Session& s, int slot, TextEncoding encoding, uint8_t* image) {
   }
   if (built == 1) {
     CloseSlotFiles(s, slot);
+    // A journal of an earlier pair of the name would undo nothing of this one.
+    RemoveStaleJournal(s, f.fileName);
     return 1;
   }
   // The pair holds no record yet, so nothing of it is worth keeping.

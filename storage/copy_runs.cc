@@ -13,6 +13,7 @@
 #include "dialog/menus.h"
 #include "session.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 #include "storage/text_conversion.h"
 #include "storage/transfer_support.h"
@@ -301,6 +302,7 @@ RunEnd CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, 
                   sectorBytes);
   if (undone) return RunEnd::kUndone;
   KeepIndexMark(s, t.destination);
+  MarkJournalUnsure(s, t.destination);
   return RunEnd::kWritten;
 }
 
@@ -312,9 +314,10 @@ RunEnd CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, 
 // could not be undone is never written again. Record by record goes in
 // ascending order, which reads every source before it is overwritten: a
 // run ahead covers none of its own sources. 0 on success; else the source
-// record where the copy stopped, after its message.
-int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int32_t count,
-                  bool descending) {
+// record where the copy stopped, after its message. (The journal around
+// it is CopySteps'.)
+int32_t CopyStepsJournaled(Session& s, const Transfer& t, CopyRun& run, int32_t low, int32_t count,
+                           bool descending) {
   StorageState& st = s.storage;
   const int32_t first = st.rangeFrom + low;
   const int32_t at = st.rangeAt + low;
@@ -354,6 +357,22 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
   }
   if (run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);
   return 0;
+}
+
+// CopyStepsJournaled under a journal of the run's targets: a run cut off
+// or written in part and not undone is rolled back whole. Stopped as
+// CopyStepsJournaled tells, or at the run's first record when its journal
+// could not be written or its change did not stand.
+int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int32_t count,
+                  bool descending) {
+  const StorageState& st = s.storage;
+  const int32_t first = st.rangeFrom + low;
+  const int32_t at = st.rangeAt + low;
+  const int32_t runStop = descending ? first + count - 1 : first;
+  if (BeginJournal(s, t.destination, at, at + count - 1) == 0) return runStop;
+  const int32_t stopped = CopyStepsJournaled(s, t, run, low, count, descending);
+  if (EndJournal(s, t.destination) == 0 && stopped == 0) return runStop;
+  return stopped;
 }
 
 // Empties source records `first` to `last` of a move one by one, as
@@ -462,6 +481,7 @@ RunEnd EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first,
                       sectorBytes);
       if (undone) return RunEnd::kUndone;
       KeepIndexMark(s, t.source);
+      MarkJournalUnsure(s, t.source);
       return RunEnd::kWritten;
     }
     ClearBottomRows(s);
@@ -492,6 +512,13 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
   for (int32_t first = st.rangeFrom; first <= st.rangeTo; first += run.capacity) {
     const int32_t last = std::min(first + run.capacity - 1, st.rangeTo);
     char failure[kScreenCols + 1] = {};
+    // Each run is emptied under its own journal.
+    if (BeginJournal(s, t.source, first, last) == 0) {
+      ShowRowTwoMessage(s, "Move stopped: from record %ld on not emptied!  ",
+                        static_cast<long>(first));
+      CommitSlotWrites(s, t.source);
+      return 0;
+    }
     const RunEnd end = EmptyInOneRun(s, t, run, first, last, &kept, failure);
     int32_t stopped = 0;
     if (end == RunEnd::kWritten) {
@@ -501,6 +528,7 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
       stopped = EmptyRecordByRecord(s, t, first, last, &kept);
       if (stopped == 0 && run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);
     }
+    if (EndJournal(s, t.source) == 0 && stopped == 0) stopped = first;
     if (stopped != 0) {
       ShowRowTwoMessage(s, "Move stopped: from record %ld on not emptied!  ",
                         static_cast<long>(stopped));

@@ -110,13 +110,14 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
         "Index of S[S.fic] must be built again!  "},
        0,
        1},
+      // The journal reads the run's sectors first: the run never begins.
       {"target map read",
        'M',
        [](FaultyFiles& f) { f.FailReadsOfByte("S.map", kTarget2Sector, FileError::kIo); },
-       {"Error reading index file: input/output error  ",
-        "Move stopped at record 2: none emptied!  ", "Index of S[S.fic] must be built again!  "},
+       {"Error writing journal file: input/output error  ",
+        "Move stopped at record 1: none emptied!  "},
        0,
-       2},
+       0},
       {"target map write",
        'M',
        [](FaultyFiles& f) {
@@ -137,8 +138,10 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
        2},
       {"targets put on disk",
        'M',
-       // The first sync puts the target index header's mark on disk.
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 1, FileError::kIo); },
+       // The first sync puts the target index header's mark on disk, the
+       // next the run's journal, the two after it the run before its
+       // journal goes.
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 4, FileError::kIo); },
        {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  ",
         "Index of S[S.fic] must be built again!  "},
        0,
@@ -162,23 +165,24 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
        1},
       // The run is done again record by record, and the failure told once
       // the transfer has gone to its end. The first write marks S's index
-      // header, the next writes the run's copies; the sixth empties P's
-      // records, after the copies' map, the commit and the mark of P.
+      // header, the next writes the run's journal, the third its copies;
+      // the eighth empties P's records, after the copies' map, the commit,
+      // the mark of P and the emptying's journal.
       {"a run's write failing once",
        'M',
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
        {"Error writing record: disk full  "},
        3,
        3},
       {"a copy's run write failing once",
        'C',
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace); },
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
        {"Error writing record: disk full  "},
        0,
        3},
       {"the emptying run's write failing once",
        'M',
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 5, FileError::kNoSpace); },
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 7, FileError::kNoSpace); },
        {"Error writing record: disk full  "},
        3,
        3},

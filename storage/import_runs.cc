@@ -17,6 +17,7 @@
 #include "dialog/menus.h"
 #include "session.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 #include "storage/text_conversion.h"
 #include "storage/text_index.h"
@@ -146,8 +147,7 @@ bool UndoRun(Session& s, const AppendRun& run, bool sectorsTried) {
 // be told at the end. A failed undo stops it with the write's error: the
 // records are never stored again after a part that may have landed. 1 on
 // success; 0 after a message.
-int WriteAppendRun(Session& s, AppendRun& run) {
-  if (run.count == 0) return 1;
+int WriteAppendRunJournaled(Session& s, AppendRun& run) {
   const FileSlot& f = s.storage.slots[run.slot];
   FileServices& files = *s.dev.files;
   const int64_t recordBytes = static_cast<int64_t>(run.count) * run.length;
@@ -175,6 +175,7 @@ int WriteAppendRun(Session& s, AppendRun& run) {
   // The write's reason, before the undo's calls replace it.
   const FileError why = files.LastError();
   if (!UndoRun(s, run, sectorsTried)) {
+    MarkJournalUnsure(s, run.slot);
     ShowRowTwoMessage(s, "Error writing record: %s  ", FileErrorText(why));
     return 0;
   }
@@ -194,6 +195,18 @@ int WriteAppendRun(Session& s, AppendRun& run) {
   }
   std::memcpy(buffer, piece, sizeof piece);
   return ok;
+}
+
+// WriteAppendRunJournaled under a journal of the run's records: a run cut
+// off is cut away whole. 1 on success; 0 after a message.
+int WriteAppendRun(Session& s, AppendRun& run) {
+  if (run.count == 0) return 1;
+  if (BeginJournal(s, run.slot, run.first, run.first + run.count - 1) == 0) {
+    run.count = 0;
+    return 0;
+  }
+  const int written = WriteAppendRunJournaled(s, run);
+  return EndJournal(s, run.slot) == 1 ? written : 0;
 }
 
 // Begins a run at the end of the slot's records: learns the sizes of its

@@ -156,10 +156,11 @@ TEST(ImportRunsTest, AnImportStopsAtAFailure) {
        {"Error writing index file: disk full  ", "Import stopped at record 2!  ",
         "Error saving to disk: disk full  ", "Index file must be built again!  "},
        {"kept"}},
-      // The first write takes the version off the index header.
+      // The first write takes the version off the index header, the second
+      // writes the run's journal.
       {"record write",
        [](MemoryFileServices& f) {
-         f.FailAfter(FileOp::kWrite, 1, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+         f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
        {"Error writing record: disk full  ", "Import stopped at record 2!  ",
         "Error saving to disk: disk full  ", "Index file must be built again!  "},

@@ -14,6 +14,7 @@
 #include "session.h"
 #include "storage/card_create.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 #include "storage/record_access.h"
 #include "storage/text_index.h"
 
@@ -309,7 +310,8 @@ int OpenSlotFile(Session& s, int slot) {
     if (s.storage.storageError == kUnreadableFile) continue;
     // A header that cannot be read leaves the file's kind unknown, and a
     // record length that no record operation could use stops here too.
-    if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
+    if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0 ||
+        RollBackInterruptedChange(s, slot) == 0) {
       CloseSlotFiles(s, slot);
       continue;
     }
@@ -338,7 +340,8 @@ int OpenQuietly(Session& s, int slot, bool cardIndexNeeded) {
     return 0;
   }
   if (OpenSourceFile(s, slot) == 0) return 0;
-  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0) {
+  if (ReadHeaders(s, slot, HeadersToRead::kSource) == 0 ||
+      RollBackInterruptedChange(s, slot) == 0) {
     CloseSlotFiles(s, slot);
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "storage/range_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,8 +10,10 @@
 #include "console/screen_primitives.h"
 #include "dialog/menus.h"
 #include "session.h"
+#include "storage/journal.h"
 #include "storage/range_prompt.h"
 #include "storage/record_access.h"
+#include "storage/transfer_support.h"
 
 namespace fich {
 
@@ -42,7 +45,20 @@ void DeleteRecordRange(Session& s, int slot) {
   if (PromptRecordRange(s, RangeAsked::kSource, slot) == kKeyEsc) return;
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
+  // Each run of records is emptied under its own journal.
+  const int32_t runRecords = static_cast<int32_t>(
+      std::clamp<int64_t>(kRunRecordBytes / std::max<int>(f.recordLength, 1), 1, kRunRecords));
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
+    if ((n - st.rangeFrom) % runRecords == 0) {
+      if (n > st.rangeFrom && EndJournal(s, slot) == 0) {
+        ShowRangeStopped(s, "Delete", n);
+        break;
+      }
+      if (BeginJournal(s, slot, n, std::min(n + runRecords - 1, st.rangeTo)) == 0) {
+        ShowRangeStopped(s, "Delete", n);
+        break;
+      }
+    }
     f.currentRecord = n;
     ShowRangeProgress(s, "Deleting ", n);
     // The record as it was, put back should the emptying fall short.
@@ -55,7 +71,10 @@ void DeleteRecordRange(Session& s, int slot) {
     ClearBuffer(f.recordLength, st.recordBuffer);
     if (WriteRecord(s, slot, old) == 0) {
       // A read-only file is refused at the first record: nothing changed.
-      if (st.storageError == kReadOnly) return;
+      if (st.storageError == kReadOnly) {
+        EndJournal(s, slot);
+        return;
+      }
       ShowRangeStopped(s, "Delete", n);
       break;
     }
@@ -67,6 +86,7 @@ void DeleteRecordRange(Session& s, int slot) {
     }
     KeepDisplayCurrent(s);
   }
+  EndJournal(s, slot);
   CommitSlotWrites(s, slot);
 }
 

@@ -91,8 +91,10 @@ TEST_F(RangeCommandsTest, DeleteEmptiesTheRangeAndTakesItOutOfTheIndex) {
   EXPECT_FALSE(Mapped(Index(), 4));
   EXPECT_TRUE(Mapped(Index(), 6));
   // Both files were put on disk at the end, and the index header before
-  // the first write and after the commit.
-  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 4);
+  // the first write and after the commit; the journal before the first
+  // write, and the pair again before the journal went.
+  EXPECT_EQ(t.files.Calls(FileOp::kFlush), flushes + 7);
+  EXPECT_FALSE(t.files.Exists("CARDS.jnl"));
 
   const std::string& first = t.keys.screens().front();
   EXPECT_EQ(DumpRow(first, 1), Padded("IN FILE P[CARDS.fic] DELETE RECORDS: "));
@@ -156,10 +158,13 @@ TEST_F(RangeCommandsTest, AReadOnlyFileIsRefusedAndKeepsEveryRecord) {
 }
 
 TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
-  // Deleting records 3 to 5 of ten: each record deleted is one record read
-  // and write, then its map sector read and written; before the first
-  // write the index header's version is read and taken off (a read, a
-  // write and a sync).
+  // Deleting records 3 to 5 of ten: first the journal reads the records'
+  // old bytes, their map sector and the index header's version (three
+  // reads) and is written and synced; each record deleted is then one
+  // record read and write, then its map sector read and written; before
+  // the first record write the index header's version is read and taken
+  // off (a read, a write and a sync). At the end the pair is synced before
+  // the journal goes.
   const struct {
     const char* name;
     FileOp op;
@@ -169,54 +174,62 @@ TEST_F(RangeCommandsTest, AFailedReadOrWriteStopsTheCommandWithAMessage) {
     std::set<int> unmapped;  // records without bits in the map
     std::vector<std::string> waits;
   } cases[] = {
-      {"taking the version off the index header",
+      {"the journal",
        FileOp::kWrite,
        0,
+       FileError::kNoSpace,
+       {},
+       {},
+       {"Error writing journal file: disk full  ", "Delete stopped at record 3!  "}},
+      {"taking the version off the index header",
+       FileOp::kWrite,
+       1,
        FileError::kNoSpace,
        {},
        {},
        {"Error writing index file: disk full  ", "Delete stopped at record 3!  "}},
       {"first record read",
        FileOp::kRead,
-       0,
+       3,
        FileError::kIo,
        {},
        {},
        {"Error reading record: input/output error  ", "Delete stopped at record 3!  "}},
       {"first record write",
        FileOp::kWrite,
-       1,
+       2,
        FileError::kNoSpace,
        {},
        {},
        {"Error writing record: disk full  ", "Delete stopped at record 3!  "}},
       {"second record write",
        FileOp::kWrite,
-       3,
+       4,
        FileError::kIo,
        {3},
        {3},
        {"Error writing record: input/output error  ", "Delete stopped at record 4!  "}},
       {"second map sector write",
        FileOp::kWrite,
-       4,
+       5,
        FileError::kIo,
        {3, 4},
        {3},
        {"Error writing index file: input/output error  ", "Delete stopped at record 4!  "}},
       {"second map sector read",
        FileOp::kRead,
-       4,
+       7,
        FileError::kIo,
        {3, 4},
        {3},
        {"Error reading index file: input/output error  ", "Delete stopped at record 4!  "}},
+      // The journal undoes a deletion that may not be on disk.
       {"putting the deletion on disk",
        FileOp::kFlush,
-       1,
+       2,
        FileError::kIo,
-       {3, 4, 5},
-       {3, 4, 5},
+       {},
+       {},
        {"Error saving to disk: input/output error  "}},
   };
   for (const auto& c : cases) {

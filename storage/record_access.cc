@@ -11,6 +11,7 @@
 #include "dialog/menus.h"
 #include "session.h"
 #include "storage/card_format.h"
+#include "storage/journal.h"
 
 namespace fich {
 namespace {
@@ -119,6 +120,8 @@ void CloseSlotFiles(Session& s, int slot) {
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
   f.indexMark = IndexMark::kNone;
+  // A journal left on disk is the next Open's to roll back.
+  f.journal = JournalState::kNone;
   // Bytes read ahead from the closed file must not serve a later one.
   SourceReadAhead& a = s.storage.readAhead;
   if (a.slot == slot) {
@@ -198,7 +201,11 @@ int WriteRecord(Session& s, int slot, const char* old) {
   const bool restored = old != nullptr && f.currentRecord >= 1 &&
                         files.Seek(f.sourceHandle, position, SeekOrigin::kStart) == position &&
                         files.Write(f.sourceHandle, old, f.recordLength) == f.recordLength;
-  if (!restored) KeepIndexMark(s, slot);
+  if (!restored) {
+    KeepIndexMark(s, slot);
+    // Torn in place: the change is undone whole from its journal.
+    if (old != nullptr) MarkJournalUnsure(s, slot);
+  }
   s.storage.storageError = kTransferFailed;
   ReportFileFailure(s, "Error writing record");
   return 0;
@@ -218,9 +225,11 @@ int AppendRecord(Session& s, int slot) {
   if (WriteRecord(s, slot) == 0) {
     // A write cut short leaves part of a record at the end: cut back to the
     // whole records, records and map agree again.
-    if (s.storage.storageError == kTransferFailed &&
-        s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, f.currentRecord)) && !keptBefore &&
-        f.indexMark == IndexMark::kKept) {
+    if (s.storage.storageError != kTransferFailed) return 0;
+    if (!s.dev.files->Truncate(f.sourceHandle, RecordPosition(f, f.currentRecord))) {
+      // Part of a record stays at the end: a journal cuts it off.
+      MarkJournalUnsure(s, slot);
+    } else if (!keptBefore && f.indexMark == IndexMark::kKept) {
       f.indexMark = IndexMark::kMarked;
     }
     return 0;
@@ -422,8 +431,10 @@ int CommitSlotWrites(Session& s, int slot) {
     if (h != kNoHandle && !files.Flush(h)) {
       // The host may have dropped writes it had taken, and a later sync
       // that works does not bring them back: the map is never taken as
-      // whole again until it is built anew.
+      // whole again until it is built anew, and a change under a journal
+      // is undone from it.
       KeepIndexMark(s, slot);
+      MarkJournalUnsure(s, slot);
       ReportFileFailure(s, "Error saving to disk");
       return 0;
     }

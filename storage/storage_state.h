@@ -47,6 +47,16 @@ enum class IndexMark : char {
                   // index is built again
 };
 
+// Where the rollback journal of a slot's card file stands.
+enum class JournalState : char {
+  kNone = 0,      // no journal: no change under way
+  kOpen = 'O',    // written and on disk; the change's writes follow
+  kUnsure = 'U',  // a write was neither done nor undone, or a sync failed:
+                  // the change is rolled back when it ends
+  kLeft = 'L',    // left on disk by a rollback that failed: rolled back
+                  // before the next change, or by the next Open
+};
+
 // Whether the search of a slot uses its index.
 enum class IndexUse : char {
   kUsed = 0,
@@ -82,6 +92,8 @@ struct FileSlot {
   // The index header's version mark while a command writes.
   IndexMark indexMark = IndexMark::kNone;
   uint8_t versionBytes[3] = {};
+  // The rollback journal of the change under way.
+  JournalState journal = JournalState::kNone;
 };
 
 // The letter a slot is shown by: 'P', 'S', 'T', or a blank for others.
@@ -143,6 +155,9 @@ struct StorageState {
   // map sectors read earlier (the search's run) knows when it is stale.
   uint64_t writeCount = 0;
   SourceReadAhead readAhead;
+  // Changes run without a rollback journal: set only by the benchmark that
+  // measures what the journal costs.
+  bool journalOff = false;
 };
 
 }  // namespace fich

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +48,10 @@ void MemoryFileServices::PutFile(const std::string& name, std::string bytes) {
   if (file == nullptr) file = NewFile(name);
   file->bytes = std::move(bytes);
   Touch(*file);
+  // A file put is on disk, its entry too.
+  file->synced = file->bytes;
+  file->unsynced.clear();
+  if (tracking_) syncedFiles_[Folded(name)] = file;
 }
 
 std::string MemoryFileServices::FileContents(const std::string& name) const {
@@ -127,6 +132,155 @@ void MemoryFileServices::ShortWriteAfter(int count, int64_t written) {
       Fault{FileOp::kWrite, count, FileError::kShortWrite, 1, std::max<int64_t>(written, 0)});
 }
 
+void MemoryFileServices::TrackSyncs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tracking_ = true;
+  syncedFiles_ = files_;
+  changeCalls_ = 0;
+  for (auto& [key, file] : files_) {
+    file->synced = file->bytes;
+    file->unsynced.clear();
+  }
+}
+
+void MemoryFileServices::StopAfter(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopIn_ = count;
+}
+
+int MemoryFileServices::ChangeCalls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return changeCalls_;
+}
+
+bool MemoryFileServices::Stopped(bool changes) {
+  if (!stopped_ && changes && tracking_) {
+    ++changeCalls_;
+    if (stopIn_ == 0) stopped_ = true;
+    if (stopIn_ > 0) --stopIn_;
+  }
+  if (stopped_) Fail(FileError::kIo);
+  return stopped_;
+}
+
+void MemoryFileServices::Hold(File& file, Change change) {
+  if (tracking_) file.unsynced.push_back(std::move(change));
+}
+
+namespace {
+
+// The 512-byte sectors of a file that `count` bytes at `offset` reach.
+int SectorPieces(int64_t offset, int64_t count) {
+  if (count <= 0) return 1;
+  return static_cast<int>((offset + count - 1) / 512 - offset / 512 + 1);
+}
+
+// Writes `bytes` at `offset` of `disk`, zero bytes filling a gap.
+void PutBytes(std::string& disk, int64_t offset, std::string_view bytes) {
+  if (bytes.empty()) return;
+  const size_t end = static_cast<size_t>(offset) + bytes.size();
+  if (disk.size() < end) disk.resize(end, '\0');
+  std::memcpy(disk.data() + offset, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int MemoryFileServices::UnsyncedChanges() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::set<const File*> seen;
+  int count = 0;
+  for (const auto* map : {&files_, &syncedFiles_}) {
+    for (const auto& [key, file] : *map) {
+      if (seen.insert(file.get()).second) count += static_cast<int>(file->unsynced.size());
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& [key, file] : files_) names.insert(key);
+  for (const auto& [key, file] : syncedFiles_) names.insert(key);
+  for (const std::string& key : names) {
+    auto now = files_.find(key);
+    auto disk = syncedFiles_.find(key);
+    if ((now == files_.end() ? nullptr : now->second) !=
+        (disk == syncedFiles_.end() ? nullptr : disk->second)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void MemoryFileServices::DiskAfterCut(const std::function<ChangeFate(int change, int pieces)>& fate,
+                                      std::map<std::string, std::shared_ptr<File>>* entries,
+                                      std::map<const File*, std::string>* disks) const {
+  int k = 0;
+  for (const auto* map : {&files_, &syncedFiles_}) {
+    for (const auto& [key, file] : *map) {
+      if (disks->count(file.get()) != 0) continue;
+      std::string disk = file->synced;
+      for (const Change& c : file->unsynced) {
+        const int64_t count = static_cast<int64_t>(c.bytes.size());
+        const ChangeFate f = fate(k++, c.cut ? 1 : SectorPieces(c.offset, count));
+        if (f.kind == ChangeFate::kDropped) continue;
+        if (c.cut) {
+          disk.resize(static_cast<size_t>(c.offset), '\0');
+        } else if (f.kind == ChangeFate::kKept) {
+          PutBytes(disk, c.offset, c.bytes);
+        } else {
+          // Each sector's part of the write, kept or not as its bit says.
+          int64_t at = c.offset;
+          for (int piece = 0; at < c.offset + count; ++piece) {
+            const int64_t end = std::min(c.offset + count, (at / 512 + 1) * 512);
+            if ((f.pieces >> (piece % 64) & 1) != 0) {
+              PutBytes(disk, at, std::string_view(c.bytes).substr(at - c.offset, end - at));
+            }
+            at = end;
+          }
+        }
+      }
+      (*disks)[file.get()] = std::move(disk);
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& [key, file] : files_) names.insert(key);
+  for (const auto& [key, file] : syncedFiles_) names.insert(key);
+  for (const std::string& key : names) {
+    auto now = files_.find(key);
+    auto disk = syncedFiles_.find(key);
+    std::shared_ptr<File> current = now == files_.end() ? nullptr : now->second;
+    std::shared_ptr<File> synced = disk == syncedFiles_.end() ? nullptr : disk->second;
+    if (current != synced && fate(k++, 1).kind == ChangeFate::kDropped) current = synced;
+    if (current != nullptr) (*entries)[key] = current;
+  }
+}
+
+std::map<std::string, std::string> MemoryFileServices::PowerCutImage(
+    const std::function<ChangeFate(int change, int pieces)>& fate) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<std::string, std::shared_ptr<File>> entries;
+  std::map<const File*, std::string> disks;
+  DiskAfterCut(fate, &entries, &disks);
+  std::map<std::string, std::string> image;
+  for (const auto& [key, file] : entries) image[file->name] = disks.at(file.get());
+  return image;
+}
+
+void MemoryFileServices::CutPower(const std::function<ChangeFate(int change, int pieces)>& fate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<std::string, std::shared_ptr<File>> entries;
+  std::map<const File*, std::string> disks;
+  DiskAfterCut(fate, &entries, &disks);
+  for (auto& [key, file] : entries) {
+    file->bytes = disks.at(file.get());
+    file->synced = file->bytes;
+    file->unsynced.clear();
+    Touch(*file);
+  }
+  files_ = entries;
+  syncedFiles_ = files_;
+  tracking_ = false;
+  stopped_ = false;
+  stopIn_ = -1;
+}
+
 // Every fault on `op` or on any operation counts the call; of those that
 // fire together the one set first gives the failure.
 bool MemoryFileServices::Faulted(FileOp op, Fault* fired) {
@@ -169,6 +323,7 @@ FileHandle MemoryFileServices::OpenOn(std::shared_ptr<File> file, bool forReadin
 
 FileHandle MemoryFileServices::Open(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -181,6 +336,7 @@ FileHandle MemoryFileServices::Open(const char* name) {
 
 FileHandle MemoryFileServices::OpenForReading(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kOpen, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -192,6 +348,7 @@ FileHandle MemoryFileServices::OpenForReading(const char* name) {
 
 FileHandle MemoryFileServices::Create(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kCreate, &fired)) return Fail(fired.error);
   if (name == nullptr || name[0] == 0) return Fail(FileError::kBadName);
@@ -200,12 +357,14 @@ FileHandle MemoryFileServices::Create(const char* name) {
   if (file == nullptr) file = NewFile(name);
   if (file->readOnly) return Fail(FileError::kNoPermission);
   file->bytes.clear();
+  Hold(*file, Change{true, 0, {}});
   Touch(*file);
   return OpenOn(file);
 }
 
 bool MemoryFileServices::Remove(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kRemove, &fired)) {
     Fail(fired.error);
@@ -221,6 +380,7 @@ bool MemoryFileServices::Remove(const char* name) {
 
 int64_t MemoryFileServices::Seek(FileHandle h, int64_t offset, SeekOrigin origin) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kSeek, &fired)) return Fail(fired.error);
   OpenFile* open = Find(h);
@@ -247,6 +407,7 @@ void MemoryFileServices::FailReadsOfByte(const std::string& name, int64_t positi
 
 int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kRead, &fired)) return Fail(fired.error);
   OpenFile* open = Find(h);
@@ -269,6 +430,7 @@ int64_t MemoryFileServices::Read(FileHandle h, void* buffer, int64_t count) {
 int64_t MemoryFileServices::ReadAt(FileHandle h, int64_t offset, void* buffer, int64_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Counted and faulted as a read, but LastError stays as it was.
+  if (stopped_) return -1;
   Fault fired = {};
   if (Faulted(FileOp::kRead, &fired)) return -1;
   auto open = open_.find(h);
@@ -287,6 +449,7 @@ int64_t MemoryFileServices::ReadAt(FileHandle h, int64_t offset, void* buffer, i
 
 int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return -1;
   Fault fired = {};
   bool faulted = Faulted(FileOp::kWrite, &fired);
   if (faulted && fired.written < 0) return Fail(fired.error);
@@ -301,6 +464,8 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t coun
     size_t end = static_cast<size_t>(open->position + n);
     if (bytes.size() < end) bytes.resize(end, '\0');
     std::memcpy(bytes.data() + open->position, buffer, n);
+    Hold(*open->file,
+         Change{false, open->position, std::string(static_cast<const char*>(buffer), n)});
   }
   open->position += n;
   if (n > 0) Touch(*open->file);
@@ -310,6 +475,7 @@ int64_t MemoryFileServices::Write(FileHandle h, const void* buffer, int64_t coun
 
 bool MemoryFileServices::Truncate(FileHandle h, int64_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kTruncate, &fired)) {
     Fail(fired.error);
@@ -322,6 +488,7 @@ bool MemoryFileServices::Truncate(FileHandle h, int64_t size) {
     return false;
   }
   open->file->bytes.resize(static_cast<size_t>(size), '\0');
+  Hold(*open->file, Change{true, size, {}});
   Touch(*open->file);
   return true;
 }
@@ -334,6 +501,7 @@ int64_t MemoryFileServices::ModifiedTime(FileHandle h) {
 
 bool MemoryFileServices::Identify(FileHandle h, FileIdentity* identity) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kIdentify, &fired)) {
     Fail(fired.error);
@@ -353,16 +521,22 @@ void MemoryFileServices::Close(FileHandle h) {
 
 bool MemoryFileServices::Flush(FileHandle h) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kFlush, &fired)) {
     Fail(fired.error);
     return false;
   }
-  return Find(h) != nullptr;
+  OpenFile* open = Find(h);
+  if (open == nullptr) return false;
+  open->file->synced = open->file->bytes;
+  open->file->unsynced.clear();
+  return true;
 }
 
 bool MemoryFileServices::FlushFolderOf(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(true)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kFlushFolder, &fired)) {
     Fail(fired.error);
@@ -372,11 +546,14 @@ bool MemoryFileServices::FlushFolderOf(const char* name) {
     Fail(FileError::kBadName);
     return false;
   }
+  // One folder holds every file here.
+  if (tracking_) syncedFiles_ = files_;
   return true;
 }
 
 bool MemoryFileServices::FindFirst(const char* pattern, char* name, int size) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Stopped(false)) return false;
   Fault fired = {};
   if (Faulted(FileOp::kFind, &fired)) {
     Fail(fired.error);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,15 @@ namespace fich::testing {
 // The operations a fault can be set on; kFind is FindFirst and FindNext,
 // kAny counts every call of the others.
 // kOpen counts OpenForReading too.
+// A power cut (MemoryFileServices::CutPower) decides the fate of each
+// change not yet on disk: gone, kept, or torn at 512-byte boundaries (a
+// write keeps the pieces `pieces` marks: bit k for its kth piece of the
+// file's 512-byte sectors, the bits taken over again past 64).
+struct ChangeFate {
+  enum Kind { kDropped, kKept, kTorn } kind = kKept;
+  uint64_t pieces = 0;
+};
+
 enum class FileOp {
   kOpen,
   kCreate,
@@ -86,6 +96,33 @@ class MemoryFileServices : public FileServices {
   // Removes every fault that has not fired yet.
   void ClearFaults();
 
+  // Power-loss simulation, in the manner of a crash test: from the call on,
+  // what the files hold now is taken as on disk, and every later change
+  // (a write, a cut, a create or a removal) is held apart until a sync
+  // puts it there: Flush a file's data and size, FlushFolderOf every
+  // create and removal so far.
+  void TrackSyncs();
+  // After `count` more calls that change files or put them on disk
+  // (writes, cuts, creates, removals and syncs) the machine stops: that
+  // call and every later one of any kind fails with kIo, changing nothing.
+  void StopAfter(int count);
+  // The calls that change files or put them on disk since TrackSyncs.
+  int ChangeCalls() const;
+  // The changes not on disk now, each one fate: every write and cut (each
+  // file's in their order), then every create or removal whose folder
+  // entry is not on disk.
+  int UnsyncedChanges() const;
+  // The power is cut: each unsynced change, in the order UnsyncedChanges
+  // counts them, meets `fate(k, pieces)` (pieces: its 512-byte sectors; 1
+  // for a cut, a create or a removal, where torn means kept), and the
+  // files become what is then on disk. The machine runs again, no change
+  // held apart; TrackSyncs starts tracking again.
+  void CutPower(const std::function<ChangeFate(int change, int pieces)>& fate);
+  // The files, by the names first given, as CutPower with `fate` would
+  // leave them; nothing changes.
+  std::map<std::string, std::string> PowerCutImage(
+      const std::function<ChangeFate(int change, int pieces)>& fate) const;
+
   FileHandle Open(const char* name) override;
   FileHandle OpenForReading(const char* name) override;
   FileHandle Create(const char* name) override;
@@ -113,12 +150,21 @@ class MemoryFileServices : public FileServices {
   FileError LastError() const override { return lastError_; }
 
  private:
+  // A write or a cut held apart from the disk.
+  struct Change {
+    bool cut = false;
+    int64_t offset = 0;  // a write's place, a cut's size
+    std::string bytes;   // a write's bytes
+  };
   struct File {
     std::string name;  // as first given
     std::string bytes;
     int64_t modified = 0;  // the stamp of its last change
     bool readOnly = false;
     int64_t number = 0;  // its file number
+    // While syncs are tracked: the bytes on disk, and the changes since.
+    std::string synced;
+    std::vector<Change> unsynced;
   };
   struct OpenFile {
     std::shared_ptr<File> file;
@@ -146,6 +192,17 @@ class MemoryFileServices : public FileServices {
   // Gives the next name of the search, or fails with kNotFound at its end.
   bool GiveNextFound(char* name, int size);
 
+  // While syncs are tracked: holds a change of `file` apart from the disk.
+  void Hold(File& file, Change change);
+  // What a power cut with `fate` leaves: the folder entries, and the bytes
+  // on disk of each file they hold.
+  void DiskAfterCut(const std::function<ChangeFate(int change, int pieces)>& fate,
+                    std::map<std::string, std::shared_ptr<File>>* entries,
+                    std::map<const File*, std::string>* disks) const;
+  // Whether the machine has stopped: counts a call that changes files or
+  // puts them on disk, and fails it (and every call once stopped).
+  bool Stopped(bool changes);
+
   // Makes a new file first called `name`, with its own file number.
   std::shared_ptr<File> NewFile(const std::string& name);
   // Fails with kIsFolder when `name` is a folder. True when it is.
@@ -172,6 +229,14 @@ class MemoryFileServices : public FileServices {
   mutable std::mutex mutex_;
   FileError lastError_ = FileError::kNone;
   int64_t clock_ = 0;  // the stamp of the last change of any file
+  // Power-loss simulation: whether syncs are tracked, the folder entries
+  // on disk (by folded name), the change calls made and those left before
+  // the machine stops (-1: it does not).
+  bool tracking_ = false;
+  std::map<std::string, std::shared_ptr<File>> syncedFiles_;
+  int changeCalls_ = 0;
+  int stopIn_ = -1;
+  bool stopped_ = false;
 };
 
 }  // namespace fich::testing

@@ -372,5 +372,94 @@ TEST(MemoryFileServicesTest, SearchKeepsItsNamesAndCanFailOnFindNext) {
   EXPECT_EQ(files.Calls(FileOp::kAny), 5);
 }
 
+// A power cut keeps what was synced and gives each change since one fate.
+TEST(MemoryFileServicesTest, APowerCutKeepsWhatWasSyncedAndDecidesTheRest) {
+  const std::string old(1024, 'o');
+  // Bytes 100 to 899 written over the old ones: sectors 0 and 1 of the file.
+  const std::string written(800, 'n');
+  const std::string fresh = old.substr(0, 100) + written + old.substr(900);
+  const struct {
+    const char* name;
+    ChangeFate fate;
+    bool synced;
+    std::string after;
+  } cases[] = {
+      {"dropped", {ChangeFate::kDropped, 0}, false, old},
+      {"kept", {ChangeFate::kKept, 0}, false, fresh},
+      {"torn: the first sector kept",
+       {ChangeFate::kTorn, 1},
+       false,
+       old.substr(0, 100) + written.substr(0, 412) + old.substr(512)},
+      {"torn: the second sector kept",
+       {ChangeFate::kTorn, 2},
+       false,
+       old.substr(0, 512) + written.substr(412) + old.substr(900)},
+      {"synced before the cut", {ChangeFate::kDropped, 0}, true, fresh},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileServices files;
+    files.PutFile("CARDS.fic", old);
+    files.TrackSyncs();
+    const FileHandle h = files.Open("CARDS.fic");
+    files.Seek(h, 100, SeekOrigin::kStart);
+    ASSERT_EQ(files.Write(h, written.data(), 800), 800);
+    if (c.synced) {
+      ASSERT_TRUE(files.Flush(h));
+    }
+    EXPECT_EQ(files.UnsyncedChanges(), c.synced ? 0 : 1);
+    std::vector<int> pieces;
+    files.CutPower([&](int, int n) {
+      pieces.push_back(n);
+      return c.fate;
+    });
+    EXPECT_EQ(pieces, c.synced ? std::vector<int>{} : std::vector<int>{2});
+    EXPECT_EQ(files.FileContents("CARDS.fic"), c.after);
+  }
+}
+
+// A file created or removed is so on disk once its folder is synced.
+TEST(MemoryFileServicesTest, APowerCutUndoesFolderEntriesNotSynced) {
+  for (bool folderSynced : {false, true}) {
+    SCOPED_TRACE(folderSynced);
+    MemoryFileServices files;
+    files.PutFile("OLD.jnl", "journal");
+    files.TrackSyncs();
+    const FileHandle h = files.Create("NEW.jnl");
+    ASSERT_EQ(files.Write(h, "new", 3), 3);
+    ASSERT_TRUE(files.Flush(h));
+    files.Close(h);
+    ASSERT_TRUE(files.Remove("OLD.jnl"));
+    if (folderSynced) {
+      ASSERT_TRUE(files.FlushFolderOf("NEW.jnl"));
+    }
+    EXPECT_EQ(files.UnsyncedChanges(), folderSynced ? 0 : 2);
+    files.CutPower([](int, int) { return ChangeFate{ChangeFate::kDropped, 0}; });
+    EXPECT_EQ(files.Exists("NEW.jnl"), folderSynced);
+    EXPECT_EQ(files.Exists("OLD.jnl"), !folderSynced);
+    if (!folderSynced) {
+      EXPECT_EQ(files.FileContents("OLD.jnl"), "journal");
+    }
+  }
+}
+
+TEST(MemoryFileServicesTest, AStoppedMachineChangesNothingMore) {
+  MemoryFileServices files;
+  files.PutFile("CARDS.fic", "old");
+  files.TrackSyncs();
+  files.StopAfter(1);
+  const FileHandle h = files.Open("CARDS.fic");
+  ASSERT_EQ(files.Write(h, "n", 1), 1);
+  EXPECT_EQ(files.Write(h, "e", 1), -1);
+  EXPECT_EQ(files.LastError(), FileError::kIo);
+  EXPECT_FALSE(files.Flush(h));
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kStart), -1);
+  EXPECT_EQ(files.ChangeCalls(), 2);
+  EXPECT_EQ(files.FileContents("CARDS.fic"), "nld");
+  files.CutPower([](int, int) { return ChangeFate{ChangeFate::kKept, 0}; });
+  EXPECT_EQ(files.FileContents("CARDS.fic"), "nld");
+  EXPECT_EQ(files.Seek(h, 0, SeekOrigin::kEnd), 3);
+}
+
 }  // namespace
 }  // namespace fich::testing

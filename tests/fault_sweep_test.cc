@@ -1,5 +1,6 @@
 // Every command that writes, run over files in memory with a file fault at
-// each position its clean run reaches: the Nth read, write, sync or seek fails
+// each position its clean run reaches: the Nth read, write, sync, seek,
+// open, create, removal or cut fails
 // once or from then on, or the Nth write stores half and the disk is full.
 // After each the user was told (a search that shows other hits too), no
 // fault was told as what a file holds, the next command works, no record
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,12 +43,14 @@ namespace fich {
 namespace {
 
 using testing::CardFileBytes;
+using testing::ChangeFate;
 using testing::FileOp;
 using testing::MemoryFileServices;
 using testing::ProgramEnded;
 using testing::TestSession;
 
 constexpr int kLength = 64;
+constexpr int kBigLength = 1000;
 constexpr int kSourceHeader = 256;
 constexpr int kIndexHeader = 512;
 const char kTold[] = "Press <enter> to continue";
@@ -174,11 +178,19 @@ bool OpenRefusesIndex(const Files& files, const std::string& name) {
   return false;
 }
 
+// The record length a card file's source header gives (kLength when it
+// gives none).
+int RecordLengthOf(const std::string& bytes) {
+  const int length = bytes.size() >= 35 ? std::atoi(bytes.substr(30, 5).c_str()) : 0;
+  return length > 0 ? length : kLength;
+}
+
 // The slots of a card file's bytes, record n at [n]; [0] is the header.
 std::vector<std::string> SlotsOf(const std::string& bytes) {
+  const size_t length = static_cast<size_t>(RecordLengthOf(bytes));
   std::vector<std::string> slots{bytes.substr(0, kSourceHeader)};
-  for (size_t at = kSourceHeader; at + kLength <= bytes.size(); at += kLength) {
-    slots.push_back(bytes.substr(at, kLength));
+  for (size_t at = kSourceHeader; at + length <= bytes.size(); at += length) {
+    slots.push_back(bytes.substr(at, length));
   }
   return slots;
 }
@@ -245,6 +257,12 @@ const char* OpName(FileOp op) {
       return "file number";
     case FileOp::kOpen:
       return "open";
+    case FileOp::kCreate:
+      return "create";
+    case FileOp::kRemove:
+      return "removal";
+    case FileOp::kTruncate:
+      return "cut";
     default:
       return "other";
   }
@@ -271,6 +289,24 @@ struct Outcome {
   Files after;  // the files as the command left them
   int calls[static_cast<int>(FileOp::kAny) + 1] = {};
 };
+
+// `files` as the next Open leaves them: a journal a command left is rolled
+// back by opening its card file (and declining any offer).
+Files AsNextOpenLeaves(const Files& files) {
+  Files now = files;
+  for (const auto& [name, bytes] : files) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jnl") != 0) continue;
+    const std::string card = name.substr(0, name.size() - 4) + ".fic";
+    if (now.count(card) == 0) continue;
+    TestSession t;
+    InitialiseState(t.session);
+    PutAll(t, now);
+    AnsweringKeys keys(card + "\r");
+    RunOnKeys(t, keys, [](Session& s) { OpenSlotFile(s, 0); });
+    now = TakeAll(t.files);
+  }
+  return now;
+}
 
 // Runs `c` on its files after opening its slots, with `fault` set (none
 // when null) for the command alone, and then the next command without it.
@@ -323,7 +359,8 @@ Outcome RunCommand(const Command& c, const Fault* fault) {
   }
   const std::string filesLine = testing::DumpRow(DumpScreen(s.screen), 0);
   if (filesLine.find("ERROR**") != std::string::npos) r.messages.push_back(filesLine);
-  r.after = TakeAll(t.files);
+  // What a command left to roll back is judged as the next Open leaves it.
+  r.after = AsNextOpenLeaves(TakeAll(t.files));
   t.files.ClearFaults();
   if (!r.finished) return r;
 
@@ -416,19 +453,15 @@ struct Awaiting {
   const char* why;
 };
 const Awaiting kAwaitingMend[] = {
-    // A record written in place in part is written again as it was, which
-    // a file that takes no write at all after the short one refuses too.
-    {Wrong::kTorn, nullptr, "writes half, then disk full",
-     "a record write cut short in place, with no write taken after it, stays half written"},
     // The build writes its placeholder header again after a failure.
     {Wrong::kUntold, "index card file", "write 2", "a redone header write is not told"},
     {Wrong::kUntold, "index text file", "write 2", "a redone header write is not told"},
-    // When the cut fails too, nothing can take the part off the file; the
-    // next record written covers it.
-    {Wrong::kPartRecord, "add", "then the cut fails",
-     "a record written in half stays when the file cannot be cut"},
-    {Wrong::kPartRecord, "copy within a file ahead past its end", "then the cut fails",
-     "a record written in half stays when the file cannot be cut"},
+    // The index file that cannot be made is told as the missing one was,
+    // "Unable to open index file!", which the sweep takes for no message.
+    {Wrong::kUntold, "index card file", "create 1",
+     "a failed create of the index is told as before"},
+    {Wrong::kUntold, "index text file", "create 1",
+     "a failed create of the index is told as before"},
     // The output file goes on after a write that stored half.
     {Wrong::kOutput, "output file", "then the cut fails",
      "writes after a half-written record go on after it"},
@@ -441,6 +474,9 @@ bool AwaitsMend(const Finding& f, const char* command) {
            (a.fault == nullptr || f.row.find(a.fault) != std::string::npos);
   });
 }
+
+void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, const std::string& row,
+                std::vector<Finding>& findings, std::map<std::string, std::string>& built);
 
 // Compares a faulted run with the clean one; every fault found is added
 // to `findings`, one line each; `built` keeps the fresh index builds.
@@ -480,16 +516,27 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
     }
   }
   if (!r.nextWorked) find(Wrong::kNextFailed, "the next command failed");
-  for (const auto& [name, bytes] : r.after) {
+  JudgeFiles(c, clean, r.after, row, findings, built);
+}
+
+// The files part of Judge: the files `after` a run of `c` (as the next Open
+// leaves them) against the clean run, the findings' rows headed `row`.
+void JudgeFiles(const Command& c, const Outcome& clean, const Files& after, const std::string& row,
+                std::vector<Finding>& findings, std::map<std::string, std::string>& built) {
+  auto find = [&](Wrong wrong, const std::string& what) {
+    findings.push_back(Finding{wrong, row + ": " + what});
+  };
+  for (const auto& [name, bytes] : after) {
     if (!IsCardFile(name)) continue;
     const std::vector<std::string> now = SlotsOf(bytes);
     const std::vector<std::string> was =
         c.before.count(name) != 0 ? SlotsOf(c.before.at(name)) : std::vector<std::string>{};
     const std::vector<std::string> done =
         clean.after.count(name) != 0 ? SlotsOf(clean.after.at(name)) : std::vector<std::string>{};
-    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % kLength != 0) {
+    const size_t length = static_cast<size_t>(RecordLengthOf(bytes));
+    if (bytes.size() > kSourceHeader && (bytes.size() - kSourceHeader) % length != 0) {
       find(Wrong::kPartRecord, name + " ends in " +
-                                   std::to_string((bytes.size() - kSourceHeader) % kLength) +
+                                   std::to_string((bytes.size() - kSourceHeader) % length) +
                                    " bytes of a record");
     }
     for (size_t n = 0; n < now.size(); ++n) {
@@ -507,33 +554,33 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
     if (!IsCardFile(name)) continue;
     const std::vector<std::string> was = SlotsOf(bytes);
     for (size_t n = 1; n < was.size(); ++n) {
-      if (was[n] == std::string(kLength, '\0')) continue;
+      if (was[n] == std::string(was[n].size(), '\0')) continue;
       bool kept = false;
       bool found = false;
       for (const auto& [other, done] : clean.after) {
-        if (!IsCardFile(other) || r.after.count(other) == 0) continue;
+        if (!IsCardFile(other) || after.count(other) == 0) continue;
         const std::vector<std::string> d = SlotsOf(done);
-        const std::vector<std::string> now = SlotsOf(r.after.at(other));
+        const std::vector<std::string> now = SlotsOf(after.at(other));
         for (size_t m = 1; m < d.size(); ++m) {
           if (d[m] != was[n]) continue;
           kept = true;
           found = found || (m < now.size() && now[m] == was[n]);
         }
       }
-      if (r.after.count(name) != 0) {
-        const std::vector<std::string> now = SlotsOf(r.after.at(name));
+      if (after.count(name) != 0) {
+        const std::vector<std::string> now = SlotsOf(after.at(name));
         found = found || (n < now.size() && now[n] == was[n]);
       }
       if (kept && !found) find(Wrong::kLost, name + " record " + std::to_string(n) + " is lost");
     }
   }
   // An index left behind is a fresh build's, or refused at the next Open.
-  for (const auto& [name, bytes] : r.after) {
+  for (const auto& [name, bytes] : after) {
     const std::string map = IndexName(name);
     if (!IsCardFile(name) && !IsTextFile(name)) continue;
-    if (r.after.count(map) == 0 || bytes.empty()) continue;
+    if (after.count(map) == 0 || bytes.empty()) continue;
     const bool text = !IsCardFile(name);
-    const std::string left = r.after.at(map);
+    const std::string left = after.at(map);
     const std::string fresh = FreshSectors(name, bytes, text ? kTextAnswers : "", built);
     std::string sectors = left.size() > kIndexHeader ? left.substr(kIndexHeader) : "";
     // Sectors past those the records need hold nothing to compare.
@@ -541,7 +588,7 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
         sectors.find_first_not_of('\0', fresh.size()) == std::string::npos) {
       sectors.resize(fresh.size());
     }
-    if (sectors == fresh || OpenRefusesIndex(r.after, name)) continue;
+    if (sectors == fresh || OpenRefusesIndex(after, name)) continue;
     int extra = 0;
     int missing = 0;
     for (size_t i = 0; i < std::max(sectors.size(), fresh.size()); ++i) {
@@ -556,7 +603,7 @@ void Judge(const Command& c, const Fault& fault, const Outcome& clean, const Out
   }
   // The output file holds whole records, each one the clean run wrote, in
   // its order.
-  for (const auto& [name, bytes] : r.after) {
+  for (const auto& [name, bytes] : after) {
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".out") != 0) continue;
     const std::vector<std::string> written = OutputRecords(clean.after.at(name));
     const std::vector<std::string> left = OutputRecords(bytes);
@@ -583,9 +630,20 @@ Files Fixture() {
   std::string text;
   for (int n = 1; n <= 12; ++n) text += "notes line " + std::to_string(n) + " of text\r\n";
   files["NOTES.TXT"] = text;
+  // Records of 1,000 bytes, each spanning two or three disk sectors, their
+  // texts filling most of them.
+  std::vector<std::string> big;
+  for (int n = 1; n <= 10; ++n) {
+    std::string record;
+    while (record.size() < 900) record += CardText("big", n);
+    big.push_back(record);
+  }
+  files["BIG.fic"] = CardFileBytes("BIG.fic", kBigLength, big);
   // Their indexes, built by the program.
-  const std::map<std::string, std::string> builds = {
-      {"CARDS.fic", "CARDS\rY"}, {"S.fic", "S\rY"}, {"NOTES.TXT", "NOTES.TXT\rY1\r"}};
+  const std::map<std::string, std::string> builds = {{"CARDS.fic", "CARDS\rY"},
+                                                     {"S.fic", "S\rY"},
+                                                     {"NOTES.TXT", "NOTES.TXT\rY1\r"},
+                                                     {"BIG.fic", "BIG\rY"}};
   for (const auto& [name, keys] : builds) {
     TestSession t;
     InitialiseState(t.session);
@@ -743,10 +801,17 @@ std::vector<Command> Commands() {
   };
 }
 
+// Commands(), made once: every test's name and body take them from here,
+// and each making runs the program to build the fixture's indexes.
+const std::vector<Command>& SweptCommands() {
+  static const std::vector<Command> commands = Commands();
+  return commands;
+}
+
 class FaultSweepTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
-  const Command c = Commands()[GetParam()];
+  const Command& c = SweptCommands()[GetParam()];
   const Outcome clean = RunCommand(c, nullptr);
   ASSERT_TRUE(clean.finished) << "the clean run did not end on its keys";
   EXPECT_TRUE(clean.nextWorked);
@@ -758,8 +823,9 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
     findings.push_back(Finding{Wrong::kUnsynced, std::string(c.name) + ": nothing put on disk"});
   }
   int faults = 0;
-  for (FileOp op : {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder,
-                    FileOp::kSeek, FileOp::kIdentify, FileOp::kOpen}) {
+  for (FileOp op :
+       {FileOp::kRead, FileOp::kWrite, FileOp::kFlush, FileOp::kFlushFolder, FileOp::kSeek,
+        FileOp::kIdentify, FileOp::kOpen, FileOp::kCreate, FileOp::kRemove, FileOp::kTruncate}) {
     for (int n = 0; n < clean.calls[static_cast<int>(op)]; ++n) {
       for (Strike strike :
            {Strike::kOnce, Strike::kFromThenOn, Strike::kHalfThenFull, Strike::kHalfThenCutFails}) {
@@ -793,9 +859,181 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryPosition) {
   EXPECT_EQ(failed, 0) << failing.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest, ::testing::Range<size_t>(0, Commands().size()),
+// The power-loss sweep: each command run with its syncs tracked and the
+// machine stopped at every step (each write, cut, create, removal and
+// sync, the journal's own among them), then the power cut, every change
+// not on disk kept, dropped or torn at 512-byte boundaries: all the
+// combinations when there are at most kEveryFateUpTo of them, else
+// FICH_POWER_SEEDS seeded ones (2 unless given). The files as the next
+// Open leaves them (rolling a journal back) must hold what the fault
+// sweep's files hold.
+constexpr int kEveryFateUpTo = 3;
+
+// Runs `c` in `t` with syncs tracked from after its Open, the machine
+// stopped after `stopAt` change calls (-1: never).
+void RunToStop(const Command& c, int stopAt, TestSession& t) {
+  InitialiseState(t.session);
+  PutAll(t, c.before);
+  AnsweringKeys opening;
+  const bool opened = RunOnKeys(t, opening, [&](Session& x) {
+    for (size_t slot = 0; slot < c.opens.size(); ++slot) {
+      opening.Add(c.opens[slot]);
+      EXPECT_EQ(OpenSlotFile(x, static_cast<int>(slot)), 1) << c.opens[slot];
+    }
+    ShowFilesLine(x);
+  });
+  ASSERT_TRUE(opened);
+  t.files.TrackSyncs();
+  if (stopAt >= 0) t.files.StopAfter(stopAt);
+  AnsweringKeys keys(c.keys);
+  RunOnKeys(t, keys, c.run);
+}
+
+// The fates of combination `m` of the changes: digit k of m in base 3
+// gives change k's (dropped, kept, torn: every other sector kept, the
+// first or the second as m's next digit says).
+ChangeFate CombinationFate(int64_t m, int change) {
+  int64_t digits = m;
+  for (int k = 0; k < change; ++k) digits /= 3;
+  const int digit = static_cast<int>(digits % 3);
+  if (digit == 0) return ChangeFate{ChangeFate::kDropped, 0};
+  if (digit == 1) return ChangeFate{ChangeFate::kKept, 0};
+  return ChangeFate{ChangeFate::kTorn,
+                    (m + change) % 2 == 0 ? 0x5555555555555555ull : 0xAAAAAAAAAAAAAAAAull};
+}
+
+// What a power cut leaves that the storage layer does not mend (yet),
+// shown but failing nothing, as kAwaitingMend.
+const Awaiting kAwaitingMendAfterPowerCut[] = {
+    // A new card file holds no record yet: cut off before its headers
+    // were on disk it is empty or holds part of them, and the next Open
+    // offers to build it again (empty) or refuses it.
+    {Wrong::kTorn, "create", "record 0 is neither",
+     "a card file created as the power went holds part of its headers"},
+};
+
+bool AwaitsMendAfterPowerCut(const Finding& f, const char* command) {
+  return std::any_of(std::begin(kAwaitingMendAfterPowerCut), std::end(kAwaitingMendAfterPowerCut),
+                     [&](const Awaiting& a) {
+                       return a.wrong == f.wrong &&
+                              (a.command == nullptr || std::strcmp(a.command, command) == 0) &&
+                              (a.fault == nullptr || f.row.find(a.fault) != std::string::npos);
+                     });
+}
+
+const std::vector<Command>& PowerCutCommands();
+
+class PowerLossSweepTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
+  const Command& c = PowerCutCommands()[GetParam()];
+  const Outcome clean = RunCommand(c, nullptr);
+  ASSERT_TRUE(clean.finished);
+  int steps = 0;
+  {
+    TestSession t;
+    ASSERT_NO_FATAL_FAILURE(RunToStop(c, -1, t));
+    steps = t.files.ChangeCalls();
+  }
+  const char* seedsText = std::getenv("FICH_POWER_SEEDS");
+  const int seeds = seedsText != nullptr ? std::max(1, std::atoi(seedsText)) : 2;
+  std::vector<Finding> findings;
+  std::map<std::string, std::string> built;
+  int cuts = 0;
+  int rolledBack = 0;
+  for (int stop = 0; stop <= steps; ++stop) {
+    TestSession t;
+    ASSERT_NO_FATAL_FAILURE(RunToStop(c, stop, t));
+    const int changes = t.files.UnsyncedChanges();
+    int64_t combinations = 1;
+    for (int k = 0; k < changes && combinations <= 27; ++k) combinations *= 3;
+    const bool every = changes <= kEveryFateUpTo;
+    const int64_t runs = every ? combinations : seeds;
+    for (int64_t m = 0; m < runs; ++m) {
+      std::mt19937_64 random(static_cast<uint64_t>(stop) * 1000003u + static_cast<uint64_t>(m));
+      const Files image = t.files.PowerCutImage([&](int change, int) {
+        if (every) return CombinationFate(m, change);
+        const int kind = static_cast<int>(random() % 3);
+        return ChangeFate{static_cast<ChangeFate::Kind>(kind), random()};
+      });
+      const Files after = AsNextOpenLeaves(image);
+      bool journal = false;
+      for (const auto& [name, bytes] : image) {
+        journal = journal || name.find(".jnl") != std::string::npos;
+      }
+      rolledBack += journal ? 1 : 0;
+      std::ostringstream row;
+      row << c.name << ": power cut at step " << stop + 1 << " of " << steps << ", " << changes
+          << " changes not on disk, " << (every ? "combination " : "seeded fates ") << m;
+      JudgeFiles(c, clean, after, row.str(), findings, built);
+      ++cuts;
+    }
+  }
+  const bool print = std::getenv("FICH_SWEEP") != nullptr;
+  std::ostringstream failing;
+  int awaiting = 0;
+  for (const Finding& f : findings) {
+    if (print) std::printf("%s\n", f.row.c_str());
+    if (AwaitsMendAfterPowerCut(f, c.name)) {
+      ++awaiting;
+    } else {
+      failing << f.row << "\n";
+    }
+  }
+  std::printf("%s: %d power cuts over %d steps, %d with a journal to roll back, %zu findings\n",
+              c.name, cuts, steps, rolledBack, findings.size());
+  if (awaiting > 0) std::printf("%s: awaiting a mend: %d after a power cut\n", c.name, awaiting);
+  EXPECT_EQ(static_cast<int>(findings.size()) - awaiting, 0) << failing.str();
+}
+
+// The commands that write, the output file (a stream, never rolled back)
+// and the reading ones aside, and commands over records that span disk
+// sectors, which a power cut can tear in place.
+std::vector<Command> PowerLossCommands() {
+  std::vector<Command> picked;
+  for (const Command& c : SweptCommands()) {
+    const std::string name = c.name;
+    if (name != "output file" && name != "open" && name != "open a text file" && name != "search") {
+      picked.push_back(c);
+    }
+  }
+  const Files all = Fixture();
+  const std::vector<Command> big = {
+      {"edit a big record",
+       all,
+       {"BIG\r"},
+       "5\r" + std::string(40, 'e') + kNextRecord + std::string(40, 'f') + kEnd,
+       [](Session& s) { EditRecordCommand(s, EditMode::kAskNumber, 0); }},
+      {"delete big records", all, {"BIG\r"}, "3\r6\r", [](Session& s) { DeleteRecordRange(s, 0); }},
+      {"move big records ahead over their range",
+       all,
+       {"BIG\r"},
+       "2\r5\r4\r",
+       [](Session& s) { TransferWithinFile(s, TransferOperation::kMove, 0); }},
+  };
+  picked.insert(picked.end(), big.begin(), big.end());
+  return picked;
+}
+
+const std::vector<Command>& PowerCutCommands() {
+  static const std::vector<Command> commands = PowerLossCommands();
+  return commands;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest,
+                         ::testing::Range<size_t>(0, PowerCutCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = Commands()[info.param].name;
+                           std::string name = PowerCutCommands()[info.param].name;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest,
+                         ::testing::Range<size_t>(0, SweptCommands().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = SweptCommands()[info.param].name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }

@@ -1,7 +1,8 @@
 // The fich program killed with SIGKILL while it builds an index, copies,
 // moves, imports or deletes, at a random moment, while it puts its writes
 // on disk, or (for a move ahead over its own range) inside a long write,
-// which Linux then ends at a page boundary. After each kill every record is the old one or the new
+// which Linux then ends at a page boundary. A journal the kill left is
+// rolled back by the next Open first. After each kill every record is the old one or the new
 // one, a moved record is in its source or its target, and the index either
 // is what a fresh build makes or is refused by the next Open, whose
 // rebuild then gives the unkilled build's bytes.
@@ -103,6 +104,10 @@ class KillTest : public fich::testing::ProgramTest {
 
   void Restore(const Command& c) {
     for (const std::string& name : c.files) {
+      // No journal of an earlier kill stays to be rolled back.
+      if (name.find(".fic") != std::string::npos) {
+        std::remove((dir_ + "/" + name.substr(0, name.find('.')) + ".jnl").c_str());
+      }
       if (std::find(c.absent.begin(), c.absent.end(), name) != c.absent.end()) {
         std::remove((dir_ + "/" + name).c_str());
       } else {
@@ -112,49 +117,61 @@ class KillTest : public fich::testing::ProgramTest {
   }
 
   // What the command leaves when it runs to its end: its files, how long
-  // it took, and how many flushes and long writes it made.
-  Files CleanRun(const Command& c, std::chrono::microseconds* took, int* flushes, int* longWrites) {
+  // it took, and how many flushes, long writes and journal flushes it made.
+  Files CleanRun(const Command& c, std::chrono::microseconds* took, int* flushes, int* longWrites,
+                 int* journalFlushes) {
     Restore(c);
     const std::string log = dir_ + "/flushes.log";
     const std::string writeLog = dir_ + "/writes.log";
+    const std::string journalLog = dir_ + "/journals.log";
     std::remove(log.c_str());
     std::remove(writeLog.c_str());
+    std::remove(journalLog.c_str());
     const auto begun = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run(KeysOf(c),
-                  {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_SYNC_LOG=" + log,
-                   "FICH_WRITE_LOG=" + writeLog, "ASAN_OPTIONS=verify_asan_link_order=0"},
-                  c.args)
-                  .status,
-              0)
+    EXPECT_EQ(
+        Run(KeysOf(c),
+            {"LD_PRELOAD=" FICH_SYNC_KILL, "FICH_SYNC_LOG=" + log, "FICH_WRITE_LOG=" + writeLog,
+             "FICH_JOURNAL_LOG=" + journalLog, "ASAN_OPTIONS=verify_asan_link_order=0"},
+            c.args)
+            .status,
+        0)
         << c.name;
     *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                   begun);
     *flushes = static_cast<int>(ReadFile("flushes.log").size());
     *longWrites = static_cast<int>(ReadFile("writes.log").size());
+    *journalFlushes = static_cast<int>(ReadFile("journals.log").size());
     std::remove(log.c_str());
     std::remove(writeLog.c_str());
+    std::remove(journalLog.c_str());
     Files left;
     for (const std::string& name : c.files) left[name] = ReadFile(name);
     return left;
   }
 
   // Runs the command and kills it, `at` after its start, (`sync` > 0) in
-  // its `sync`th flush to disk or (`longWrite` > 0) in its `longWrite`th
-  // long write; false when it ended before the kill.
-  bool RunAndKill(const Command& c, std::chrono::microseconds at, int sync, int longWrite) {
+  // its `sync`th flush to disk, (`longWrite` > 0) in its `longWrite`th
+  // long write or (`journal` > 0) in the `later`th flush after its
+  // `journal`th journal flush; false when it ended before the kill.
+  bool RunAndKill(const Command& c, std::chrono::microseconds at, int sync, int longWrite,
+                  int journal, int later) {
     Restore(c);
     std::vector<std::string> env;
-    if (sync > 0 || longWrite > 0) {
-      env = {"LD_PRELOAD=" FICH_SYNC_KILL, "ASAN_OPTIONS=verify_asan_link_order=0",
-             sync > 0 ? "FICH_KILL_AT_SYNC=" + std::to_string(sync)
-                      : "FICH_KILL_AT_LONG_WRITE=" + std::to_string(longWrite)};
+    if (sync > 0 || longWrite > 0 || journal > 0) {
+      env = {"LD_PRELOAD=" FICH_SYNC_KILL, "ASAN_OPTIONS=verify_asan_link_order=0"};
+      if (sync > 0) env.push_back("FICH_KILL_AT_SYNC=" + std::to_string(sync));
+      if (longWrite > 0) env.push_back("FICH_KILL_AT_LONG_WRITE=" + std::to_string(longWrite));
+      if (journal > 0) {
+        env.push_back("FICH_KILL_AFTER_JOURNAL_SYNC=" + std::to_string(journal));
+        env.push_back("FICH_KILL_FLUSHES_LATER=" + std::to_string(later));
+      }
     }
     int input;
     const pid_t pid = Start(c.args, env, &input);
     const std::string keys = KeysOf(c);
     EXPECT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(input);
-    if (sync == 0 && longWrite == 0) {
+    if (sync == 0 && longWrite == 0 && journal == 0) {
       usleep(static_cast<useconds_t>(at.count()));
       kill(pid, SIGKILL);
     }
@@ -186,6 +203,18 @@ class KillTest : public fich::testing::ProgramTest {
   void Judge(const Command& c, const Files& clean, const std::string& row,
              std::vector<std::string>& findings) {
     auto find = [&](const std::string& what) { findings.push_back(row + ": " + what); };
+    // A change the kill cut off is judged as the next Open leaves it,
+    // rolled back from its journal: the Open is ended at its first wait.
+    int journals = 0;
+    for (const std::string& name : c.files) {
+      if (name.find(".fic") == std::string::npos) continue;
+      const std::string journal = name.substr(0, name.find('.')) + ".jnl";
+      if (access((dir_ + "/" + journal).c_str(), F_OK) != 0) continue;
+      ++journals;
+      Run(" FO" + name + "\r");
+      if (access((dir_ + "/" + journal).c_str(), F_OK) == 0) find(journal + " was not rolled back");
+    }
+    rolledBack_ += journals;
     Files now;
     for (const std::string& name : c.files) now[name] = ReadFile(name);
     // The records of each card file as the kill left them, and where the
@@ -284,18 +313,28 @@ class KillTest : public fich::testing::ProgramTest {
       std::chrono::microseconds took{};
       int flushes = 0;
       int longWrites = 0;
-      const Files clean = CleanRun(c, &took, &flushes, &longWrites);
+      int journalFlushes = 0;
+      const Files clean = CleanRun(c, &took, &flushes, &longWrites, &journalFlushes);
       EXPECT_TRUE(!c.inLongWrites || longWrites > 0) << c.name << " makes no long write";
       int landed = 0;
       int killedInFlush = 0;
       int killedInWrite = 0;
+      int killedAfterJournal = 0;
       int tried = 0;
+      rolledBack_ = 0;
       for (int k = 0; k < kills; ++k) {
         // Every other kill strikes in a flush, every fourth in the last;
         // or, for a command killed in long writes, every other one of
-        // those in a long write, every fourth of these in the first.
+        // those in a long write, every fourth of these in the first. Of
+        // the others every other one strikes with a journal on disk: in
+        // one of the three flushes after a journal's own (its folder's,
+        // and after the change's writes the pair's).
         const bool inWrite = k % 4 == 1 && c.inLongWrites && longWrites > 0;
         const bool inFlush = k % 2 == 1 && !inWrite && flushes > 0;
+        const bool afterJournal = k % 4 == 2 && journalFlushes > 0;
+        const int journal =
+            afterJournal ? std::uniform_int_distribution<int>(1, journalFlushes)(random) : 0;
+        const int later = afterJournal ? std::uniform_int_distribution<int>(1, 3)(random) : 0;
         const int sync = !inFlush     ? 0
                          : k % 4 == 3 ? flushes
                                       : std::uniform_int_distribution<int>(1, flushes)(random);
@@ -310,17 +349,28 @@ class KillTest : public fich::testing::ProgramTest {
             << (inFlush   ? "in flush " + std::to_string(sync) + " of " + std::to_string(flushes)
                 : inWrite ? "in long write " + std::to_string(longWrite) + " of " +
                                 std::to_string(longWrites)
-                          : "at " + std::to_string(at.count()) + " us");
+                : afterJournal
+                    ? "in flush " + std::to_string(later) + " after journal flush " +
+                          std::to_string(journal) + " of " + std::to_string(journalFlushes)
+                    : "at " + std::to_string(at.count()) + " us");
         ++tried;
-        if (!RunAndKill(c, at, sync, longWrite)) continue;
+        if (!RunAndKill(c, at, sync, longWrite, journal, later)) continue;
         ++landed;
         if (inFlush) ++killedInFlush;
         if (inWrite) ++killedInWrite;
+        if (afterJournal) ++killedAfterJournal;
+        const int rolledBefore = rolledBack_;
         Judge(c, clean, row.str(), findings);
+        // Killed with a journal on disk, before its removal.
+        if (afterJournal && rolledBack_ == rolledBefore) {
+          findings.push_back(row.str() + ": no journal left to roll back");
+        }
       }
       figures << c.name << ": " << tried << " kills, " << landed << " before the end ("
-              << killedInFlush << " in a flush, " << killedInWrite
-              << " in a long write; a clean run takes " << took.count() / 1000 << " ms)\n";
+              << killedInFlush << " in a flush, " << killedInWrite << " in a long write, "
+              << killedAfterJournal << " with a journal on disk; " << rolledBack_
+              << " rolled back by the next Open; a clean run takes " << took.count() / 1000
+              << " ms)\n";
     }
     if (print) {
       std::printf("%sseed %u, %zu findings\n", figures.str().c_str(), seed, findings.size());
@@ -331,6 +381,7 @@ class KillTest : public fich::testing::ProgramTest {
   }
 
   Files start_;
+  int rolledBack_ = 0;  // kills of the command whose journal the next Open rolled back
 };
 
 TEST_F(KillTest, AKilledCommandLeavesOldOrNewRecordsAndAnIndexThatIsWholeOrRefused) {

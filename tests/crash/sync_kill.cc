@@ -4,6 +4,12 @@
 // done, as a crash in the middle of it would. With FICH_SYNC_LOG naming a
 // file, each flush adds a byte to it, so a run can be counted.
 //
+// With FICH_KILL_AFTER_JOURNAL_SYNC=N and FICH_KILL_FLUSHES_LATER=K it
+// kills the program at the Kth flush after the Nth flush of a rollback
+// journal (a file named *.jnl): with the journal on disk and before its
+// removal, in the flush of its folder, or (after the change's writes) of
+// the pair. FICH_JOURNAL_LOG counts the journals' flushes.
+//
 // Likewise the Nth long write (pwrite of more than two pages), with N taken
 // from FICH_KILL_AT_LONG_WRITE, stores its bytes up to a page boundary of
 // the file near its middle and then kills the program: Linux ends a long
@@ -16,7 +22,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,11 +51,30 @@ bool IsChosen(int count, const char* chosen) {
 // Counts a flush and kills the program when it is the chosen one. The
 // counts live as long as the program: a preloaded library has no other
 // place to keep them.
-void KillAtChosenSync() {
+// Whether `fd` is open on a rollback journal.
+bool IsJournal(int fd) {
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  return n > 4 && std::memcmp(path + n - 4, ".jnl", 4) == 0;
+}
+
+void KillAtChosenSync(int fd) {
   static int flushes = 0;
+  static int journalFlushes = 0;
+  static int afterJournal = -1;  // flushes since the chosen journal's; -1 before it
   ++flushes;
   AddToLog("FICH_SYNC_LOG");
   if (IsChosen(flushes, "FICH_KILL_AT_SYNC")) kill(getpid(), SIGKILL);
+  if (afterJournal >= 0 && IsChosen(++afterJournal, "FICH_KILL_FLUSHES_LATER")) {
+    kill(getpid(), SIGKILL);
+  }
+  if (IsJournal(fd)) {
+    ++journalFlushes;
+    AddToLog("FICH_JOURNAL_LOG");
+    if (IsChosen(journalFlushes, "FICH_KILL_AFTER_JOURNAL_SYNC")) afterJournal = 0;
+  }
 }
 
 using SyncCall = int (*)(int);
@@ -75,12 +102,12 @@ ssize_t WriteAt(WriteCall next, int fd, const void* buffer, size_t count, off_t 
 }  // namespace
 
 extern "C" int fdatasync(int fd) {
-  KillAtChosenSync();
+  KillAtChosenSync(fd);
   return Next("fdatasync")(fd);
 }
 
 extern "C" int fsync(int fd) {
-  KillAtChosenSync();
+  KillAtChosenSync(fd);
   return Next("fsync")(fd);
 }
 
