@@ -1,29 +1,11 @@
-// The state of the dialogs every command asks through: the line that
-// field input edits, the status row of field input, and the menu table.
+// The state of the dialogs every command asks through: the encoding and
+// the status row of field input, and the menu table.
 #pragma once
-
-#include <cstdint>
 
 #include "console/console_state.h"
 #include "console/menu_line.h"
 
 namespace fich {
-
-// The bytes a line of the record editor holds at most: its 77 columns of
-// UTF-8 text, with room for their combining marks.
-constexpr int kEditorLineBytes = 320;
-
-// One line of the record editor's text.
-struct EditorLine {
-  // The characters, NUL-terminated; never more than 77 columns (in code
-  // page 437 text, 77 bytes).
-  char text[kEditorLineBytes + 1] = {};
-  // kCarriageReturn: the line ends a paragraph (the record text's paragraph
-  // end); any other value: it continues.
-  uint8_t lineEnd = 0;
-  uint8_t cursorColumn = 0;  // the cursor's column on the screen
-  uint16_t length = 0;       // the bytes of the text
-};
 
 // The status row state of field input.
 struct FieldInputState {

@@ -19,8 +19,7 @@ namespace {
 constexpr int kOptionCount = 21;
 // Positions 0-13 of the options a descriptor without mode letter gets.
 constexpr char kDefaultOptions[] = "SNMBT     NNNN";
-constexpr char kParagraphMark = 17;
-// The lineEnd of a line that ends a paragraph.
+// The screen row of the editor's status line.
 constexpr int kStatusRow = 22;
 // The highest byte a character key stands for as itself.
 constexpr char32_t kLastKeyByte = 127;
@@ -56,16 +55,16 @@ void RightJustifyText(char* text, int length) {
   std::memset(text, ' ', shift);
 }
 
-// One call of the field engine: the options, the text and both cursors.
+// One call of the field engine on a code page 437 field: the options, the
+// text and the cursor.
 class FieldRun {
  public:
-  FieldRun(Session& s, int lastPos, char* descriptor, char* buffer, EditorLine* line)
-      : s_(s), desc_(descriptor), buf_(buffer), line_(line), last_(lastPos) {
+  FieldRun(Session& s, int lastPos, char* descriptor, char* buffer)
+      : s_(s), desc_(descriptor), buf_(buffer), last_(lastPos) {
     std::memcpy(options_, descriptor, kOptionCount);
     if (options_[0] != 'C' && options_[0] != 'T') {
       std::memcpy(options_, kDefaultOptions, sizeof kDefaultOptions - 1);
     }
-    if (options_[0] != 'T') line_ = nullptr;
     fill_ = options_[3] == 'D' ? '.' : options_[3] == 'L' ? '_' : ' ';
   }
 
@@ -73,21 +72,10 @@ class FieldRun {
   int Run() {
     int code = FillFromAutoInput() ? kKeyEnter : Edit();
     RightJustify();
-    if (Editor()) {
-      desc_[kDescriptorColumn] = static_cast<char>(cur_);
-      line_->cursorColumn = static_cast<uint8_t>(cur_);
-      line_->length = static_cast<uint8_t>(len_);
-      desc_[kDescriptorInsertState] = state_;
-      ShowInsertState(s_, state_);
-    }
     return code;
   }
 
  private:
-  bool Editor() const { return line_ != nullptr; }
-  bool HasMark() const { return Editor() && line_->lineEnd == kCarriageReturn; }
-  int Slot() const { return static_cast<unsigned char>(desc_[kDescriptorSlot]); }
-
   // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
   // field's capacity; false when the field reads the keyboard instead: the
   // script is over here or its byte here is Ctrl-Z (both end it), or the
@@ -105,10 +93,6 @@ class FieldRun {
     // termination signal.
     KeepDisplayCurrent(s_);
     a.lastFieldPosition = a.position;
-    if (Editor()) {
-      cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
-      state_ = desc_[kDescriptorInsertState];
-    }
     len_ = 0;
     while (a.position < a.length && a.buffer[a.position] != 0 &&
            a.buffer[a.position] != kKeyCtrlZ) {
@@ -126,24 +110,15 @@ class FieldRun {
   int Edit() {
     if (options_[1] == 'N') buf_[0] = 0;
     len_ = TextLength(buf_, last_ + 1);
-    int col;
-    GetCursor(s_, &row_, &col);
-    if (Editor()) {
-      state_ = desc_[kDescriptorInsertState];
-      ShowInsertState(s_, state_);
-      cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
-      ShowColumn();
-    } else {
-      for (int i = 0; i < len_; ++i) PutTextByte(s_, buf_[i]);
-      SetCursor(s_, row_, col);
-    }
-    startCol_ = col - cur_;
+    GetCursor(s_, &row_, &startCol_);
+    for (int i = 0; i < len_; ++i) PutTextByte(s_, buf_[i]);
+    PlaceCursor();
     buf_[last_ + 1] = 0;
     for (;;) {
       const KeyPress key = ReadKeyPress(s_);
       const KeyOutcome outcome =
           key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (!Editor() && state_ == 'E') state_ = 'O';
+      if (state_ == 'E') state_ = 'O';
       if (outcome.ends()) return outcome.code();
     }
   }
@@ -152,14 +127,9 @@ class FieldRun {
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
       if (ch <= kLastKeyByte) return Printable(static_cast<char>(ch));
-      // A code page 437 field takes a character as the byte of its glyph;
-      // a control character, one the code page lacks, and every character
-      // beyond ASCII on an editor line of UTF-8 text (which edits its
-      // characters itself) are refused.
-      const int byte =
-          s_.fieldInput.encoding == TextEncoding::kCodePage437 && !IsControlCharacter(ch)
-              ? Cp437ByteOf(ch)
-              : -1;
+      // A character is taken as the byte of its glyph; a control character
+      // and one the code page lacks are refused.
+      const int byte = IsControlCharacter(ch) ? -1 : Cp437ByteOf(ch);
       if (byte < kFirstUpperByte) {
         PutChar(s_, kBell);
         return KeyOutcome::GoOn();
@@ -170,7 +140,7 @@ class FieldRun {
       case kKeyBackspace:
         return Backspace();
       case kKeyEnter:
-        return Enter();
+        return KeyOutcome::End(kKeyEnter);
       case kKeyEsc:
         return KeyOutcome::End(kKeyEsc);
       case kKeyTab:
@@ -185,41 +155,29 @@ class FieldRun {
     switch (scan) {
       case kScanLeft:
         if (cur_ > 0) cur_ = cur_ > len_ ? len_ : cur_ - 1;
-        return CursorMoved(false);
+        return CursorMoved();
       case kScanRight:
         if (cur_ < last_) {
           CursorRight(s_);
           ++cur_;
         }
-        return CursorMoved(false);
+        return CursorMoved();
       case kScanHome:
         cur_ = 0;
-        return CursorMoved(true);
+        return CursorMoved();
       case kScanEnd:
         while (cur_ < len_ && cur_ < last_) ++cur_;
-        return CursorMoved(true);
+        return CursorMoved();
       case kScanIns:
         return ToggleInsert();
       case kScanDel:
         return Delete();
       case kScanUp:
       case kScanDown:
-        if (Editor() && state_ == 'I') state_ = 'E';
-        return Editor() || form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
       case kScanPgUp:
       case kScanPgDn:
-        if (Editor()) state_ = 'E';
-        return Editor() || form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
-      case kScanCtrlPgUp:
-        if (!Editor()) return KeyOutcome::GoOn();
-        state_ = 'E';
-        return KeyOutcome::End(kEndCtrlPgUp);
-      case kScanCtrlPgDn:
-        if (!Editor()) return KeyOutcome::GoOn();
-        state_ = 'E';
-        return KeyOutcome::End(kScanCtrlPgDn);
       case kScanShiftTab:
-        return form ? KeyOutcome::End(kScanShiftTab) : KeyOutcome::GoOn();
+        return form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
       case kScanF3:
         return options_[13] == 'Y' ? KeyOutcome::End(kScanF3) : KeyOutcome::GoOn();
       case kScanF4:
@@ -229,8 +187,7 @@ class FieldRun {
     }
   }
 
-  // A character key: inserted or typed over, or handed back when it does
-  // not fit on an editor line.
+  // A character key: inserted or typed over.
   KeyOutcome Printable(char ch) {
     bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
     if (desc_[4] == 'I' && !digitOrBlank) {
@@ -239,55 +196,34 @@ class FieldRun {
     }
     MoveBackToText();
     if (state_ == 'I') return Insert(ch);
-    if (HasMark() && cur_ == len_) {
-      state_ = 'I';
-      ShowInsertState(s_, state_);
-      return Insert(ch);
-    }
-    // A column beyond the last can come in from the editor.
-    if (Editor() && cur_ >= last_) return Overflow(ch, kEndPastLast);
     PutTextByte(s_, ch);
     if (cur_ == len_) {
       ++len_;
       buf_[cur_ + 1] = 0;
-      if (Editor()) ShowCharCount(s_, Slot(), +1);
     }
     buf_[cur_] = ch;
     if (cur_ < last_) ++cur_;
     PlaceCursor();
-    if (Editor()) ShowColumn();
     return KeyOutcome::GoOn();
   }
 
   // Inserts at the cursor while the field has room.
   KeyOutcome Insert(char ch) {
-    if (len_ >= last_) {
-      if (!Editor()) return KeyOutcome::GoOn();
-      return Overflow(ch, cur_ >= last_ ? kEndPastLast : kEndLineFull);
-    }
+    if (len_ >= last_) return KeyOutcome::GoOn();
     std::memmove(buf_ + cur_ + 1, buf_ + cur_, len_ - cur_ + 1);
     buf_[cur_] = ch;
     ++len_;
-    if (Editor()) ShowCharCount(s_, Slot(), +1);
     DrawText(cur_);
-    PutChar(s_, HasMark() ? kParagraphMark : ' ');
+    PutChar(s_, ' ');
     ++cur_;
     PlaceCursor();
-    if (Editor()) ShowColumn();
     return KeyOutcome::GoOn();
-  }
-
-  // Leaves a character that did not fit for the editor.
-  KeyOutcome Overflow(char ch, int code) {
-    desc_[kDescriptorOverflow] = ch;
-    return KeyOutcome::End(code);
   }
 
   // Deletes the character before the cursor.
   KeyOutcome Backspace() {
     MoveBackToText();
     if (cur_ > 0) {
-      if (Editor()) ShowCharCount(s_, Slot(), -1);
       state_ = 'E';
       if (cur_ == last_ && len_ > last_) {
         buf_[last_] = 0;
@@ -299,85 +235,37 @@ class FieldRun {
         --len_;
         PlaceCursor();
         DrawText(cur_);
-        if (HasMark()) PutChar(s_, kParagraphMark);
-        // The fill goes where the last character (or the mark) stood.
+        // The fill goes where the last character stood.
         PutChar(s_, fill_);
       }
       PlaceCursor();
     }
-    if (!Editor()) return KeyOutcome::GoOn();
-    ShowColumn();
-    return PullUp();
+    return KeyOutcome::GoOn();
   }
 
-  // Deletes the character under the cursor; at the end of an editor line
-  // it asks the editor to join the next line.
+  // Deletes the character under the cursor.
   KeyOutcome Delete() {
     MoveBackToText();
     state_ = 'E';
-    if (cur_ == len_) {
-      if (!Editor()) return KeyOutcome::GoOn();
-      line_->lineEnd = 0;
-      WriteChars(s_, 1, ' ');
-      return KeyOutcome::End(kEndJoin);
-    }
-    if (Editor()) ShowCharCount(s_, Slot(), -1);
+    if (cur_ == len_) return KeyOutcome::GoOn();
     std::memmove(buf_ + cur_, buf_ + cur_ + 1, len_ - cur_);
     --len_;
     DrawText(cur_);
-    if (HasMark()) PutChar(s_, kParagraphMark);
     PutChar(s_, ' ');
     PlaceCursor();
-    return Editor() ? PullUp() : KeyOutcome::GoOn();
+    return KeyOutcome::GoOn();
   }
 
-  // Ends an editor line without paragraph mark with kEndJoin when the first word
-  // of the next line fits in the room left on this one.
-  KeyOutcome PullUp() const {
-    if (HasMark()) return KeyOutcome::GoOn();
-    int room = last_ - len_;
-    const char* next = line_[1].text;
-    int w = 0;
-    while (w <= room && next[w] != 0 && next[w] != ' ') ++w;
-    return w <= room ? KeyOutcome::End(kEndJoin) : KeyOutcome::GoOn();
-  }
-
-  // Ends the field; an editor line first settles its paragraph mark.
-  KeyOutcome Enter() {
-    if (Editor()) {
-      MoveBackToText();
-      if (state_ == 'O' && cur_ == len_) {
-        DrawMark();
-        line_->lineEnd = kCarriageReturn;
-      } else if (state_ == 'I') {
-        // The rest of the text stays behind the new length for the editor
-        // to move to a line of its own.
-        len_ = cur_;
-        DrawMark();
-      }
-    }
-    return KeyOutcome::End(kKeyEnter);
-  }
-
-  // Turns insert on or off; off ends an editor line.
+  // Turns insert on or off.
   KeyOutcome ToggleInsert() {
     state_ = state_ == 'I' ? 'E' : 'I';
-    if (!Editor()) return KeyOutcome::GoOn();
-    desc_[kDescriptorInsertState] = state_;
-    ShowInsertState(s_, state_);
-    return state_ == 'E' ? KeyOutcome::End(kEndInsertOff) : KeyOutcome::GoOn();
+    return KeyOutcome::GoOn();
   }
 
-  // What follows every cursor key; `always` ends insert from any state.
-  KeyOutcome CursorMoved(bool always) {
+  // What follows every cursor key: it ends insert.
+  KeyOutcome CursorMoved() {
     PlaceCursor();
-    if (!Editor()) {
-      state_ = 'O';
-      return KeyOutcome::GoOn();
-    }
-    if (always || state_ == 'I') state_ = 'E';
-    ShowColumn();
-    ShowInsertState(s_, 'O');
+    state_ = 'O';
     return KeyOutcome::GoOn();
   }
 
@@ -397,21 +285,6 @@ class FieldRun {
     for (int i = from; i < len_; ++i) PutTextByte(s_, buf_[i]);
   }
 
-  // Draws the paragraph mark at the cursor, which stays.
-  void DrawMark() {
-    PutChar(s_, kParagraphMark);
-    PlaceCursor();
-  }
-
-  // Shows cursor column + 1 on the status row; the cursor stays.
-  void ShowColumn() {
-    int row, col;
-    GetCursor(s_, &row, &col);
-    SetCursor(s_, kStatusRow, 76);
-    PrintText(s_, "%2d", cur_ + 1);
-    SetCursor(s_, row, col);
-  }
-
   // Right-justifies a full 'I' or 'R' field that ends in blanks.
   void RightJustify() {
     char kind = desc_[4];
@@ -424,7 +297,6 @@ class FieldRun {
   char* desc_;
   char options_[kOptionCount];
   char* buf_;
-  EditorLine* line_;
   int last_;
   char fill_;
   int cur_ = 0;
@@ -750,11 +622,7 @@ int InputField(Session& s, int lastPos, char* descriptor, char* buffer, int buff
   if (s.fieldInput.encoding == TextEncoding::kUtf8) {
     return Utf8FieldRun(s, lastPos, descriptor, buffer, bufferSize).Run();
   }
-  return FieldRun(s, lastPos, descriptor, buffer, nullptr).Run();
-}
-
-int InputField(Session& s, int lastPos, char* descriptor, EditorLine* line) {
-  return FieldRun(s, lastPos, descriptor, line->text, line).Run();
+  return FieldRun(s, lastPos, descriptor, buffer).Run();
 }
 
 FieldEncoding::FieldEncoding(Session& s, TextEncoding encoding)

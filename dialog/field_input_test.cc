@@ -40,19 +40,13 @@ std::string Repeat(const std::string& keys, int times) {
   return out;
 }
 
-// The editor's line descriptor, as the editor keeps it.
-constexpr char kLineDescriptor[] = "TOMBT     MYYYYYY";
-
-// Plain fields start at row 1 column 10; editor lines run at row 4 from
-// column 1, as in the top window.
+// Plain fields start at row 1 column 10.
 constexpr int kFieldRow = 1;
 constexpr int kFieldCol = 10;
-constexpr int kLineRow = 4;
-constexpr int kLineCol = 1;
 
 class FieldInputTest : public ::testing::Test {
  protected:
-  // A descriptor padded with blanks to the length of the editor's.
+  // A descriptor padded with blanks, as long as the editor's.
   static std::string Descriptor(const char* head) {
     std::string d(head);
     d.resize(48, ' ');
@@ -75,33 +69,9 @@ class FieldInputTest : public ::testing::Test {
     return InputField(session, lastPos, d.data(), buffer);
   }
 
-  // Sets up line 0 (drawn on the screen with its mark) and line 1, and runs
-  // line 0 with the cursor at `column` in `state`.
-  int RunLine(const char* text, bool mark, const char* next, int lastPos, int column, char state,
-              const std::string& keyBytes) {
-    for (EditorLine& l : lines) l = EditorLine{};
-    std::strcpy(lines[0].text, text);
-    lines[0].lineEnd = mark ? 13 : 0;
-    std::strcpy(lines[1].text, next);
-    SetCursor(session, kLineRow, kLineCol);
-    for (const char* p = text; *p; ++p) PutChar(session, *p);
-    if (mark) PutChar(session, 17);
-    line = Descriptor(kLineDescriptor);
-    line[kDescriptorSlot] = static_cast<char>(lineSlot);
-    line[kDescriptorColumn] = static_cast<char>(column);
-    line[kDescriptorInsertState] = state;
-    keys.Add(keyBytes);
-    SetCursor(session, kLineRow, kLineCol + column);
-    return InputField(session, lastPos, line.data(), &lines[0]);
-  }
-
   testing::TestSession t;
   ScriptedKeys& keys = t.keys;
   Session& session = t.session;
-  EditorLine lines[3];
-  // The editor line descriptor of the last RunLine, and its slot.
-  std::string line;
-  int lineSlot = 0;
 };
 
 struct PlainCase {
@@ -121,7 +91,7 @@ TEST_F(FieldInputTest, PlainFieldEditsAndEnds) {
       {"typed text ends with Enter", "S", 9, "", "abc\r", "abc", 13, 13},
       {"the default descriptor starts empty", "S", 9, "old", "x\r", "x", 13, 11},
       {"kept text is overwritten from its start", "COMBT", 9, "abc", "X\r", "Xbc", 13, 11},
-      {"a T descriptor without a line is a plain field", "TOMBT", 9, "abc", "X\r", "Xbc", 13, 11},
+      {"a T descriptor is read as its own options", "TOMBT", 9, "abc", "X\r", "Xbc", 13, 11},
       {"lastPos 0 replaces its one character", "S", 0, "", "abc\r", "c", 13, 10},
       {"overtype takes lastPos+1 and keeps overwriting the last", "S", 2, "", "abcd\r", "abd", 13,
        12},
@@ -372,157 +342,6 @@ TEST_F(FieldInputTest, InactiveAutoInputIsNotRead) {
   EXPECT_EQ(RunPlain("CNMBT     M", 9, "", "x\r", buffer), 13);
   EXPECT_STREQ(buffer, "x");
   EXPECT_EQ(a.position, 0);
-}
-
-struct LineCase {
-  const char* name;
-  const char* text;
-  bool mark;
-  const char* next;
-  int lastPos;
-  int column;
-  char state;
-  std::string keys;
-  int code;
-  const char* result;
-  int resultColumn;
-  char resultState;
-  bool resultMark;
-  int length;
-  char overflow;  // expected in position 26, or 0 for none
-};
-
-TEST_F(FieldInputTest, EditorLineEvents) {
-  const LineCase cases[] = {
-      {"overtype appends at the end", "ab", false, "", 9, 2, 'O', "c" + kDown, 80, "abc", 3, 'O',
-       false, 3, 0},
-      {"overtype replaces inside", "abc", false, "", 9, 0, 'O', "X" + kDown, 80, "Xbc", 1, 'O',
-       false, 3, 0},
-      {"insert moves the rest right", "ac", false, "", 9, 1, 'I', "b" + kDown, 80, "abc", 2, 'E',
-       false, 3, 0},
-      {"Up ends insert", "ab", false, "", 9, 1, 'I', kUp, 72, "ab", 1, 'E', false, 2, 0},
-      {"Down keeps overtype", "ab", false, "", 9, 1, 'O', kDown, 80, "ab", 1, 'O', false, 2, 0},
-      {"PgUp", "ab", false, "", 9, 1, 'O', kPgUp, 73, "ab", 1, 'E', false, 2, 0},
-      {"PgDn", "ab", false, "", 9, 1, 'O', kPgDn, 81, "ab", 1, 'E', false, 2, 0},
-      {"Ctrl-PgUp arrives as 0, 4", "ab", false, "", 9, 1, 'O', kCtrlPgUp, 132, "ab", 1, 'E', false,
-       2, 0},
-      {"Ctrl-PgDn", "ab", false, "", 9, 1, 'O', kCtrlPgDn, 118, "ab", 1, 'E', false, 2, 0},
-      {"F3 with position 13 Y", "ab", false, "", 9, 1, 'O', kF3, 61, "ab", 1, 'O', false, 2, 0},
-      {"a full line in overtype ends with 79", "abcd", false, "", 3, 3, 'O', "x", 79, "abcd", 3,
-       'O', false, 4, 'x'},
-      {"a column past the last position ends with 79", "abcd", false, "", 3, 4, 'O', "x", 79,
-       "abcd", 4, 'O', false, 4, 'x'},
-      {"insert on a full line before the last ends with 73", "abc", false, "", 3, 1, 'I', "x", 73,
-       "abc", 1, 'I', false, 3, 'x'},
-      {"insert at the last position ends with 79", "abc", false, "", 3, 3, 'I', "x", 79, "abc", 3,
-       'I', false, 3, 'x'},
-      {"overtype at a paragraph's end switches to insert", "ab", true, "", 9, 2, 'O', "c\x1b", 27,
-       "abc", 3, 'I', true, 3, 0},
-      {"Ins turns insert on", "ab", false, "", 9, 1, 'O', kIns + "\x1b", 27, "ab", 1, 'I', false, 2,
-       0},
-      {"Ins in insert ends with 69", "ab", false, "", 9, 1, 'I', kIns, 69, "ab", 1, 'E', false, 2,
-       0},
-      {"Del at the end clears the mark and joins", "ab", true, "", 9, 2, 'O', kDel, 83, "ab", 2,
-       'E', false, 2, 0},
-      {"Del pulls up a next word that fits", "abc", false, "de fg", 5, 0, 'O', kDel, 83, "bc", 0,
-       'E', false, 2, 0},
-      {"Del pulls up a word that fills the room exactly", "abcd", false, "xy z", 5, 0, 'O', kDel,
-       83, "bcd", 0, 'E', false, 3, 0},
-      {"a word one longer than the room stays", "abcd", false, "xyz q", 5, 0, 'O', kDel + "\x1b",
-       27, "bcd", 0, 'E', false, 3, 0},
-      {"no pull-up on a paragraph's last line", "abc", true, "", 9, 0, 'O', kDel + "\x1b", 27, "bc",
-       0, 'E', true, 2, 0},
-      {"Backspace on an empty line before an empty line", "", false, "", 9, 0, 'O', "\b", 83, "", 0,
-       'O', false, 0, 0},
-      {"Backspace at column 0 before a long word goes on", "abc", false, "longword", 5, 0, 'O',
-       "\b\x1b", 27, "abc", 0, 'O', false, 3, 0},
-      {"Backspace deletes, then pulls up", "abc", false, "d", 5, 3, 'O', "\b", 83, "ab", 2, 'E',
-       false, 2, 0},
-      {"Enter at the end sets the paragraph mark", "ab", false, "", 9, 2, 'O', "\r", 13, "ab", 2,
-       'O', true, 2, 0},
-      {"Enter beyond the text moves back to its end", "ab", false, "", 9, 5, 'O', "\r", 13, "ab", 2,
-       'O', true, 2, 0},
-      {"Enter in the middle in overtype sets no mark", "abc", false, "", 9, 1, 'O', "\r", 13, "abc",
-       1, 'O', false, 3, 0},
-      {"Enter in insert ends the length at the cursor", "abcd", false, "", 9, 2, 'I', "\r", 13,
-       "abcd", 2, 'I', false, 2, 0},
-      {"Enter in state E does nothing more", "ab", false, "", 9, 2, 'E', "\r", 13, "ab", 2, 'E',
-       false, 2, 0},
-      {"Right passes the end, Left returns to it", "ab", false, "", 9, 2, 'I',
-       kRight + kRight + kLeft + kUp, 72, "ab", 2, 'E', false, 2, 0},
-      {"Right stops on the last position", "ab", false, "", 3, 2, 'O', Repeat(kRight, 3) + kUp, 72,
-       "ab", 3, 'O', false, 2, 0},
-      {"Home ends insert from any state", "abc", false, "", 9, 2, 'O', kHome + kUp, 72, "abc", 0,
-       'E', false, 3, 0},
-      {"End", "abc", false, "", 9, 0, 'O', kEnd + kDown, 80, "abc", 3, 'E', false, 3, 0},
-  };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    int code = RunLine(c.text, c.mark, c.next, c.lastPos, c.column, c.state, c.keys);
-    EXPECT_EQ(code, c.code);
-    EXPECT_STREQ(lines[0].text, c.result);
-    EXPECT_EQ(line[kDescriptorColumn], c.resultColumn);
-    EXPECT_EQ(lines[0].cursorColumn, c.resultColumn);
-    EXPECT_EQ(session.screen.cursorRow(), kLineRow);
-    EXPECT_EQ(session.screen.cursorCol(), kLineCol + c.resultColumn);
-    EXPECT_EQ(line[kDescriptorInsertState], c.resultState);
-    EXPECT_EQ(lines[0].lineEnd, c.resultMark ? 13 : 0);
-    EXPECT_EQ(lines[0].length, c.length);
-    if (c.overflow != 0) {
-      EXPECT_EQ(line[kDescriptorOverflow], c.overflow);
-    }
-    EXPECT_EQ(keys.remaining(), 0u);
-  }
-}
-
-TEST_F(FieldInputTest, EditorLineShowsItsText) {
-  struct Case {
-    const char* name;
-    const char* text;
-    bool mark;
-    int column;
-    char state;
-    std::string keys;
-    const char* shown;  // the cells from the line's first column
-  } cases[] = {
-      {"overtype echoes", "ab", false, 0, 'O', "X" + kDown, "Xb####"},
-      {"insert shows the end as a blank", "ac", false, 1, 'I', "b" + kDown, "abc ##"},
-      {"insert moves the mark behind the text", "ac", true, 1, 'I', "b" + kDown, "abc\x11##"},
-      {"Backspace moves the mark left and fills behind it", "abc", true, 3, 'O', "\b\x1b",
-       "ab\x11 ##"},
-      {"Del redraws the mark with a blank after it", "abc", true, 0, 'O', kDel + "\x1b",
-       "bc\x11 ##"},
-      {"Del at the end blanks the mark", "ab", true, 2, 'O', kDel, "ab ###"},
-      {"Enter at the end draws the mark", "ab", false, 2, 'O', "\r", "ab\x11###"},
-      {"Enter in insert draws the mark at the cursor", "abcd", false, 2, 'I', "\r", "ab\021d##"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MarkRow(kLineRow);
-    RunLine(c.text, c.mark, "", 9, c.column, c.state, c.keys);
-    EXPECT_EQ(t.Row(kLineRow, kLineCol, 6), c.shown);
-    EXPECT_EQ(keys.remaining(), 0u);
-  }
-}
-
-TEST_F(FieldInputTest, EditorLineKeepsTheStatusRow) {
-  lineSlot = 1;
-  session.storage.slots[0].recordLength = 100;
-  session.storage.slots[1].recordLength = 3;
-  session.fieldInput.charCount = 3;
-  EXPECT_EQ(RunLine("abc", false, "", 9, 3, 'O', kIns + "d\x1b"), 27);
-  EXPECT_EQ(t.Row(22, 0, 6), "Insert");
-  EXPECT_EQ(t.Row(22, 50, 5), "   4*");
-  EXPECT_EQ(t.Row(22, 76, 2), " 5");
-  EXPECT_EQ(session.screen.cursorRow(), kLineRow);
-  EXPECT_EQ(session.screen.cursorCol(), kLineCol + 4);
-
-  // The next line comes in insert; a Backspace and Up end it.
-  EXPECT_EQ(RunLine("abcd", true, "", 9, 4, 'I', "\b" + kUp), 72);
-  EXPECT_EQ(t.Row(22, 0, 6), "      ");
-  EXPECT_EQ(t.Row(22, 50, 5), "   3 ");
-  EXPECT_EQ(t.Row(22, 76, 2), " 4");
-  EXPECT_EQ(session.fieldInput.lastInsertShown, 'E');
 }
 
 TEST_F(FieldInputTest, ShowCharCountCountsAndMarksExcess) {

@@ -10,6 +10,22 @@
 
 namespace fich {
 
+// The bytes a line of the record editor holds at most: its 77 columns of
+// UTF-8 text, with room for their combining marks.
+constexpr int kEditorLineBytes = 320;
+
+// One line of the record editor's text.
+struct EditorLine {
+  // The characters, NUL-terminated; never more than 77 columns (in code
+  // page 437 text, 77 bytes).
+  char text[kEditorLineBytes + 1] = {};
+  // kCarriageReturn: the line ends a paragraph (the record text's paragraph
+  // end); any other value: it continues.
+  uint8_t lineEnd = 0;
+  uint8_t cursorColumn = 0;  // the cursor's column on the screen
+  uint16_t length = 0;       // the bytes of the text
+};
+
 // The lines of the record editor's line buffer.
 constexpr int kEditorLines = 60;
 
@@ -26,10 +42,15 @@ struct EditorWindowState {
   int bottomLine = 0;   // the line on the window's last row
 };
 
-// The editor line descriptor: position 8 the slot, 25 the cursor column
-// (a screen column), 27 the insert state (see field_input.h); a character
-// that did not fit is in EditState::overflow.
+// The editor line descriptor: position 8 the slot (as the byte value 0, 1
+// or 2) whose record length bounds the character count, 25 the cursor
+// column (a screen column, as a byte value), 27 the insert state ('O'
+// overtype, 'I' insert, 'E' insert just ended by a key); a character that
+// did not fit is in EditState::overflow.
 constexpr char kEditorDescriptor[] = "TOMBT     MYYYYYY                             ";
+constexpr int kDescriptorSlot = 8;
+constexpr int kDescriptorColumn = 25;
+constexpr int kDescriptorInsertState = 27;
 
 struct EditState {
   LineBuffer lineBuffer;

@@ -449,7 +449,7 @@ TEST(SplitLineTextTest, OpensALineWithTheRestOfTheLine) {
 
 TEST(SplitLineTextTest, MovesTextInsertLeftBehindTheLinesEnd) {
   LineBuffer buffer = Filled({"abcdef|"});
-  buffer.lines[0].length = 2;  // as field input leaves it after Enter in insert
+  buffer.lines[0].length = 2;  // as line input leaves it after Enter in insert
   ASSERT_TRUE(SplitLineText(buffer, 0, 2));
   EXPECT_EQ(Show(buffer), (Lines{"ab", "cdef|"}));
 }

@@ -68,7 +68,7 @@ void DrawLines(Session& s, int w, int firstLine, int firstRow);
 void RedrawWindow(Session& s, int w);
 
 // Row 22 blanked, "Character count:" at column 33 and "Line     Col" at
-// column 62; the insert indicator is blank then, and field input knows it.
+// column 62; the insert indicator is blank then, and ShowInsertState knows it.
 // The cursor stays.
 void ShowStatusLabels(Session& s);
 

@@ -260,7 +260,7 @@ class EditorRun {
     }
   }
 
-  // Field input on the current line. Line 60 is edited in a copy followed
+  // Line input on the current line. Line 60 is edited in a copy followed
   // by an empty line, which its pull-up test reads as the next line.
   int EditCurrentLine() {
     before_ = Current();
@@ -288,7 +288,7 @@ class EditorRun {
       return Refuse();
     }
     Current().lineEnd = kLineParagraphEnd;
-    // Field input draws the mark only when the key came in overtype proper.
+    // Line input draws the mark only when the key came in overtype proper.
     RedrawCurrentLine();
     SetColumn(0);
     MoveLine(s_, w_, 'P', 'E');
@@ -301,7 +301,7 @@ class EditorRun {
   // buffer is full.
   KeyOutcome SplitAtCursor() {
     if (!SplitLine(s_, slot_, w_)) {
-      // Field input drew the mark over the text at the cursor.
+      // Line input drew the mark over the text at the cursor.
       RedrawCurrentLine();
       return KeyOutcome::GoOn();
     }
@@ -543,7 +543,7 @@ class EditorRun {
     PlaceCursor();
   }
 
-  // The status row with its labels and the count; field input shows the
+  // The status row with its labels and the count; line input shows the
   // insert state and the column when editing goes on.
   void ShowStatusRow() {
     ShowStatusLabels(s_);
@@ -560,8 +560,8 @@ class EditorRun {
   TextMeasure measure_;
   EditorWindowState& win_;
   char* const desc_;
-  // The current line as it was before field input, and the cursor column
-  // and length field input left it with.
+  // The current line as it was before line input, and the cursor column
+  // and length line input left it with.
   EditorLine before_;
   int col_ = 0;
   int len_ = 0;
