@@ -255,7 +255,8 @@ bool IsUnbuiltSource(const uint8_t* bytes, int64_t size) {
 Unbuilt FindUnbuiltSource(FileServices& files, FileHandle h, int64_t size) {
   if (size > kSourceHeaderSize) return Unbuilt::kNo;
   uint8_t bytes[kSourceHeaderSize];
-  if (size > 0 && (files.Seek(h, 0, SeekOrigin::kStart) != 0 || files.Read(h, bytes, size) != size)) {
+  if (size > 0 &&
+      (files.Seek(h, 0, SeekOrigin::kStart) != 0 || files.Read(h, bytes, size) != size)) {
     return Unbuilt::kUnreadable;
   }
   return IsUnbuiltSource(bytes, size) ? Unbuilt::kYes : Unbuilt::kNo;

@@ -238,8 +238,8 @@ TEST_F(CardCreateTest, AFailedCreateKeepsTheFilesThatWereThereEmptied) {
 TEST_F(CardCreateTest, AFileThatHoldsBytesIsNeverEmptied) {
   // Filled since the Open flow found it missing or empty; a card file of
   // no records too.
-  for (const std::string& bytes : {"x"s, "Fich Sour"s, "Fich Sourcx"s,
-                                   testing::SourceHeaderBytes("CARDS.fic", 64)}) {
+  for (const std::string& bytes :
+       {"x"s, "Fich Sour"s, "Fich Sourcx"s, testing::SourceHeaderBytes("CARDS.fic", 64)}) {
     SCOPED_TRACE(bytes);
     TestSession fresh;
     InitialiseState(fresh.session);
