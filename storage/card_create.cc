@@ -132,8 +132,9 @@ bool FitsNewHeader(int at, uint8_t byte) {
   if (at == kEncodingAt) return byte == 0 || byte == kEncodingMark;
   if (at >= kLengthAt && at < kLengthEnd) return byte == ' ' || (byte >= '0' && byte <= '9');
   if (at == kMarginMarkAt) return byte == 'M';
+  // The margin is kept one less than asked (2 to 77).
   if (at == kMarginAt) return byte >= 1 && byte < kDefaultRightMargin;
-  // The name may hold any bytes but NUL, and zeros after it.
+  // The name, its first 15 bytes: any bytes, zeros after a short one.
   if (at >= kNameAt && at < kNameEnd) return true;
   return byte == 0;
 }
