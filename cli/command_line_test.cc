@@ -398,6 +398,12 @@ TEST_F(CommandLineTest, CreateTakesAMissingOrEmptyFileOnly) {
   const Case cases[] = {
       {"MISSING.fic", [](MemoryFileServices&) {}, 0, ""},
       {"EMPTY.fic", [](MemoryFileServices& m) { m.PutFile("EMPTY.fic", ""); }, 0, ""},
+      // Unbuilt, as a create cut off by a power cut leaves it.
+      {"ZEROS.fic", [](MemoryFileServices& m) { m.PutFile("ZEROS.fic", std::string(256, '\0')); },
+       0, ""},
+      {"PART.fic", [](MemoryFileServices& m) { m.PutFile("PART.fic", "Fich Sourc"); }, 0, ""},
+      {"TEXT.fic", [](MemoryFileServices& m) { m.PutFile("TEXT.fic", "Plain text"); }, 2,
+       "fich: TEXT.fic: the file exists and is not empty\n"},
       {"FOLDER.fic", [](MemoryFileServices& m) { m.PutFolder("FOLDER.fic"); }, 2,
        "fich: FOLDER.fic: a folder, not a file\n"},
   };
@@ -410,6 +416,11 @@ TEST_F(CommandLineTest, CreateTakesAMissingOrEmptyFileOnly) {
     std::string index = c.name;
     index.replace(index.find('.'), std::string::npos, ".map");
     EXPECT_EQ(files_.Exists(index), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_EQ(files_.FileContents(c.name), testing::SourceHeaderBytes(c.name, 64));
+    } else if (c.name == std::string("TEXT.fic")) {
+      EXPECT_EQ(files_.FileContents(c.name), "Plain text");
+    }
   }
 }
 

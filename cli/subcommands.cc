@@ -695,19 +695,22 @@ int RunCreate(CommandContext& c, const std::string& file, int recordLength, int 
   std::string name;
   if (!MapForHeader(c, file, &name)) return kExitError;
   FileServices& files = *s.dev.files;
-  // Only a missing or empty file is built over; a file that cannot be
-  // opened or measured may hold records.
+  // Only a missing or unbuilt file (IsUnbuiltSource: empty, or as a
+  // create cut off by a power cut leaves it) is built over; a file that
+  // cannot be opened, measured or read may hold records.
   const FileHandle h = files.OpenForReading(name.c_str());
   int64_t size = 0;
+  Unbuilt unbuilt = Unbuilt::kYes;
   FileError why = files.LastError();
   if (h != kNoHandle) {
     size = files.Seek(h, 0, SeekOrigin::kEnd);
+    unbuilt = size < 0 ? Unbuilt::kUnreadable : FindUnbuiltSource(files, h, size);
     why = files.LastError();
     files.Close(h);
   }
-  if ((h == kNoHandle && why != FileError::kNotFound) || size != 0) {
+  if ((h == kNoHandle && why != FileError::kNotFound) || unbuilt != Unbuilt::kYes) {
     std::string reason = FileErrorText(why);
-    if (size > 0) {
+    if (unbuilt == Unbuilt::kNo) {
       const std::string found = OtherSpelling(c, file, name);
       reason = "the file " + (found.empty() ? "" : found + " ") + "exists and is not empty";
     }

@@ -1,5 +1,6 @@
 #include "storage/card_create.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,6 +115,30 @@ void UndoCreatedFile(FileServices& files, FileHandle* h, const char* name, bool 
   if (!wasThere) files.Remove(name);
 }
 
+// Whether `byte` may stand at `at` (below kSourceHeaderSize) of the source
+// header a create writes: the magic, the kind "Text", the encoding mark,
+// the record length ("%5d"), 'M' and the margin, the name, zeros elsewhere.
+bool FitsNewHeader(int at, uint8_t byte) {
+  constexpr int kMagicEnd = sizeof kSourceMagic - 1;
+  constexpr int kKindAt = 20;
+  constexpr int kLengthAt = 30;
+  constexpr int kLengthEnd = 35;
+  constexpr int kMarginMarkAt = 50;
+  constexpr int kMarginAt = 52;
+  constexpr int kNameAt = 80;
+  constexpr int kNameEnd = 95;
+  if (at < kMagicEnd) return byte == static_cast<uint8_t>(kSourceMagic[at]);
+  if (at >= kKindAt && at < kKindAt + 4) return byte == static_cast<uint8_t>("Text"[at - kKindAt]);
+  if (at == kEncodingAt) return byte == 0 || byte == kEncodingMark;
+  if (at >= kLengthAt && at < kLengthEnd) return byte == ' ' || (byte >= '0' && byte <= '9');
+  if (at == kMarginMarkAt) return byte == 'M';
+  // The margin is kept one less than asked (2 to 77).
+  if (at == kMarginAt) return byte >= 1 && byte < kDefaultRightMargin;
+  // The name, its first 15 bytes: any bytes, zeros after a short one.
+  if (at >= kNameAt && at < kNameEnd) return true;
+  return byte == 0;
+}
+
 // Whether `a` and `b` are the same text but for the case of ASCII letters.
 bool SameFolded(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -217,18 +242,42 @@ bool ChooseNewFileEncoding(const EnvironmentLookup& variable, TextEncoding* enco
   return true;
 }
 
+bool IsUnbuiltSource(const uint8_t* bytes, int64_t size) {
+  if (size == 0) return true;
+  if (size > kSourceHeaderSize) return false;
+  if (std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; })) return true;
+  if (size == kSourceHeaderSize || size < kCardMagicSize) return false;
+  for (int at = 0; at < size; ++at) {
+    if (!FitsNewHeader(at, bytes[at])) return false;
+  }
+  return true;
+}
+
+Unbuilt FindUnbuiltSource(FileServices& files, FileHandle h, int64_t size) {
+  if (size > kSourceHeaderSize) return Unbuilt::kNo;
+  uint8_t bytes[kSourceHeaderSize];
+  if (size > 0 &&
+      (files.Seek(h, 0, SeekOrigin::kStart) != 0 || files.Read(h, bytes, size) != size)) {
+    return Unbuilt::kUnreadable;
+  }
+  return IsUnbuiltSource(bytes, size) ? Unbuilt::kYes : Unbuilt::kNo;
+}
+
 int CreateSourceFile(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   s.storage.storageError = kStorageOk;
   ShowWait(s, 1, 65);
   // Only a missing file is created: one that is there is taken when it is
-  // empty, so that no record is ever lost to a create.
+  // unbuilt, so that no record or text is ever lost to a create. The new
+  // header covers all an unbuilt file holds.
   f.sourceHandle = files.Open(f.fileName);
   if (f.sourceHandle != kNoHandle) {
     const int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
-    if (size == 0) return 1;
-    if (size < 0) {
+    const Unbuilt unbuilt =
+        size < 0 ? Unbuilt::kUnreadable : FindUnbuiltSource(files, f.sourceHandle, size);
+    if (unbuilt == Unbuilt::kYes) return 1;
+    if (unbuilt == Unbuilt::kUnreadable) {
       ReportFileFailure(s, "Unable to create file");
     } else {
       ShowOnRow(s, 2, "The file is not empty!  ");

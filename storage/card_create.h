@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console_state.h"
+#include "console/devices.h"
 
 namespace fich {
 
@@ -50,10 +51,30 @@ int CreateCardFile(Session& s, int slot, uint8_t* image);
 int BuildCardFile(Session& s, int slot, int recordLength, int rightMargin, uint8_t* image,
                   TextEncoding encoding = TextEncoding::kCodePage437);
 
-// Creates the slot's source file as sourceHandle, or takes an empty one
-// that is there; a file that holds bytes is never emptied. 1 on success;
+// Whether the `size` bytes at `bytes`, the whole of a source file, hold no
+// record and no text, so that a create may build over them: an empty
+// file, or what a create cut off by a power cut before its header was on
+// disk leaves. That is 1 to 256 zero bytes (the header's write dropped as
+// the size grew), or fewer than 256 bytes that begin with the first
+// kCardMagicSize bytes of the magic and agree with the header a create
+// writes as far as they go. Anything else never is: a shorter start of
+// the magic is a text file's text, and 256 bytes that are not zero are a
+// header.
+bool IsUnbuiltSource(const uint8_t* bytes, int64_t size);
+
+// What FindUnbuiltSource learnt of a source file.
+enum class Unbuilt { kNo, kYes, kUnreadable };
+
+// Reads the open source file `h` of `size` bytes and tells whether it is
+// unbuilt (IsUnbuiltSource); a file larger than a header is not, unread.
+// kUnreadable when its bytes cannot be read (not reported).
+Unbuilt FindUnbuiltSource(FileServices& files, FileHandle h, int64_t size);
+
+// Creates the slot's source file as sourceHandle, or takes one that is
+// there and unbuilt (IsUnbuiltSource); a file that holds records or text
+// is never emptied. 1 on success;
 // 0 after the message, with status 0 and storageError 2: the file holds
-// bytes, its size cannot be learnt, it cannot be created, or it is there
+// other bytes, its size or bytes cannot be learnt, it cannot be created, or it is there
 // and cannot be opened (any reason but a missing file, told).
 int CreateSourceFile(Session& s, int slot);
 

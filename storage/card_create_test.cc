@@ -236,8 +236,10 @@ TEST_F(CardCreateTest, AFailedCreateKeepsTheFilesThatWereThereEmptied) {
 }
 
 TEST_F(CardCreateTest, AFileThatHoldsBytesIsNeverEmptied) {
-  // Filled since the Open flow found it missing or empty.
-  for (const char* bytes : {"x", "Fich Source"}) {
+  // Filled since the Open flow found it missing or empty; a card file of
+  // no records too.
+  for (const std::string& bytes :
+       {"x"s, "Fich Sour"s, "Fich Sourcx"s, testing::SourceHeaderBytes("CARDS.fic", 64)}) {
     SCOPED_TRACE(bytes);
     TestSession fresh;
     InitialiseState(fresh.session);
@@ -251,6 +253,65 @@ TEST_F(CardCreateTest, AFileThatHoldsBytesIsNeverEmptied) {
     EXPECT_EQ(fresh.files.FileContents("CARDS.fic"), bytes);
     EXPECT_EQ(fresh.files.FileNames(), std::vector<std::string>{"CARDS.fic"});
     EXPECT_TRUE(fresh.files.OpenHandles().empty());
+  }
+}
+
+TEST_F(CardCreateTest, AnUnbuiltFileIsBuiltOver) {
+  // As a create cut off by a power cut leaves it.
+  std::string utf8 = testing::SourceHeaderBytes("CARDS.fic", 4800, 2);
+  utf8[kEncodingAt] = static_cast<char>(kEncodingMark);
+  for (const std::string& bytes : {std::string(256, '\0'), "Fich Sourc"s, utf8.substr(0, 200)}) {
+    SCOPED_TRACE(bytes.size());
+    t.files.PutFile("CARDS.fic", bytes);
+    t.files.Remove("CARDS.map");
+    std::strcpy(Slot().fileName, "CARDS.fic");
+    ASSERT_EQ(Create("y256\r\r"), 1);
+    EXPECT_EQ(t.files.FileContents("CARDS.fic"), testing::SourceHeaderBytes("CARDS.fic", 256));
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), testing::IndexHeaderBytes("CARDS.fic", 256));
+  }
+}
+
+TEST(UnbuiltSourceTest, OnlyWhatACreateCutOffLeaves) {
+  // The margins kept for the widest and narrowest margins asked (77, 2).
+  const std::string header = testing::SourceHeaderBytes("b:LONGER-NAME.fic", 32, 76);
+  std::string utf8 = testing::SourceHeaderBytes("CARDS.fic", 4800, 1);
+  utf8[kEncodingAt] = static_cast<char>(kEncodingMark);
+  std::string strayZero = header.substr(0, 100);
+  strayZero[60] = 'x';
+  const struct Case {
+    const char* what;
+    std::string bytes;
+    bool unbuilt;
+  } cases[] = {
+      {"empty", "", true},
+      {"one zero byte", "\0"s, true},
+      {"a header of zeros", std::string(256, '\0'), true},
+      {"zeros past a header", std::string(257, '\0'), false},
+      {"zeros and a byte", std::string(100, '\0') + "x", false},
+      {"the magic's first 10 bytes", header.substr(0, 10), true},
+      {"the whole magic", header.substr(0, 16), true},
+      {"to the record length", header.substr(0, 35), true},
+      {"to the name", header.substr(0, 90), true},
+      {"all but the last byte", header.substr(0, 255), true},
+      {"a UTF-8 header's start", utf8.substr(0, 120), true},
+      // Never a create's: text a text file holds, or a whole header.
+      {"the magic's first 9 bytes", header.substr(0, 9), false},
+      {"one byte of the magic", "F", false},
+      {"10 ordinary bytes", "Plain text", false},
+      {"a text of the magic", "Fich Source V1.0 is the format\n", false},
+      {"an index header's start", "Fich Index  V1.0", false},
+      {"a byte where the header has zero", strayZero, false},
+      {"a margin no create keeps", testing::SourceHeaderBytes("CARDS.fic", 64, 77).substr(0, 60),
+       false},
+      {"the header then zeros", header.substr(0, 40) + std::string(60, '\0'), false},
+      {"a whole header", header, false},
+      {"a header and a record", header + std::string(32, 'r'), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUnbuiltSource(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                              static_cast<int64_t>(c.bytes.size())),
+              c.unbuilt)
+        << c.what;
   }
 }
 

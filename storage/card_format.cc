@@ -18,7 +18,6 @@
 namespace fich {
 namespace {
 
-const char kSourceMagic[] = "Fich Source V1.0";
 const char kIndexMagic[] = "Fich Index  V1.0";
 constexpr int kMagicSize = 16;
 
@@ -302,8 +301,8 @@ int ReadHeaders(Session& s, int slot, HeadersToRead which) {
       s.storage.storageError = kTransferFailed;
       return 0;
     }
-    f.fileType =
-        std::memcmp(b, kSourceMagic, 10) == 0 ? static_cast<FileType>(b[20]) : FileType::kTextFile;
+    f.fileType = std::memcmp(b, kSourceMagic, kCardMagicSize) == 0 ? static_cast<FileType>(b[20])
+                                                                   : FileType::kTextFile;
     if (f.fileType == FileType::kTextFile) {
       f.encoding = DetectTextEncoding(b, got, got < kEncodingSample, &f.textStart);
       if (indexedAsUtf8) f.encoding = TextEncoding::kUtf8;

@@ -11,6 +11,10 @@ namespace fich {
 struct Session;
 
 constexpr int kSourceHeaderSize = 256;
+// A source header starts with the magic; a file whose first kCardMagicSize
+// bytes are the magic's is a card file, any other a text file.
+inline constexpr char kSourceMagic[] = "Fich Source V1.0";
+constexpr int kCardMagicSize = 10;
 constexpr int kIndexHeaderSize = 512;
 constexpr int kMapSectorSize = 512;
 constexpr int kRecordsPerSector = 16;

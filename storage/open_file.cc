@@ -253,11 +253,15 @@ int OpenSourceFile(Session& s, int slot) {
     }
     return 0;
   }
-  int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
-  if (size < 0) {
+  const int64_t size = files.Seek(f.sourceHandle, 0, SeekOrigin::kEnd);
+  // A file that holds no record and no text, as a create cut off by a power
+  // cut leaves it, is offered to be built again as an empty one is.
+  const Unbuilt unbuilt =
+      size < 0 ? Unbuilt::kUnreadable : FindUnbuiltSource(files, f.sourceHandle, size);
+  if (unbuilt == Unbuilt::kUnreadable) {
     s.storage.storageError = kUnreadableFile;
     ReportFileFailure(s, "Unable to open file");
-  } else if (size == 0) {
+  } else if (unbuilt == Unbuilt::kYes) {
     s.storage.storageError = kSourceUnusable;
     ClearRow(s, 2);
     PrintText(s, "Fich file is empty!  ");

@@ -17,8 +17,8 @@ int PromptFileName(Session& s, int slot);
 // Opens the slot's source file: for reading and writing, or for reading
 // only with the slot marked read only when the host refuses writing. 1
 // when it is open and not empty; 0 with storageError 2 when it does not
-// exist or is empty (reported), or kUnreadableFile when it exists but
-// cannot be opened (reported).
+// exist or is empty or unbuilt (IsUnbuiltSource; reported as empty), or
+// kUnreadableFile when it exists but cannot be opened or read (reported).
 int OpenSourceFile(Session& s, int slot);
 
 // Opens the file named by the slot's fileName as Open does, but asks

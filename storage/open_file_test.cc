@@ -187,13 +187,36 @@ TEST_F(OpenFileTest, AMissingSourceIsOfferedToBeBuilt) {
 }
 
 TEST_F(OpenFileTest, AnEmptySourceIsReportedThenOfferedToBeBuilt) {
-  t.files.PutFile("CARDS.fic", "");
-  ASSERT_EQ(Open("CARDS\r\ry128\r\r"), 1);
-  EXPECT_TRUE(ShownAt(6, "Fich file is empty!  Press <enter> to continue "));
-  EXPECT_TRUE(ShownAt(7, "Unable to open file.  Do you want to build the file? (y/n) "));
-  EXPECT_EQ(t.files.FileContents("CARDS.fic").size(), 256u);
-  EXPECT_EQ(Slot().recordLength, 128);
-  EXPECT_EQ(t.files.OpenHandles(), SlotHandles());
+  // An unbuilt one too, as a create cut off by a power cut leaves the
+  // pair: the new pair is built over it.
+  std::string utf8 = SourceHeaderBytes("CARDS.fic", 4800, 2);
+  utf8[kEncodingAt] = static_cast<char>(kEncodingMark);
+  const struct Case {
+    const char* what;
+    std::string source;
+    std::string index;  // none when empty
+  } cases[] = {
+      {"empty", "", ""},
+      {"a header of zeros", std::string(256, '\0'), std::string(512, '\0')},
+      {"the magic's first 10 bytes, the index whole", "Fich Sourc",
+       IndexHeaderBytes("CARDS.fic", 64)},
+      {"most of another header", utf8.substr(0, 255), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : t.files.FileNames()) t.files.Remove(name.c_str());
+    Restart();
+    t.files.PutFile("CARDS.fic", c.source);
+    if (!c.index.empty()) t.files.PutFile("CARDS.map", c.index);
+    const int base = static_cast<int>(t.keys.screens().size());
+    ASSERT_EQ(Open("CARDS\r\ry128\r\r"), 1);
+    EXPECT_TRUE(ShownAt(base + 6, "Fich file is empty!  Press <enter> to continue "));
+    EXPECT_TRUE(ShownAt(base + 7, "Unable to open file.  Do you want to build the file? (y/n) "));
+    EXPECT_EQ(t.files.FileContents("CARDS.fic"), SourceHeaderBytes("CARDS.fic", 128));
+    EXPECT_EQ(t.files.FileContents("CARDS.map"), IndexHeaderBytes("CARDS.fic", 128));
+    EXPECT_EQ(Slot().recordLength, 128);
+    EXPECT_EQ(t.files.OpenHandles(), SlotHandles());
+  }
 }
 
 TEST_F(OpenFileTest, DecliningToBuildCreatesNothing) {
@@ -302,7 +325,8 @@ TEST_F(OpenFileTest, ACardFileMustBeIndexed) {
 TEST_F(OpenFileTest, HeaderReadFailures) {
   struct Case {
     const char* what;
-    int passes;  // reads that succeed first: the source header is first
+    int passes;  // reads that succeed first: the whole file of only a
+                 // header (whether it is unbuilt), then the source header
     int failedReads;
     std::string keys;
     int result;
@@ -310,11 +334,11 @@ TEST_F(OpenFileTest, HeaderReadFailures) {
   };
   const std::vector<Case> cases = {
       // The index header again with the source header: it reads this time.
-      {"index once", 1, 1, "CARDS\r\r", 1, "Error reading index header.  "},
+      {"index once", 2, 1, "CARDS\r\r", 1, "Error reading index header.  "},
       // Twice: the name is asked again.
-      {"index twice", 1, 2, "CARDS\r\r\r\x1b", 27, "Error reading index header.  "},
+      {"index twice", 2, 2, "CARDS\r\r\r\x1b", 27, "Error reading index header.  "},
       // The source header read with both at the end: the name again.
-      {"source at the end", 3, 1, "CARDS\r\r\x1b", 27, "Error reading source header.  "},
+      {"source at the end", 4, 1, "CARDS\r\r\x1b", 27, "Error reading source header.  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -482,12 +506,22 @@ TEST_F(OpenFileTest, AnUnreadableFirstHeaderAsksForTheNameAgain) {
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> files;
+    const char* message;
   };
+  const char* const kHeader = "Error reading source header.  Press <enter> ";
+  std::string text;
+  while (text.size() <= 256) text += "Plain text\r\nof some length\r\n";
   const std::vector<Case> cases = {
-      {"NOTES.TXT", {{"NOTES.TXT", "Plain text\r\nof some length\r\n"}}},
+      {"NOTES.TXT", {{"NOTES.TXT", text}}, kHeader},
+      // A file no longer than a header is read whole first, to tell
+      // whether it is unbuilt.
+      {"SHORT.TXT",
+       {{"SHORT.TXT", "Plain text\r\n"}},
+       "Unable to open file: input/output error  Press <enter> "},
       {"CARDS.fic",
        {{"CARDS.fic", CardFileBytes("CARDS.fic", 64, {"The cat"}, kMargin)},
-        {"CARDS.map", IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, '\0')}}},
+        {"CARDS.map", IndexHeaderBytes("CARDS.fic", 64, kMargin) + std::string(512, '\0')}},
+       kHeader},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,9 +537,7 @@ TEST_F(OpenFileTest, AnUnreadableFirstHeaderAsksForTheNameAgain) {
     const auto& screens = fresh.keys.screens();
     const size_t wait = c.name.size() + 1;
     ASSERT_GT(screens.size(), wait + 1);
-    EXPECT_EQ(DumpRow(screens[wait], 2).rfind("Error reading source header.  Press <enter> ", 0),
-              0u)
-        << DumpRow(screens[wait], 2);
+    EXPECT_EQ(DumpRow(screens[wait], 2).rfind(c.message, 0), 0u) << DumpRow(screens[wait], 2);
     EXPECT_EQ(DumpRow(screens[wait + 1], 2).substr(0, 12), "FILE NAME:  ");
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(fresh.files.FileContents(name), bytes);
     EXPECT_EQ(fresh.files.FileNames().size(), c.files.size());

@@ -902,23 +902,23 @@ ChangeFate CombinationFate(int64_t m, int change) {
                     (m + change) % 2 == 0 ? 0x5555555555555555ull : 0xAAAAAAAAAAAAAAAAull};
 }
 
-// What a power cut leaves that the storage layer does not mend (yet),
-// shown but failing nothing, as kAwaitingMend.
-const Awaiting kAwaitingMendAfterPowerCut[] = {
-    // A new card file holds no record yet: cut off before its headers
-    // were on disk it is empty or holds part of them, and the next Open
-    // offers to build it again (empty) or refuses it.
-    {Wrong::kTorn, "create", "record 0 is neither",
-     "a card file created as the power went holds part of its headers"},
-};
-
-bool AwaitsMendAfterPowerCut(const Finding& f, const char* command) {
-  return std::any_of(std::begin(kAwaitingMendAfterPowerCut), std::end(kAwaitingMendAfterPowerCut),
-                     [&](const Awaiting& a) {
-                       return a.wrong == f.wrong &&
-                              (a.command == nullptr || std::strcmp(a.command, command) == 0) &&
-                              (a.fault == nullptr || f.row.find(a.fault) != std::string::npos);
-                     });
+// `after`, what a power cut left of a run of `c`, as its user leaves it: a
+// card file the clean run builds that the cut left unfinished (missing,
+// empty or part of it) is built again by running `c` once more, its Open
+// offering the build.
+Files AsARedoLeaves(const Command& c, const Outcome& clean, const Files& after) {
+  bool unfinished = false;
+  for (const auto& [name, bytes] : clean.after) {
+    unfinished = unfinished || (IsCardFile(name) && c.before.count(name) == 0 &&
+                                (after.count(name) == 0 || after.at(name) != bytes));
+  }
+  if (!unfinished) return after;
+  TestSession t;
+  InitialiseState(t.session);
+  PutAll(t, after);
+  AnsweringKeys keys(c.keys);
+  RunOnKeys(t, keys, c.run);
+  return TakeAll(t.files);
 }
 
 const std::vector<Command>& PowerCutCommands();
@@ -956,7 +956,7 @@ TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
         const int kind = static_cast<int>(random() % 3);
         return ChangeFate{static_cast<ChangeFate::Kind>(kind), random()};
       });
-      const Files after = AsNextOpenLeaves(image);
+      const Files after = AsARedoLeaves(c, clean, AsNextOpenLeaves(image));
       bool journal = false;
       for (const auto& [name, bytes] : image) {
         journal = journal || name.find(".jnl") != std::string::npos;
@@ -971,19 +971,13 @@ TEST_P(PowerLossSweepTest, EveryPowerCutAtEveryStep) {
   }
   const bool print = std::getenv("FICH_SWEEP") != nullptr;
   std::ostringstream failing;
-  int awaiting = 0;
   for (const Finding& f : findings) {
     if (print) std::printf("%s\n", f.row.c_str());
-    if (AwaitsMendAfterPowerCut(f, c.name)) {
-      ++awaiting;
-    } else {
-      failing << f.row << "\n";
-    }
+    failing << f.row << "\n";
   }
   std::printf("%s: %d power cuts over %d steps, %d with a journal to roll back, %zu findings\n",
               c.name, cuts, steps, rolledBack, findings.size());
-  if (awaiting > 0) std::printf("%s: awaiting a mend: %d after a power cut\n", c.name, awaiting);
-  EXPECT_EQ(static_cast<int>(findings.size()) - awaiting, 0) << failing.str();
+  EXPECT_TRUE(findings.empty()) << failing.str();
 }
 
 // The commands that write, the output file (a stream, never rolled back)
