@@ -264,9 +264,10 @@ TEST_F(CommandLineTest, AnImportTellsEveryWriteOrSyncErrorAndStoresNoRecordTwice
   ASSERT_EQ(whole.size(), 256u + (3 + kLines) * kLength);
 
   // The writes of an import: the index header's mark, the first run's
-  // journal, records and sectors, the second run's, the header again. Its
-  // syncs: the mark, each run's journal and then its card file and index,
-  // and at the end the card file, the index and the header.
+  // journal, records and sectors, the two that mark its journal done, the
+  // second run's, the header again. Its syncs: the mark, each run's journal
+  // and then its card file and index and its journal marked done, and at
+  // the end the card file, the index and the header.
   struct Case {
     const char* name;
     void (*arrange)(MemoryFileServices&);
@@ -278,20 +279,20 @@ TEST_F(CommandLineTest, AnImportTellsEveryWriteOrSyncErrorAndStoresNoRecordTwice
        [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); }, true,
        "fich: CARDS.fic: Error writing record: disk full\n"},
       {"a run's sectors write fails once",
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 6, FileError::kIo); }, true,
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kWrite, 8, FileError::kIo); }, true,
        "fich: CARDS.fic: Error writing record: input/output error\n"},
       {"a run's records write stores half, then the disk is full",
        [](MemoryFileServices& f) {
-         f.ShortWriteAfter(5, 1000);
-         f.FailAfter(FileOp::kWrite, 6, FileError::kNoSpace, MemoryFileServices::kEveryCall);
+         f.ShortWriteAfter(7, 1000);
+         f.FailAfter(FileOp::kWrite, 8, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
        false, "fich: CARDS.fic: Import stopped at record 4100!\n"},
       // The run's journal undoes what its own undo could not: the index
-      // stays whole.
+      // stays whole. The first cut is that of the second run's journal.
       {"a run's records write stores half, then its undo fails",
        [](MemoryFileServices& f) {
-         f.ShortWriteAfter(5, 1000);
-         f.FailAfter(FileOp::kTruncate, 0, FileError::kIo);
+         f.ShortWriteAfter(7, 1000);
+         f.FailAfter(FileOp::kTruncate, 1, FileError::kIo);
        },
        false, "fich: CARDS.fic: Import stopped at record 4100!\n"},
       {"a run's sectors write stores half, then its undo fails",
@@ -302,7 +303,7 @@ TEST_F(CommandLineTest, AnImportTellsEveryWriteOrSyncErrorAndStoresNoRecordTwice
        false, "fich: CARDS.fic: Import stopped at record 4!\n"},
       // Tried again, the sync might work and the index be taken as whole.
       {"the card file's sync fails",
-       [](MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 7, FileError::kIo); }, true,
+       [](MemoryFileServices& f) { f.FailAfter(FileOp::kFlush, 9, FileError::kIo); }, true,
        "fich: CARDS.fic: Index file must be built again!\n"},
   };
   for (const Case& c : cases) {

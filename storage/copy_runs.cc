@@ -371,7 +371,7 @@ int32_t CopySteps(Session& s, const Transfer& t, CopyRun& run, int32_t low, int3
   const int32_t runStop = descending ? first + count - 1 : first;
   if (BeginJournal(s, t.destination, at, at + count - 1) == 0) return runStop;
   const int32_t stopped = CopyStepsJournaled(s, t, run, low, count, descending);
-  if (EndJournal(s, t.destination) == 0 && stopped == 0) return runStop;
+  if (EndJournalRun(s, t.destination) == 0 && stopped == 0) return runStop;
   return stopped;
 }
 
@@ -528,7 +528,7 @@ int EmptySources(Session& s, const Transfer& t, CopyRun& run) {
       stopped = EmptyRecordByRecord(s, t, first, last, &kept);
       if (stopped == 0 && run.overcome[0] == 0) std::memcpy(run.overcome, failure, sizeof failure);
     }
-    if (EndJournal(s, t.source) == 0 && stopped == 0) stopped = first;
+    if (EndJournalRun(s, t.source) == 0 && stopped == 0) stopped = first;
     if (stopped != 0) {
       ShowRowTwoMessage(s, "Move stopped: from record %ld on not emptied!  ",
                         static_cast<long>(stopped));

@@ -139,9 +139,9 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
       {"targets put on disk",
        'M',
        // The first sync puts the target index header's mark on disk, the
-       // next the run's journal, the two after it the run before its
-       // journal goes.
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 4, FileError::kIo); },
+       // next the run's journal, the two after it the run, the fifth the
+       // journal marked done.
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kFlush, 5, FileError::kIo); },
        {"Error saving to disk: input/output error  ", "Move stopped: no record was emptied!  ",
         "Index of S[S.fic] must be built again!  "},
        0,
@@ -166,8 +166,9 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
       // The run is done again record by record, and the failure told once
       // the transfer has gone to its end. The first write marks S's index
       // header, the next writes the run's journal, the third its copies;
-      // the eighth empties P's records, after the copies' map, the commit,
-      // the mark of P and the emptying's journal.
+      // the tenth empties P's records, after the copies' map, the two that
+      // mark the run's journal done, the commit, the mark of P and the
+      // emptying's journal.
       {"a run's write failing once",
        'M',
        [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace); },
@@ -182,7 +183,7 @@ TEST(CopyRunsTest, FailuresStopATransferAndKeepEveryRecord) {
        3},
       {"the emptying run's write failing once",
        'M',
-       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 7, FileError::kNoSpace); },
+       [](FaultyFiles& f) { f.FailAfter(FileOp::kWrite, 9, FileError::kNoSpace); },
        {"Error writing record: disk full  "},
        3,
        3},

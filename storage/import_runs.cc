@@ -206,7 +206,7 @@ int WriteAppendRun(Session& s, AppendRun& run) {
     return 0;
   }
   const int written = WriteAppendRunJournaled(s, run);
-  return EndJournal(s, run.slot) == 1 ? written : 0;
+  return EndJournalRun(s, run.slot) == 1 ? written : 0;
 }
 
 // Begins a run at the end of the slot's records: learns the sizes of its

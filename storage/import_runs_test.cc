@@ -157,13 +157,14 @@ TEST(ImportRunsTest, AnImportStopsAtAFailure) {
         "Error saving to disk: disk full  ", "Index file must be built again!  "},
        {"kept"}},
       // The first write takes the version off the index header, the second
-      // writes the run's journal.
+      // writes the run's journal; the run's end cannot mark it done.
       {"record write",
        [](MemoryFileServices& f) {
          f.FailAfter(FileOp::kWrite, 2, FileError::kNoSpace, MemoryFileServices::kEveryCall);
        },
-       {"Error writing record: disk full  ", "Import stopped at record 2!  ",
-        "Error saving to disk: disk full  ", "Index file must be built again!  "},
+       {"Error writing record: disk full  ", "Error writing journal file: disk full  ",
+        "Import stopped at record 2!  ", "Error saving to disk: disk full  ",
+        "Index file must be built again!  "},
        {"kept"}},
   };
   for (const Case& c : cases) {

@@ -85,18 +85,46 @@ bool MakeJournal(Session& s, const FileSlot& f, int32_t first, int32_t last, Jou
   return true;
 }
 
-// Writes the encoded journal as `name` and puts it and its folder entry
-// on disk. False when a step failed, the file then removed again.
-bool WriteJournalFile(FileServices& files, const char* name, const std::string& bytes) {
-  const FileHandle h = files.Create(name);
+// Closes the slot's journal file, should it be open.
+void CloseJournalFile(FileServices& files, FileSlot& f) {
+  if (f.journalHandle != kNoHandle) files.Close(f.journalHandle);
+  f.journalHandle = kNoHandle;
+}
+
+// Writes the encoded journal into the slot's journal file `name` and puts
+// it on disk: a new file, its folder entry put on disk too, or the one
+// kept from the command's last run, rewritten in place from its start and
+// cut to its new size (its entry is on disk already). The file stays
+// open. False when a step failed, the file then closed and removed.
+bool WriteJournalFile(FileServices& files, FileSlot& f, const char* name,
+                      const std::string& bytes) {
+  const bool kept = f.journalHandle != kNoHandle;
+  if (!kept) f.journalHandle = files.Create(name);
+  const FileHandle h = f.journalHandle;
   if (h == kNoHandle) return false;
   const int64_t size = static_cast<int64_t>(bytes.size());
-  const bool written = files.Write(h, bytes.data(), size) == size && files.Flush(h);
-  files.Close(h);
-  if (written && files.FlushFolderOf(name)) return true;
+  const bool written = (!kept || files.Seek(h, 0, SeekOrigin::kStart) == 0) &&
+                       files.Write(h, bytes.data(), size) == size &&
+                       (!kept || files.Truncate(h, size)) && files.Flush(h);
+  if (written && (kept || files.FlushFolderOf(name))) return true;
   // A journal left in part is dropped by the next Open in any case.
+  CloseJournalFile(files, f);
   files.Remove(name);
   return false;
+}
+
+// Marks the slot's open journal done in place, once the pair is on disk:
+// zeroes its magic and its checksum and puts that on disk, so that it is
+// taken for no journal. False when a step failed.
+bool MarkJournalDone(FileServices& files, const FileSlot& f) {
+  const FileHandle h = f.journalHandle;
+  const char zeros[8] = {};
+  const int64_t size = files.Seek(h, 0, SeekOrigin::kEnd);
+  const int64_t checksumAt = size - kJournalChecksumSize;
+  return checksumAt >= 0 && files.Seek(h, 0, SeekOrigin::kStart) == 0 &&
+         files.Write(h, zeros, sizeof zeros) == static_cast<int64_t>(sizeof zeros) &&
+         files.Seek(h, checksumAt, SeekOrigin::kStart) == checksumAt &&
+         files.Write(h, zeros, kJournalChecksumSize) == kJournalChecksumSize && files.Flush(h);
 }
 
 // Reads the journal `name` into *j. 1 when it is whole; 0 when there is
@@ -166,6 +194,7 @@ bool IsAnotherFilesJournal(Session& s, int slot, const Journal& j) {
 bool RollBackOpenSlot(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
+  CloseJournalFile(files, f);
   char name[kIndexNameSize];
   MakeJournalFileName(f.fileName, name);
   Journal j;
@@ -201,7 +230,9 @@ int BeginJournal(Session& s, int slot, int32_t first, int32_t last) {
   char name[kIndexNameSize];
   MakeJournalFileName(f.fileName, name);
   if (!MakeJournal(s, f, std::max(first, 1), std::max(last, first), &j) ||
-      !WriteJournalFile(files, name, EncodeJournal(j))) {
+      !WriteJournalFile(files, f, name, EncodeJournal(j))) {
+    // A kept journal that could not be rewritten is gone.
+    if (f.journalHandle == kNoHandle) f.journal = JournalState::kNone;
     s.storage.storageError = kTransferFailed;
     ReportFileFailure(s, "Error writing journal file");
     return 0;
@@ -215,10 +246,13 @@ void MarkJournalUnsure(Session& s, int slot) {
   if (f.journal == JournalState::kOpen) f.journal = JournalState::kUnsure;
 }
 
-int EndJournal(Session& s, int slot) {
+namespace {
+
+// Puts the pair of a change under way on disk, or rolls the change back
+// when it is marked unsure or a sync fails. True when the change stands.
+bool PutChangeOnDisk(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
-  if (f.journal == JournalState::kNone || f.journal == JournalState::kLeft) return 1;
   bool stands = f.journal == JournalState::kOpen;
   for (FileHandle h : {f.sourceHandle, f.indexHandle}) {
     if (stands && h != kNoHandle && !files.Flush(h)) {
@@ -227,11 +261,19 @@ int EndJournal(Session& s, int slot) {
       stands = false;
     }
   }
-  if (!stands) {
-    f.journal = RollBackOpenSlot(s, slot) ? JournalState::kNone : JournalState::kLeft;
-    return 0;
-  }
+  if (!stands) f.journal = RollBackOpenSlot(s, slot) ? JournalState::kNone : JournalState::kLeft;
+  return stands;
+}
+
+}  // namespace
+
+int EndJournal(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  FileServices& files = *s.dev.files;
+  if (f.journal == JournalState::kNone || f.journal == JournalState::kLeft) return 1;
+  if (f.journal != JournalState::kKept && !PutChangeOnDisk(s, slot)) return 0;
   f.journal = JournalState::kNone;
+  CloseJournalFile(files, f);
   char name[kIndexNameSize];
   MakeJournalFileName(f.fileName, name);
   if (!RemoveJournalFile(files, name)) {
@@ -239,6 +281,25 @@ int EndJournal(Session& s, int slot) {
     return 0;
   }
   return 1;
+}
+
+int EndJournalRun(Session& s, int slot) {
+  FileSlot& f = s.storage.slots[slot];
+  if (f.journal == JournalState::kNone || f.journal == JournalState::kLeft ||
+      f.journal == JournalState::kKept) {
+    return 1;
+  }
+  if (!PutChangeOnDisk(s, slot)) return 0;
+  // The pair is on disk: only now may the journal stop counting.
+  if (MarkJournalDone(*s.dev.files, f)) {
+    f.journal = JournalState::kKept;
+    return 1;
+  }
+  // Not known to be marked: removed as a single change's journal is.
+  ReportFileFailure(s, "Error writing journal file");
+  f.journal = JournalState::kKept;
+  EndJournal(s, slot);
+  return 0;
 }
 
 int RollBackInterruptedChange(Session& s, int slot) {

@@ -2,7 +2,8 @@
 // overwrite in its source and index files, and the files' sizes before it,
 // so that a change cut off (a power cut, the program killed, a disk that
 // fails) can be undone whole. It lives beside the pair as NAME.jnl, named
-// by the index's stem rule, and exists only while a change is under way.
+// by the index's stem rule, and exists only while a change is under way
+// (and, marked done, between the runs of one range command).
 //
 // Layout, little-endian:
 //
@@ -24,6 +25,8 @@
 //
 // A journal whose checksum or lengths do not agree was cut off while it
 // was written: the change it was to guard never began, and it is dropped.
+// A journal marked done has its magic and its checksum zeroed in place:
+// it reads as not whole, and is dropped too.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@
 namespace fich {
 namespace {
 
+using testing::ChangeFate;
 using testing::DumpRow;
+using testing::FileOp;
 using testing::OpenNewCardFile;
 using testing::TestSession;
 
@@ -159,6 +164,151 @@ TEST(JournalTest, AnotherFilesJournalIsLeftAlone) {
   t.RunReadingEveryKey("CARDS.fic\r\r", [](Session& x) { EXPECT_EQ(OpenSlotFile(x, 0), 1); });
   EXPECT_EQ(t.files.FileContents("CARDS.fic"), cards.source);
   EXPECT_FALSE(t.files.Exists("CARDS.jnl"));
+}
+
+// Records `first` to `last` of the open CARDS.fic rewritten as "run
+// text", as a range command writes a run, under their journal, the run
+// ended as a range command ends it. False when a step failed.
+bool WriteRun(Session& s, int32_t first, int32_t last) {
+  if (BeginJournal(s, 0, first, last) == 0) return false;
+  for (int32_t n = first; n <= last; ++n) {
+    s.storage.slots[0].currentRecord = n;
+    if (ReadRecord(s, 0) == 0) return false;
+    char old[kLength];
+    std::memcpy(old, s.storage.recordBuffer, kLength);
+    ClearBuffer(kLength, s.storage.recordBuffer);
+    std::snprintf(s.storage.recordBuffer, kLength, "run text of %d\r", static_cast<int>(n));
+    if (WriteRecord(s, 0, old) == 0 || UpdateRecordMap(s, 0, n) == 0) return false;
+  }
+  return EndJournalRun(s, 0) == 1;
+}
+
+// A range command of two runs over CARDS.fic, open in slot 0: records 1
+// to 4, then 5 to 8, and the command's commit.
+void TwoRunCommand(Session& s) {
+  if (!MarkIndexUnwritten(s, 0) || !WriteRun(s, 1, 4) || !WriteRun(s, 5, 8)) return;
+  CommitSlotWrites(s, 0);
+}
+
+// The journal as it is in the memory files, decoded; false when it is
+// not whole.
+bool WholeJournal(const TestSession& t, Journal* j) {
+  const std::string bytes = t.files.FileContents("CARDS.jnl");
+  return DecodeJournal(reinterpret_cast<const uint8_t*>(bytes.data()),
+                       static_cast<int64_t>(bytes.size()), j);
+}
+
+// One journal file serves every run of a command: rewritten in place for
+// the next run (no new file), marked done in place after each run, and
+// removed by the command's commit. One marked done and left behind, as a
+// power cut after its mark leaves it, is no journal to the next Open.
+TEST(JournalTest, ARangeCommandKeepsOneJournalAcrossItsRuns) {
+  TestSession t;
+  const Cards20 cards(t);
+  Session& s = t.session;
+  t.RunReadingEveryKey("CARDS\r", [](Session& x) { ASSERT_EQ(OpenSlotFile(x, 0), 1); });
+  ASSERT_TRUE(MarkIndexUnwritten(s, 0));
+  ASSERT_TRUE(WriteRun(s, 1, 12));
+  Journal j;
+  ASSERT_TRUE(t.files.Exists("CARDS.jnl"));
+  EXPECT_FALSE(WholeJournal(t, &j));
+  const std::string markedDone = t.files.FileContents("CARDS.jnl");
+  const int creates = t.files.Calls(FileOp::kCreate);
+  ASSERT_EQ(BeginJournal(s, 0, 13, 14), 1);
+  EXPECT_EQ(t.files.Calls(FileOp::kCreate), creates);
+  // Rewritten whole and cut to its new, smaller size.
+  ASSERT_TRUE(WholeJournal(t, &j));
+  EXPECT_EQ(j.firstRecord, 13);
+  EXPECT_EQ(j.lastRecord, 14);
+  EXPECT_LT(t.files.FileContents("CARDS.jnl").size(), markedDone.size());
+  ASSERT_EQ(EndJournalRun(s, 0), 1);
+  EXPECT_FALSE(WholeJournal(t, &j));
+  ASSERT_EQ(CommitSlotWrites(s, 0), 1);
+  EXPECT_FALSE(t.files.Exists("CARDS.jnl"));
+  const std::string written = t.files.FileContents("CARDS.fic");
+  EXPECT_NE(written, cards.source);
+  CloseSlotFiles(s, 0);
+
+  t.files.PutFile("CARDS.jnl", markedDone);
+  const size_t from = t.keys.screens().size();
+  t.RunReadingEveryKey("CARDS\r", [](Session& x) { EXPECT_EQ(OpenSlotFile(x, 0), 1); });
+  EXPECT_EQ(t.files.FileContents("CARDS.fic"), written);
+  EXPECT_FALSE(t.files.Exists("CARDS.jnl"));
+  EXPECT_FALSE(Shows(Rows(t, from), "An interrupted change"))
+      << ::testing::PrintToString(Rows(t, from));
+}
+
+// A power cut anywhere in a command of two runs, the journal's mark and
+// its rewrite for the second run among its steps, with every change not
+// on disk dropped, kept or torn: the next Open leaves each run whole or
+// undone whole, the second only after the first, and no journal.
+TEST(JournalTest, APowerCutAnywhereInARunByRunCommandLeavesEachRunWholeOrUndone) {
+  std::map<std::string, std::string> before;
+  std::map<std::string, std::string> done;
+  int steps = 0;
+  std::vector<int64_t> at;  // where records 1 to 8 begin
+  for (int stop = -1; stop < 0 || stop <= steps; ++stop) {
+    SCOPED_TRACE(stop);
+    TestSession t;
+    const Cards20 cards(t);
+    t.RunReadingEveryKey("CARDS\r", [](Session& x) { ASSERT_EQ(OpenSlotFile(x, 0), 1); });
+    if (stop < 0) {
+      for (int32_t n = 1; n <= 9; ++n) at.push_back(RecordPosition(t.session.storage.slots[0], n));
+      before = {{"CARDS.fic", cards.source}, {"CARDS.map", cards.index}};
+    }
+    t.files.TrackSyncs();
+    if (stop >= 0) t.files.StopAfter(stop);
+    // A failure's message waits for an Enter: the run stops there.
+    t.RunUntilEnd(TwoRunCommand);
+    if (stop < 0) {
+      steps = t.files.ChangeCalls();
+      done = {{"CARDS.fic", t.files.FileContents("CARDS.fic")}};
+      ASSERT_FALSE(t.files.Exists("CARDS.jnl"));
+      continue;
+    }
+    // Every combination of four fates up to four changes, else seeded ones.
+    const int changes = t.files.UnsyncedChanges();
+    const bool every = changes <= 4;
+    int64_t combinations = 1;
+    for (int k = 0; k < changes && every; ++k) combinations *= 4;
+    if (!every) combinations = 64;
+    for (int64_t m = 0; m < combinations; ++m) {
+      std::mt19937_64 random(static_cast<uint64_t>(stop) * 1000003u + static_cast<uint64_t>(m));
+      const auto image = t.files.PowerCutImage([&](int change, int) {
+        int64_t digits = every ? m : static_cast<int64_t>(random());
+        for (int k = 0; k < change; ++k) digits /= 4;
+        switch (digits % 4) {
+          case 0:
+            return ChangeFate{ChangeFate::kDropped, 0};
+          case 1:
+            return ChangeFate{ChangeFate::kKept, 0};
+          case 2:
+            return ChangeFate{ChangeFate::kTorn, 1};
+          default:
+            return ChangeFate{ChangeFate::kTorn, ~1ull};
+        }
+      });
+      TestSession next;
+      InitialiseState(next.session);
+      for (const auto& [name, bytes] : image) next.files.PutFile(name, bytes);
+      next.keys.Add("CARDS\r\r");
+      next.RunUntilEnd([](Session& x) { OpenSlotFile(x, 0); });
+      const std::string after = next.files.FileContents("CARDS.fic");
+      EXPECT_FALSE(next.files.Exists("CARDS.jnl")) << "combination " << m;
+      // Each run's records are all as before or all as written.
+      bool runDone[2] = {};
+      for (int run = 0; run < 2; ++run) {
+        const int64_t from = at[4 * run];
+        const int64_t count = at[4 * run + 4] - from;
+        const std::string bytes = after.substr(from, count);
+        runDone[run] = bytes == done["CARDS.fic"].substr(from, count);
+        EXPECT_TRUE(runDone[run] || bytes == before["CARDS.fic"].substr(from, count))
+            << "run " << run + 1 << ", combination " << m;
+      }
+      EXPECT_TRUE(runDone[0] || !runDone[1]) << "combination " << m;
+    }
+  }
+  EXPECT_GT(steps, 10);
 }
 
 }  // namespace

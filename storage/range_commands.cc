@@ -50,7 +50,7 @@ void DeleteRecordRange(Session& s, int slot) {
       std::clamp<int64_t>(kRunRecordBytes / std::max<int>(f.recordLength, 1), 1, kRunRecords));
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
     if ((n - st.rangeFrom) % runRecords == 0) {
-      if (n > st.rangeFrom && EndJournal(s, slot) == 0) {
+      if (n > st.rangeFrom && EndJournalRun(s, slot) == 0) {
         ShowRangeStopped(s, "Delete", n);
         break;
       }

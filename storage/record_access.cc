@@ -120,7 +120,12 @@ void CloseSlotFiles(Session& s, int slot) {
   f.sourceHandle = kNoHandle;
   f.readOnly = false;
   f.indexMark = IndexMark::kNone;
-  // A journal left on disk is the next Open's to roll back.
+  // A journal kept by a command's runs is marked done and goes (should it
+  // stay, the next Open drops it); one left on disk is the next Open's to
+  // roll back.
+  if (f.journalHandle != kNoHandle) s.dev.files->Close(f.journalHandle);
+  f.journalHandle = kNoHandle;
+  if (f.journal == JournalState::kKept) RemoveStaleJournal(s, f.fileName);
   f.journal = JournalState::kNone;
   // Bytes read ahead from the closed file must not serve a later one.
   SourceReadAhead& a = s.storage.readAhead;
@@ -424,7 +429,10 @@ void ShowRecordCount(Session& s, int row, int col, int slot) {
 
 void ClearBuffer(int count, char* buffer) { std::memset(buffer, 0, count); }
 
-int CommitSlotWrites(Session& s, int slot) {
+namespace {
+
+// CommitSlotWrites but for the journal kept by a command's runs.
+int CommitPair(Session& s, int slot) {
   FileSlot& f = s.storage.slots[slot];
   FileServices& files = *s.dev.files;
   for (FileHandle h : {f.sourceHandle, f.indexHandle}) {
@@ -450,6 +458,15 @@ int CommitSlotWrites(Session& s, int slot) {
   }
   f.indexMark = IndexMark::kNone;
   return 1;
+}
+
+}  // namespace
+
+int CommitSlotWrites(Session& s, int slot) {
+  const int committed = CommitPair(s, slot);
+  // The journal the command's runs kept, marked done, goes at its end.
+  if (s.storage.slots[slot].journal == JournalState::kKept && EndJournal(s, slot) == 0) return 0;
+  return committed;
 }
 
 bool MarkIndexUnwritten(Session& s, int slot) {

@@ -118,7 +118,8 @@ void ClearBuffer(int count, char* buffer);
 // and goes on disk too, unless a map update failed meanwhile. 1 on
 // success; 0 after a message (the mark then stays on). A failed sync is
 // never made good by a later one: the mark then stays on until the index
-// is built again (KeepIndexMark).
+// is built again (KeepIndexMark). Last, a journal that a command's runs
+// kept (EndJournalRun) is removed (0 when that fails, after its message).
 int CommitSlotWrites(Session& s, int slot);
 
 // Before a command's first record or map write to the slot's card file:

@@ -55,6 +55,9 @@ enum class JournalState : char {
                   // the change is rolled back when it ends
   kLeft = 'L',    // left on disk by a rollback that failed: rolled back
                   // before the next change, or by the next Open
+  kKept = 'K',    // a run's change stands and its journal is marked done
+                  // in place, kept open for the command's next run; the
+                  // command's commit removes it
 };
 
 // Whether the search of a slot uses its index.
@@ -92,8 +95,10 @@ struct FileSlot {
   // The index header's version mark while a command writes.
   IndexMark indexMark = IndexMark::kNone;
   uint8_t versionBytes[3] = {};
-  // The rollback journal of the change under way.
+  // The rollback journal of the change under way, and its file while
+  // open (from its writing to its removal).
   JournalState journal = JournalState::kNone;
+  FileHandle journalHandle = kNoHandle;
 };
 
 // The letter a slot is shown by: 'P', 'S', 'T', or a blank for others.
