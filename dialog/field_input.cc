@@ -95,7 +95,7 @@ void RightJustifyText(char* text, int length) {
 
 // One call of the field engine on a code page 437 field: the options, the
 // text and the cursor.
-class FieldRun {
+class FieldRun : public KeyLoop<FieldRun> {
  public:
   FieldRun(Session& s, int lastPos, char* descriptor, char* buffer)
       : s_(s), desc_(descriptor), buf_(buffer), last_(lastPos) {
@@ -130,13 +130,14 @@ class FieldRun {
     for (int i = 0; i < len_; ++i) PutTextByte(s_, buf_[i]);
     PlaceCursor();
     buf_[last_ + 1] = 0;
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (state_ == 'E') state_ = 'O';
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
+  }
+
+  friend class KeyLoop<FieldRun>;
+
+  // A deletion's state lasts for its key only.
+  void AfterKey() {
+    if (state_ == 'E') state_ = 'O';
   }
 
   // Each handler tells whether the key ends the field, and with which code.
@@ -300,7 +301,7 @@ class FieldRun {
 // a whole character (a base with its marks); a typed mark joins the
 // character before the cursor. Keys behave as in a plain code page 437
 // field.
-class Utf8FieldRun {
+class Utf8FieldRun : public KeyLoop<Utf8FieldRun> {
  public:
   Utf8FieldRun(Session& s, int lastPos, char* descriptor, char* buffer, int bufferSize)
       : s_(s), desc_(descriptor), buf_(buffer), last_(lastPos), cap_(bufferSize - 1) {
@@ -318,8 +319,6 @@ class Utf8FieldRun {
   }
 
  private:
-  using Piece = CharacterColumns::Piece;
-
   std::string_view Text() const { return std::string_view(buf_, len_); }
 
   // Sets the text to `text`, cut to the whole characters that fit the
@@ -367,13 +366,14 @@ class Utf8FieldRun {
     SetText(std::string_view(buf_, TextLength(buf_, cap_ + 1)));
     GetCursor(s_, &row_, &startCol_);
     Draw(0, ' ');
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (state_ == 'E') state_ = 'O';
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
+  }
+
+  friend class KeyLoop<Utf8FieldRun>;
+
+  // A deletion's state lasts for its key only.
+  void AfterKey() {
+    if (state_ == 'E') state_ = 'O';
   }
 
   KeyOutcome HandleCharacter(char32_t ch) {
@@ -447,9 +447,7 @@ class Utf8FieldRun {
 
   // Takes character k out of the text.
   void Remove(int k) {
-    const Piece p = columns_[k];
-    std::memmove(buf_ + p.at, buf_ + p.at + p.size, len_ - p.at - p.size + 1);
-    len_ -= p.size;
+    CutCharacter(buf_, &len_, columns_[k]);
     Split();
   }
 

@@ -1,6 +1,7 @@
 #include "dialog/typed_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/code_page.h"
 #include "console/console.h"
@@ -136,6 +137,11 @@ int CharacterColumns::End(int cur, int last) const {
   const int end = std::min(width_, last);
   if (cur >= end) return cur;
   return end < width_ ? pieces_[At(end)].col : end;
+}
+
+void CutCharacter(char* text, int* length, const CharacterColumns::Piece& piece) {
+  std::memmove(text + piece.at, text + piece.at + piece.size, *length - piece.at - piece.size + 1);
+  *length -= piece.size;
 }
 
 }  // namespace fich

@@ -102,4 +102,32 @@ class CharacterColumns {
   int bytes_ = 0;
 };
 
+// The key loop of an editor `Editor` (a class deriving from
+// KeyLoop<Editor>, its friend): an extended key goes to
+// Editor::HandleExtended(ScanCode), a character key to
+// Editor::HandleCharacter(char32_t), each telling whether the key ends the
+// editing, and Editor::AfterKey() follows every key (by default nothing).
+template <typename Editor>
+class KeyLoop {
+ public:
+  void AfterKey() {}
+
+ protected:
+  // Reads key presses until one ends the editing; returns its code.
+  int ReadKeys(Session& s) {
+    Editor& editor = static_cast<Editor&>(*this);
+    for (;;) {
+      const KeyPress key = ReadKeyPress(s);
+      const KeyOutcome outcome = key.IsExtended() ? editor.HandleExtended(key.scan())
+                                                  : editor.HandleCharacter(key.character());
+      editor.AfterKey();
+      if (outcome.ends()) return outcome.code();
+    }
+  }
+};
+
+// Takes character `piece` out of the NUL-ended text `text` of *length
+// bytes.
+void CutCharacter(char* text, int* length, const CharacterColumns::Piece& piece);
+
 }  // namespace fich

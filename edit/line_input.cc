@@ -23,7 +23,7 @@ constexpr int kStatusRow = 22;
 constexpr char32_t kLastAscii = 127;
 
 // One editing of an editor line.
-class LineInput {
+class LineInput : public KeyLoop<LineInput> {
  public:
   LineInput(Session& s, int lastPos, EditorLine* line)
       : s_(s),
@@ -107,13 +107,10 @@ class LineInput {
       PlaceCursor();
     }
     ShowColumn();
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
   }
+
+  friend class KeyLoop<LineInput>;
 
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
@@ -276,10 +273,8 @@ class LineInput {
 
   // Takes character k out of the text.
   void Remove(int k) {
-    const Piece p = columns_[k];
-    Count(-p.size);
-    std::memmove(buf_ + p.at, buf_ + p.at + p.size, len_ - p.at - p.size + 1);
-    len_ -= p.size;
+    Count(-columns_[k].size);
+    CutCharacter(buf_, &len_, columns_[k]);
     Split();
   }
 
