@@ -14,24 +14,8 @@
 namespace fich {
 namespace {
 
-using testing::Ext;
-using testing::kCtrlPgDn;
-using testing::kCtrlPgUp;
-using testing::kDel;
-using testing::kDown;
-using testing::kEnd;
-using testing::kF3;
-using testing::kF4;
-using testing::kHome;
-using testing::kIns;
-using testing::kLeft;
-using testing::kPgDn;
-using testing::kPgUp;
-using testing::kRight;
-using testing::kShiftTab;
-using testing::kUp;
 using testing::MarkRow;
-using testing::Repeat;
+using namespace testing::editor_keys;
 using testing::ScriptedKeys;
 
 // Plain fields start at row 1 column 10.

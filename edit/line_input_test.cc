@@ -16,21 +16,8 @@
 namespace fich {
 namespace {
 
-using testing::kCtrlPgDn;
-using testing::kCtrlPgUp;
-using testing::kDel;
-using testing::kDown;
-using testing::kEnd;
-using testing::kF3;
-using testing::kHome;
-using testing::kIns;
-using testing::kLeft;
-using testing::kPgDn;
-using testing::kPgUp;
-using testing::kRight;
-using testing::kUp;
 using testing::MarkRow;
-using testing::Repeat;
+using namespace testing::editor_keys;
 using testing::ScriptedKeys;
 
 // Editor lines run at row 4 from column 1, as in the top window.

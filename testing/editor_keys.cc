@@ -5,7 +5,7 @@
 
 namespace fich::testing {
 
-std::string Repeat(const std::string& keys, int times) {
+std::string editor_keys::Repeat(const std::string& keys, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += keys;
   return out;

@@ -11,6 +11,12 @@ struct Session;
 
 namespace testing {
 
+// Fills screen row `row` with '#'.
+void MarkRow(Session& s, int row);
+
+// The keys, for a test to take in with `using namespace`.
+namespace editor_keys {
+
 // The two bytes of the extended key `scan`.
 inline std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
@@ -33,8 +39,6 @@ inline const std::string kShiftTab = Ext(15);
 inline const std::string kCtrlPgUp = Ext(4);
 inline const std::string kCtrlPgDn = Ext(118);
 
-// Fills screen row `row` with '#'.
-void MarkRow(Session& s, int row);
-
+}  // namespace editor_keys
 }  // namespace testing
 }  // namespace fich
