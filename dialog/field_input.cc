@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "console/code_page.h"
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/unicode.h"
 #include "dialog/shown_text.h"
+#include "dialog/typed_text.h"
 #include "session.h"
 
 namespace fich {
@@ -21,8 +20,6 @@ constexpr int kOptionCount = 21;
 constexpr char kDefaultOptions[] = "SNMBT     NNNN";
 // The screen row of the editor's status line.
 constexpr int kStatusRow = 22;
-// The highest byte a character key stands for as itself.
-constexpr char32_t kLastKeyByte = 127;
 // Where the code page's letters, signs and graphics above ASCII begin.
 constexpr int kFirstUpperByte = 128;
 
@@ -45,6 +42,47 @@ void PutTextByte(Session& s, char byte) {
   CursorRight(s);
 }
 
+// Copies the first options of `descriptor` to `options`, the default
+// options for positions 0-13 when it has no mode letter.
+void ReadFieldOptions(const char* descriptor, char* options) {
+  std::memcpy(options, descriptor, kOptionCount);
+  if (options[0] != 'C' && options[0] != 'T') {
+    std::memcpy(options, kDefaultOptions, sizeof kDefaultOptions - 1);
+  }
+}
+
+// Whether descriptor position 4 asks to right-justify the text on exit.
+bool JustifiesRight(const char* descriptor) { return descriptor[4] == 'I' || descriptor[4] == 'R'; }
+
+// The extended keys both kinds of plain field handle alike: Up, Down,
+// PgUp, PgDn and Shift-Tab end a form's field (`options` position 6 'D'),
+// F3 and F4 as the options say.
+KeyOutcome FieldEndKey(const char* options, ScanCode scan) {
+  switch (scan) {
+    case kScanUp:
+    case kScanDown:
+    case kScanPgUp:
+    case kScanPgDn:
+      return options[6] == 'D' ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
+    default:
+      return OptionalEndKey(options, scan);
+  }
+}
+
+// The character keys below kKeySpace both kinds of plain field handle
+// alike: Enter and Esc end it, Tab ends a form's field.
+KeyOutcome FieldControlKey(const char* options, char32_t ch) {
+  switch (ch) {
+    case kKeyEnter:
+    case kKeyEsc:
+      return KeyOutcome::End(static_cast<int>(ch));
+    case kKeyTab:
+      return FormTabKey(options, kKeyTab);
+    default:
+      return KeyOutcome::GoOn();
+  }
+}
+
 // Moves the blanks that end the `length` bytes of `text` to its front.
 void RightJustifyText(char* text, int length) {
   int p = length - 1;
@@ -57,15 +95,12 @@ void RightJustifyText(char* text, int length) {
 
 // One call of the field engine on a code page 437 field: the options, the
 // text and the cursor.
-class FieldRun {
+class FieldRun : public KeyLoop<FieldRun> {
  public:
   FieldRun(Session& s, int lastPos, char* descriptor, char* buffer)
       : s_(s), desc_(descriptor), buf_(buffer), last_(lastPos) {
-    std::memcpy(options_, descriptor, kOptionCount);
-    if (options_[0] != 'C' && options_[0] != 'T') {
-      std::memcpy(options_, kDefaultOptions, sizeof kDefaultOptions - 1);
-    }
-    fill_ = options_[3] == 'D' ? '.' : options_[3] == 'L' ? '_' : ' ';
+    ReadFieldOptions(descriptor, options_);
+    fill_ = VacatedFill(options_[3]);
   }
 
   // Fills or edits the field, then finishes it; returns the ending code.
@@ -76,33 +111,14 @@ class FieldRun {
   }
 
  private:
-  // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
-  // field's capacity; false when the field reads the keyboard instead: the
-  // script is over here or its byte here is Ctrl-Z (both end it), or the
-  // field before took its text from this very position (taking that text
-  // again would ask for ever).
+  // Takes the start-up script's answer, cut to the field's capacity;
+  // false when the field reads the keyboard instead.
   bool FillFromAutoInput() {
-    AutoInput& a = s_.autoInput;
-    if (options_[10] != 'M' || a.active != YesNo::kYes) return false;
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-      return false;
-    }
-    if (a.position == a.lastFieldPosition) return false;
-    // No key is read here: a loop of script answers must still end on a
-    // termination signal.
-    KeepDisplayCurrent(s_);
-    a.lastFieldPosition = a.position;
-    len_ = 0;
-    while (a.position < a.length && a.buffer[a.position] != 0 &&
-           a.buffer[a.position] != kKeyCtrlZ) {
-      if (len_ <= last_) buf_[len_++] = static_cast<char>(a.buffer[a.position]);
-      ++a.position;
-    }
+    std::string text;
+    if (!TakeAutoInput(s_, options_[10] == 'M', &text)) return false;
+    len_ = std::min(static_cast<int>(text.size()), last_ + 1);
+    std::memcpy(buf_, text.data(), len_);
     buf_[len_] = 0;
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-    }
     return true;
   }
 
@@ -114,44 +130,30 @@ class FieldRun {
     for (int i = 0; i < len_; ++i) PutTextByte(s_, buf_[i]);
     PlaceCursor();
     buf_[last_ + 1] = 0;
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (state_ == 'E') state_ = 'O';
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
+  }
+
+  friend class KeyLoop<FieldRun>;
+
+  // A deletion's state lasts for its key only.
+  void AfterKey() {
+    if (state_ == 'E') state_ = 'O';
   }
 
   // Each handler tells whether the key ends the field, and with which code.
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
-      if (ch <= kLastKeyByte) return Printable(static_cast<char>(ch));
       // A character is taken as the byte of its glyph; a control character
       // and one the code page lacks are refused.
-      const int byte = IsControlCharacter(ch) ? -1 : Cp437ByteOf(ch);
-      if (byte < kFirstUpperByte) {
-        PutChar(s_, kBell);
-        return KeyOutcome::GoOn();
-      }
-      return Printable(static_cast<char>(byte));
+      const std::string bytes = TypedBytes(ch, TextEncoding::kCodePage437);
+      if (bytes.empty()) return RefuseKey(s_);
+      return Printable(bytes[0]);
     }
-    switch (ch) {
-      case kKeyBackspace:
-        return Backspace();
-      case kKeyEnter:
-        return KeyOutcome::End(kKeyEnter);
-      case kKeyEsc:
-        return KeyOutcome::End(kKeyEsc);
-      case kKeyTab:
-        return options_[6] == 'D' ? KeyOutcome::End(kKeyTab) : KeyOutcome::GoOn();
-      default:
-        return KeyOutcome::GoOn();
-    }
+    if (ch == kKeyBackspace) return Backspace();
+    return FieldControlKey(options_, ch);
   }
 
   KeyOutcome HandleExtended(ScanCode scan) {
-    bool form = options_[6] == 'D';
     switch (scan) {
       case kScanLeft:
         if (cur_ > 0) cur_ = cur_ > len_ ? len_ : cur_ - 1;
@@ -172,28 +174,15 @@ class FieldRun {
         return ToggleInsert();
       case kScanDel:
         return Delete();
-      case kScanUp:
-      case kScanDown:
-      case kScanPgUp:
-      case kScanPgDn:
-      case kScanShiftTab:
-        return form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
-      case kScanF3:
-        return options_[13] == 'Y' ? KeyOutcome::End(kScanF3) : KeyOutcome::GoOn();
-      case kScanF4:
-        return options_[14] == 'Y' ? KeyOutcome::End(kScanF4) : KeyOutcome::GoOn();
       default:
-        return KeyOutcome::GoOn();
+        return FieldEndKey(options_, scan);
     }
   }
 
   // A character key: inserted or typed over.
   KeyOutcome Printable(char ch) {
     bool digitOrBlank = ch == ' ' || (ch >= '0' && ch <= '9');
-    if (desc_[4] == 'I' && !digitOrBlank) {
-      PutChar(s_, kBell);
-      return KeyOutcome::GoOn();
-    }
+    if (desc_[4] == 'I' && !digitOrBlank) return RefuseKey(s_);
     MoveBackToText();
     if (state_ == 'I') return Insert(ch);
     PutTextByte(s_, ch);
@@ -287,8 +276,7 @@ class FieldRun {
 
   // Right-justifies a full 'I' or 'R' field that ends in blanks.
   void RightJustify() {
-    char kind = desc_[4];
-    if (kind != 'I' && kind != 'R') return;
+    if (!JustifiesRight(desc_)) return;
     if (TextLength(buf_, last_ + 1) <= last_ || buf_[last_] != ' ') return;
     RightJustifyText(buf_, last_ + 1);
   }
@@ -313,36 +301,24 @@ class FieldRun {
 // a whole character (a base with its marks); a typed mark joins the
 // character before the cursor. Keys behave as in a plain code page 437
 // field.
-class Utf8FieldRun {
+class Utf8FieldRun : public KeyLoop<Utf8FieldRun> {
  public:
   Utf8FieldRun(Session& s, int lastPos, char* descriptor, char* buffer, int bufferSize)
       : s_(s), desc_(descriptor), buf_(buffer), last_(lastPos), cap_(bufferSize - 1) {
-    std::memcpy(options_, descriptor, kOptionCount);
-    if (options_[0] != 'C' && options_[0] != 'T') {
-      std::memcpy(options_, kDefaultOptions, sizeof kDefaultOptions - 1);
-    }
-    fill_ = options_[3] == 'D' ? '.' : options_[3] == 'L' ? '_' : ' ';
+    ReadFieldOptions(descriptor, options_);
+    fill_ = VacatedFill(options_[3]);
   }
 
   // Fills or edits the field, then finishes it; returns the ending code.
   int Run() {
     const int code = FillFromAutoInput() ? kKeyEnter : Edit();
-    const char kind = desc_[4];
-    if ((kind == 'I' || kind == 'R') && width_ > last_ && len_ > 0 && buf_[len_ - 1] == ' ') {
+    if (JustifiesRight(desc_) && columns_.Width() > last_ && len_ > 0 && buf_[len_ - 1] == ' ') {
       RightJustifyText(buf_, len_);
     }
     return code;
   }
 
  private:
-  // One character of the text: where its bytes are and the cells it takes.
-  struct Piece {
-    int at;
-    int size;
-    int col;
-    int cells;
-  };
-
   std::string_view Text() const { return std::string_view(buf_, len_); }
 
   // Sets the text to `text`, cut to the whole characters that fit the
@@ -363,50 +339,24 @@ class Utf8FieldRun {
 
   // Cuts the text into its characters.
   void Split() {
-    pieces_.clear();
-    int col = 0;
+    columns_.Clear();
     const std::string_view text = Text();
     for (int at = 0; at < len_;) {
       const int next = static_cast<int>(NextCharacterBoundary(text, at));
-      const int cells = ShownCells(text.substr(at, next - at));
-      pieces_.push_back(Piece{at, next - at, col, cells});
-      col += cells;
+      columns_.Add(next - at, ShownCells(text.substr(at, next - at)));
       at = next;
     }
-    width_ = col;
   }
 
-  // The character the cursor stands on; pieces_.size() past the text.
-  int Current() const {
-    for (size_t k = 0; k < pieces_.size(); ++k) {
-      if (pieces_[k].col + pieces_[k].cells > cur_) return static_cast<int>(k);
-    }
-    return static_cast<int>(pieces_.size());
-  }
+  // The character the cursor stands on; past the text the count of them.
+  int Current() const { return columns_.At(cur_); }
 
-  // Takes the text up to the script's next NUL or Ctrl-Z, cut to the
-  // field; false when the field reads the keyboard instead (as a code page
-  // 437 field decides).
+  // Takes the start-up script's answer, cut to the field; false when the
+  // field reads the keyboard instead.
   bool FillFromAutoInput() {
-    AutoInput& a = s_.autoInput;
-    if (options_[10] != 'M' || a.active != YesNo::kYes) return false;
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-      return false;
-    }
-    if (a.position == a.lastFieldPosition) return false;
-    KeepDisplayCurrent(s_);
-    a.lastFieldPosition = a.position;
     std::string text;
-    while (a.position < a.length && a.buffer[a.position] != 0 &&
-           a.buffer[a.position] != kKeyCtrlZ) {
-      text.push_back(static_cast<char>(a.buffer[a.position]));
-      ++a.position;
-    }
+    if (!TakeAutoInput(s_, options_[10] == 'M', &text)) return false;
     SetText(text);
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-    }
     return true;
   }
 
@@ -416,128 +366,88 @@ class Utf8FieldRun {
     SetText(std::string_view(buf_, TextLength(buf_, cap_ + 1)));
     GetCursor(s_, &row_, &startCol_);
     Draw(0, ' ');
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (state_ == 'E') state_ = 'O';
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
+  }
+
+  friend class KeyLoop<Utf8FieldRun>;
+
+  // A deletion's state lasts for its key only.
+  void AfterKey() {
+    if (state_ == 'E') state_ = 'O';
   }
 
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
-      if (IsControlCharacter(ch)) return Refuse();
-      return Printable(ch);
+      // DEL and the separators are control characters here too.
+      if (IsControlCharacter(ch)) return RefuseKey(s_);
+      const std::string bytes = TypedBytes(ch, TextEncoding::kUtf8);
+      if (bytes.empty()) return RefuseKey(s_);
+      return Printable(ch, bytes);
     }
-    switch (ch) {
-      case kKeyBackspace:
-        return Backspace();
-      case kKeyEnter:
-      case kKeyEsc:
-        return KeyOutcome::End(static_cast<int>(ch));
-      case kKeyTab:
-        return options_[6] == 'D' ? KeyOutcome::End(kKeyTab) : KeyOutcome::GoOn();
-      default:
-        return KeyOutcome::GoOn();
-    }
+    if (ch == kKeyBackspace) return Backspace();
+    return FieldControlKey(options_, ch);
   }
 
   KeyOutcome HandleExtended(ScanCode scan) {
-    const bool form = options_[6] == 'D';
     switch (scan) {
       case kScanLeft:
-        if (cur_ > width_) {
-          cur_ = width_;
-        } else if (cur_ > 0) {
-          cur_ = pieces_[Current() - 1].col;
-        }
+        cur_ = columns_.Left(cur_);
         return CursorMoved();
       case kScanRight:
-        if (cur_ < width_) {
-          const Piece& p = pieces_[Current()];
-          if (p.col + p.cells <= last_) cur_ = p.col + p.cells;
-        } else if (cur_ < last_) {
-          ++cur_;
-        }
+        cur_ = columns_.Right(cur_, last_);
         return CursorMoved();
       case kScanHome:
         cur_ = 0;
         return CursorMoved();
       case kScanEnd:
-        if (cur_ < std::min(width_, last_)) {
-          cur_ = std::min(width_, last_);
-          if (cur_ < width_) cur_ = pieces_[Current()].col;
-        }
+        cur_ = columns_.End(cur_, last_);
         return CursorMoved();
       case kScanIns:
         state_ = state_ == 'I' ? 'E' : 'I';
         return KeyOutcome::GoOn();
       case kScanDel:
         return Delete();
-      case kScanUp:
-      case kScanDown:
-      case kScanPgUp:
-      case kScanPgDn:
-      case kScanShiftTab:
-        return form ? KeyOutcome::End(scan) : KeyOutcome::GoOn();
-      case kScanF3:
-        return options_[13] == 'Y' ? KeyOutcome::End(kScanF3) : KeyOutcome::GoOn();
-      case kScanF4:
-        return options_[14] == 'Y' ? KeyOutcome::End(kScanF4) : KeyOutcome::GoOn();
       default:
-        return KeyOutcome::GoOn();
+        return FieldEndKey(options_, scan);
     }
-  }
-
-  KeyOutcome Refuse() {
-    PutChar(s_, kBell);
-    return KeyOutcome::GoOn();
   }
 
   // A character key: inserted, or typed over the character under the
-  // cursor; a mark always joins the character before it.
-  KeyOutcome Printable(char32_t ch) {
+  // cursor (`bytes` the typed character `ch` is kept as); a mark always
+  // joins the character before it.
+  KeyOutcome Printable(char32_t ch, const std::string& bytes) {
     const bool digitOrBlank = ch == U' ' || (ch >= U'0' && ch <= U'9');
-    if (desc_[4] == 'I' && !digitOrBlank) return Refuse();
+    if (desc_[4] == 'I' && !digitOrBlank) return RefuseKey(s_);
     MoveBackToText();
     const int k = Current();
-    const bool atEnd = k == static_cast<int>(pieces_.size());
-    const int at = atEnd ? len_ : pieces_[k].at;
+    const bool atEnd = k == columns_.Count();
+    const int at = atEnd ? len_ : columns_[k].at;
     const bool over = state_ != 'I' && !atEnd && ScalarWidth(ch) > 0;
     std::string text(buf_, at);
-    AppendUtf8(ch, &text);
+    text += bytes;
     const int typedEnd = static_cast<int>(text.size());
-    text.append(Text().substr(over ? at + pieces_[k].size : at));
+    text.append(Text().substr(over ? at + columns_[k].size : at));
     // Inserting leaves the last cell free, as in a code page 437 field.
     const int room = state_ == 'I' ? last_ : last_ + 1;
     if (static_cast<int>(text.size()) > cap_ || FittingBytes(text, room) < text.size()) {
-      return state_ == 'I' ? KeyOutcome::GoOn() : Refuse();
+      return state_ == 'I' ? KeyOutcome::GoOn() : RefuseKey(s_);
     }
-    const int oldWidth = width_;
+    const int oldWidth = columns_.Width();
     std::memcpy(buf_, text.data(), text.size());
     len_ = static_cast<int>(text.size());
     buf_[len_] = 0;
     Split();
     // The cursor goes behind the character the typed one is part of; a
     // field typed full keeps it on its last character.
-    cur_ = width_;
-    for (const Piece& p : pieces_) {
-      if (p.at + p.size >= typedEnd) {
-        cur_ = p.col + p.cells;
-        break;
-      }
-    }
-    if (cur_ > last_) cur_ = pieces_.back().col;
+    cur_ = columns_.ColumnBehind(typedEnd);
+    if (cur_ > last_) cur_ = columns_[columns_.Count() - 1].col;
     Draw(oldWidth, ' ');
     return KeyOutcome::GoOn();
   }
 
   // Takes character k out of the text.
   void Remove(int k) {
-    const Piece p = pieces_[k];
-    std::memmove(buf_ + p.at, buf_ + p.at + p.size, len_ - p.at - p.size + 1);
-    len_ -= p.size;
+    CutCharacter(buf_, &len_, columns_[k]);
     Split();
   }
 
@@ -547,12 +457,12 @@ class Utf8FieldRun {
     MoveBackToText();
     if (cur_ > 0) {
       state_ = 'E';
-      const int oldWidth = width_;
+      const int oldWidth = columns_.Width();
       const int k = Current();
-      if (k == static_cast<int>(pieces_.size()) - 1 && width_ > last_) {
+      if (k == columns_.Count() - 1 && columns_.Width() > last_) {
         Remove(k);
       } else {
-        cur_ = pieces_[k - 1].col;
+        cur_ = columns_[k - 1].col;
         Remove(k - 1);
       }
       Draw(oldWidth, fill_);
@@ -564,8 +474,8 @@ class Utf8FieldRun {
   KeyOutcome Delete() {
     MoveBackToText();
     state_ = 'E';
-    if (cur_ >= width_) return KeyOutcome::GoOn();
-    const int oldWidth = width_;
+    if (cur_ >= columns_.Width()) return KeyOutcome::GoOn();
+    const int oldWidth = columns_.Width();
     Remove(Current());
     Draw(oldWidth, ' ');
     return KeyOutcome::GoOn();
@@ -579,8 +489,8 @@ class Utf8FieldRun {
 
   // Brings a cursor that stands beyond the text back to its end.
   void MoveBackToText() {
-    if (cur_ <= width_) return;
-    cur_ = width_;
+    if (cur_ <= columns_.Width()) return;
+    cur_ = columns_.Width();
     PlaceCursor();
   }
 
@@ -591,8 +501,8 @@ class Utf8FieldRun {
   // cursor back.
   void Draw(int oldWidth, char fill) {
     SetCursor(s_, row_, startCol_);
-    ShowText(s_, Text(), width_);
-    for (int col = width_; col < oldWidth; ++col) PutChar(s_, static_cast<uint8_t>(fill));
+    ShowText(s_, Text(), columns_.Width());
+    for (int col = columns_.Width(); col < oldWidth; ++col) PutChar(s_, static_cast<uint8_t>(fill));
     PlaceCursor();
   }
 
@@ -603,9 +513,8 @@ class Utf8FieldRun {
   int last_;
   int cap_;
   char fill_;
-  std::vector<Piece> pieces_;
+  CharacterColumns columns_;
   int len_ = 0;
-  int width_ = 0;
   int cur_ = 0;
   char state_ = 'O';
   int row_ = 0;

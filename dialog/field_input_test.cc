@@ -8,37 +8,15 @@
 
 #include "console/console.h"
 #include "session.h"
+#include "testing/editor_keys.h"
 #include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
+using testing::MarkRow;
+using namespace testing::editor_keys;
 using testing::ScriptedKeys;
-
-// The two bytes of an extended key.
-std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-
-const std::string kLeft = Ext(75);
-const std::string kRight = Ext(77);
-const std::string kHome = Ext(71);
-const std::string kEnd = Ext(79);
-const std::string kUp = Ext(72);
-const std::string kDown = Ext(80);
-const std::string kPgUp = Ext(73);
-const std::string kPgDn = Ext(81);
-const std::string kIns = Ext(82);
-const std::string kDel = Ext(83);
-const std::string kF3 = Ext(61);
-const std::string kF4 = Ext(62);
-const std::string kShiftTab = Ext(15);
-const std::string kCtrlPgUp = Ext(4);
-const std::string kCtrlPgDn = Ext(118);
-
-std::string Repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
 
 // Plain fields start at row 1 column 10.
 constexpr int kFieldRow = 1;
@@ -51,12 +29,6 @@ class FieldInputTest : public ::testing::Test {
     std::string d(head);
     d.resize(48, ' ');
     return d;
-  }
-
-  // Fills a row with '#' so that every cell a field writes shows.
-  void MarkRow(int row) {
-    SetCursor(session, row, 0);
-    WriteChars(session, 80, '#');
   }
 
   // Runs a plain field on `buffer` with `keys` queued.
@@ -168,7 +140,7 @@ TEST_F(FieldInputTest, PlainFieldShowsItsText) {
   };
   for (const EchoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MarkRow(kFieldRow);
+    MarkRow(session, kFieldRow);
     char buffer[82];
     RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);
     EXPECT_EQ(t.Row(kFieldRow, kFieldCol, 6), c.shown);
@@ -255,7 +227,7 @@ TEST_F(FieldInputTest, AutoInputFillsTheField) {
     a.length = static_cast<int>(c.script.size());
     a.position = c.start;
     a.active = YesNo::kYes;
-    MarkRow(kFieldRow);
+    MarkRow(session, kFieldRow);
     char buffer[82];
     EXPECT_EQ(RunPlain(c.descriptor, c.lastPos, "old", c.keys, buffer), 13);
     EXPECT_STREQ(buffer, c.text);
@@ -302,7 +274,7 @@ TEST_F(FieldInputTest, AFieldTheScriptCannotAnswerReadsTheKeyboard) {
       EXPECT_EQ(RunPlain("CNMBT     M", 9, "old", "", buffer), 13);
       EXPECT_EQ(buffer, text);
     }
-    MarkRow(kFieldRow);
+    MarkRow(session, kFieldRow);
     EXPECT_EQ(RunPlain("CNMBT     M", 9, "old", "NOTES\r", buffer), 13);
     EXPECT_STREQ(buffer, c.typed);
     EXPECT_EQ(keys.remaining(), 0u);
@@ -378,7 +350,7 @@ TEST_F(FieldInputTest, ShowInsertStateWritesOnlyChanges) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.state);
-    MarkRow(22);
+    MarkRow(session, 22);
     SetCursor(session, 5, 7);
     ShowInsertState(session, step.state);
     EXPECT_EQ(t.Row(22, 0, 6), step.shown);
@@ -447,7 +419,7 @@ TEST_F(FieldInputTest, AUtf8FieldTakesWholeCharactersInItsCells) {
   session.fieldInput.encoding = TextEncoding::kUtf8;
   for (const EncodedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MarkRow(kFieldRow);
+    MarkRow(session, kFieldRow);
     const uint64_t bells = session.screen.bellCount();
     char buffer[82];
     std::string d = Descriptor(c.descriptor);
@@ -483,7 +455,7 @@ TEST_F(FieldInputTest, ACodePageFieldTakesTheBytesOfItsGlyphs) {
   };
   for (const EncodedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    MarkRow(kFieldRow);
+    MarkRow(session, kFieldRow);
     const uint64_t bells = session.screen.bellCount();
     char buffer[82];
     RunPlain(c.descriptor, c.lastPos, c.initial, c.keys, buffer);

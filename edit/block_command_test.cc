@@ -14,6 +14,7 @@
 #include "edit/record_commands.h"
 #include "shell/start_up.h"
 #include "testing/card_files.h"
+#include "testing/editor_keys.h"
 #include "testing/line_rows.h"
 #include "testing/test_session.h"
 
@@ -26,18 +27,8 @@ using testing::Padded;
 using testing::TestSession;
 using Rows = std::vector<std::string>;
 using testing::RowsOf;
+using namespace testing::editor_keys;
 
-std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-std::string Repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
-
-const std::string kUp = Ext(72);
-const std::string kDown = Ext(80);
-const std::string kLeft = Ext(75);
-const std::string kRight = Ext(77);
 const std::string kEsc = "\x1b";
 
 constexpr int kMargin = 20;

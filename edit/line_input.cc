@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "console/code_page.h"
 #include "console/console.h"
 #include "console/control_bytes.h"
 #include "console/unicode.h"
 #include "dialog/field_input.h"
+#include "dialog/typed_text.h"
 #include "edit/line_buffer.h"
 #include "edit/line_display.h"
 #include "session.h"
@@ -22,14 +21,9 @@ constexpr uint8_t kParagraphMark = 17;
 constexpr int kStatusRow = 22;
 // The highest character a key gives as its own byte in either encoding.
 constexpr char32_t kLastAscii = 127;
-// The C1 controls, never text.
-constexpr char32_t kFirstC1 = 0x80;
-constexpr char32_t kLastC1 = 0x9F;
-// Where code page 437's letters, signs and graphics above ASCII begin.
-constexpr int kFirstUpperByte = 128;
 
 // One editing of an editor line.
-class LineInput {
+class LineInput : public KeyLoop<LineInput> {
  public:
   LineInput(Session& s, int lastPos, EditorLine* line)
       : s_(s),
@@ -50,13 +44,7 @@ class LineInput {
   }
 
  private:
-  // One character of the line: its bytes and its columns.
-  struct Piece {
-    int at;
-    int size;
-    int col;
-    int cells;
-  };
+  using Piece = CharacterColumns::Piece;
 
   std::string_view Text() const { return std::string_view(buf_, len_); }
   bool HasMark() const { return line_->lineEnd == kCarriageReturn; }
@@ -64,32 +52,20 @@ class LineInput {
 
   // Cuts the text into its characters.
   void Split() {
-    pieces_.clear();
-    int col = 0;
+    columns_.Clear();
     const std::string_view text = Text();
     for (int at = 0; at < len_;) {
       const int next = measure_.Next(text, at);
-      const int cells = measure_.Columns(text, at, next);
-      pieces_.push_back(Piece{at, next - at, col, cells});
-      col += cells;
+      columns_.Add(next - at, measure_.Columns(text, at, next));
       at = next;
     }
-    width_ = col;
   }
 
-  // The character the cursor stands on; pieces_.size() past the text.
-  int Current() const {
-    for (size_t k = 0; k < pieces_.size(); ++k) {
-      if (pieces_[k].col + pieces_[k].cells > cur_) return static_cast<int>(k);
-    }
-    return static_cast<int>(pieces_.size());
-  }
+  // The character the cursor stands on; past the text the count of them.
+  int Current() const { return columns_.At(cur_); }
 
   // The byte the cursor stands on (the text's end past it).
-  int CursorByte() const {
-    const int k = Current();
-    return k < static_cast<int>(pieces_.size()) ? pieces_[k].at : len_;
-  }
+  int CursorByte() const { return columns_.ByteAt(cur_); }
 
   // Sets the text, cut to the whole characters within the line's columns
   // up to lastPos + 1 and its bytes.
@@ -109,27 +85,11 @@ class LineInput {
   // The start-up script's text up to its next NUL or Ctrl-Z, as field input
   // takes it.
   bool FillFromAutoInput() {
-    AutoInput& a = s_.autoInput;
-    if (desc_[10] != 'M' || a.active != YesNo::kYes) return false;
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-      return false;
-    }
-    if (a.position == a.lastFieldPosition) return false;
-    KeepDisplayCurrent(s_);
-    a.lastFieldPosition = a.position;
+    std::string text;
+    if (!TakeAutoInput(s_, desc_[10] == 'M', &text)) return false;
     cur_ = static_cast<unsigned char>(desc_[kDescriptorColumn]);
     state_ = desc_[kDescriptorInsertState];
-    std::string text;
-    while (a.position < a.length && a.buffer[a.position] != 0 &&
-           a.buffer[a.position] != kKeyCtrlZ) {
-      text.push_back(static_cast<char>(a.buffer[a.position]));
-      ++a.position;
-    }
     SetText(text);
-    if (a.position >= a.length || a.buffer[a.position] == kKeyCtrlZ) {
-      a.active = YesNo::kNo;
-    }
     return true;
   }
 
@@ -142,38 +102,20 @@ class LineInput {
     GetCursor(s_, &row_, &col);
     startCol_ = col - cur_;
     // A column within a wide character stands for its start.
-    if (cur_ < width_) {
-      cur_ = pieces_[Current()].col;
+    if (cur_ < columns_.Width()) {
+      cur_ = columns_[Current()].col;
       PlaceCursor();
     }
     ShowColumn();
-    for (;;) {
-      const KeyPress key = ReadKeyPress(s_);
-      const KeyOutcome outcome =
-          key.IsExtended() ? HandleExtended(key.scan()) : HandleCharacter(key.character());
-      if (outcome.ends()) return outcome.code();
-    }
+    return ReadKeys(s_);
   }
 
-  // The bytes the record stores `ch` in; empty when it cannot be stored.
-  std::string Stored(char32_t ch) const {
-    std::string bytes;
-    if (ch <= kLastAscii) {
-      bytes.push_back(static_cast<char>(ch));
-    } else if (ch >= kFirstC1 && ch <= kLastC1) {
-      // No text.
-    } else if (measure_.Utf8()) {
-      if (ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF)) AppendUtf8(ch, &bytes);
-    } else if (const int byte = Cp437ByteOf(ch); byte >= kFirstUpperByte) {
-      bytes.push_back(static_cast<char>(byte));
-    }
-    return bytes;
-  }
+  friend class KeyLoop<LineInput>;
 
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
-      const std::string bytes = Stored(ch);
-      if (bytes.empty()) return Refuse();
+      const std::string bytes = TypedBytes(ch, measure_.encoding);
+      if (bytes.empty()) return RefuseKey(s_);
       // A mark joins the character before it, whatever the state.
       if (measure_.Utf8() && ch > kLastAscii && ScalarWidth(ch) == 0) return Join(bytes);
       return Printable(bytes);
@@ -186,7 +128,7 @@ class LineInput {
       case kKeyEsc:
         return KeyOutcome::End(kKeyEsc);
       case kKeyTab:
-        return desc_[6] == 'D' ? KeyOutcome::End(kKeyTab) : KeyOutcome::GoOn();
+        return FormTabKey(desc_, kKeyTab);
       default:
         return KeyOutcome::GoOn();
     }
@@ -195,28 +137,17 @@ class LineInput {
   KeyOutcome HandleExtended(ScanCode scan) {
     switch (scan) {
       case kScanLeft:
-        if (cur_ > width_) {
-          cur_ = width_;
-        } else if (cur_ > 0) {
-          cur_ = pieces_[Current() - 1].col;
-        }
+        cur_ = columns_.Left(cur_);
         return CursorMoved(false);
       case kScanRight:
-        if (cur_ < width_) {
-          const Piece& p = pieces_[Current()];
-          if (p.col + p.cells <= last_) cur_ = p.col + p.cells;
-        } else if (cur_ < last_) {
-          ++cur_;
-        }
+        cur_ = columns_.Right(cur_, last_);
         return CursorMoved(false);
       case kScanHome:
         cur_ = 0;
         return CursorMoved(true);
-      case kScanEnd: {
-        const int end = std::min(width_, last_);
-        if (cur_ < end) cur_ = end < width_ ? pieces_[CurrentAt(end)].col : end;
+      case kScanEnd:
+        cur_ = columns_.End(cur_, last_);
         return CursorMoved(true);
-      }
       case kScanIns:
         return ToggleInsert();
       case kScanDel:
@@ -235,28 +166,9 @@ class LineInput {
       case kScanCtrlPgDn:
         state_ = 'E';
         return KeyOutcome::End(kScanCtrlPgDn);
-      case kScanShiftTab:
-        return desc_[6] == 'D' ? KeyOutcome::End(kScanShiftTab) : KeyOutcome::GoOn();
-      case kScanF3:
-        return desc_[13] == 'Y' ? KeyOutcome::End(kScanF3) : KeyOutcome::GoOn();
-      case kScanF4:
-        return desc_[14] == 'Y' ? KeyOutcome::End(kScanF4) : KeyOutcome::GoOn();
       default:
-        return KeyOutcome::GoOn();
+        return OptionalEndKey(desc_, scan);
     }
-  }
-
-  // The character on column `col`.
-  int CurrentAt(int col) const {
-    for (size_t k = 0; k < pieces_.size(); ++k) {
-      if (pieces_[k].col + pieces_[k].cells > col) return static_cast<int>(k);
-    }
-    return static_cast<int>(pieces_.size());
-  }
-
-  KeyOutcome Refuse() {
-    PutChar(s_, kBell);
-    return KeyOutcome::GoOn();
   }
 
   // The columns `bytes` take alone.
@@ -269,29 +181,30 @@ class LineInput {
   KeyOutcome Printable(const std::string& bytes) {
     MoveBackToText();
     if (state_ == 'I') return Insert(bytes);
-    if (HasMark() && cur_ == width_) {
+    if (HasMark() && cur_ == columns_.Width()) {
       state_ = 'I';
       ShowInsertState(s_, state_);
       return Insert(bytes);
     }
     const int cols = ColumnsOf(bytes);
-    if (cur_ >= last_ || (cur_ >= width_ && cur_ + cols > last_)) {
+    if (cur_ >= last_ || (cur_ >= columns_.Width() && cur_ + cols > last_)) {
       return Overflow(bytes, kEndPastLast);
     }
     const int k = Current();
-    const bool over = k < static_cast<int>(pieces_.size());
-    const int at = over ? pieces_[k].at : len_;
+    const bool over = k < columns_.Count();
+    const int at = over ? columns_[k].at : len_;
     std::string text(buf_, at);
     text += bytes;
     const int typedEnd = static_cast<int>(text.size());
-    text.append(Text().substr(over ? at + pieces_[k].size : at));
+    text.append(Text().substr(over ? at + columns_[k].size : at));
     const int newWidth = TextColumns(measure_, text);
     // A wider character typed over a narrower one must not push the line
     // past the margin.
-    if (static_cast<int>(text.size()) > kLineBytes || (newWidth > width_ && newWidth > last_)) {
-      return Refuse();
+    if (static_cast<int>(text.size()) > kLineBytes ||
+        (newWidth > columns_.Width() && newWidth > last_)) {
+      return RefuseKey(s_);
     }
-    const int from = over ? pieces_[k].col : cur_;
+    const int from = over ? columns_[k].col : cur_;
     Replace(text, typedEnd, from, false);
     return KeyOutcome::GoOn();
   }
@@ -299,7 +212,7 @@ class LineInput {
   // Inserts at the cursor while the line has room.
   KeyOutcome Insert(const std::string& bytes) {
     const int cols = ColumnsOf(bytes);
-    if (width_ + cols > last_ || len_ + static_cast<int>(bytes.size()) > kLineBytes) {
+    if (columns_.Width() + cols > last_ || len_ + static_cast<int>(bytes.size()) > kLineBytes) {
       return Overflow(bytes, cur_ + cols > last_ ? kEndPastLast : kEndLineFull);
     }
     const int at = CursorByte();
@@ -321,11 +234,12 @@ class LineInput {
     const int typedEnd = static_cast<int>(text.size());
     text.append(Text().substr(at));
     const int newWidth = TextColumns(measure_, text);
-    if (static_cast<int>(text.size()) > kLineBytes || (newWidth > width_ && newWidth > last_)) {
-      return Refuse();
+    if (static_cast<int>(text.size()) > kLineBytes ||
+        (newWidth > columns_.Width() && newWidth > last_)) {
+      return RefuseKey(s_);
     }
     const int k = Current();
-    const int from = k > 0 ? pieces_[k - 1].col : 0;
+    const int from = k > 0 ? columns_[k - 1].col : 0;
     Replace(text, typedEnd, from, false);
     return KeyOutcome::GoOn();
   }
@@ -335,23 +249,17 @@ class LineInput {
   // `blankAfter`; the count follows and the cursor goes behind the typed
   // character.
   void Replace(const std::string& text, int typedEnd, int from, bool blankAfter) {
-    const int oldWidth = width_;
+    const int oldWidth = columns_.Width();
     Count(static_cast<int>(text.size()) - len_);
     std::memcpy(buf_, text.data(), text.size());
     len_ = static_cast<int>(text.size());
     buf_[len_] = 0;
     Split();
-    cur_ = width_;
-    for (const Piece& p : pieces_) {
-      if (p.at + p.size >= typedEnd) {
-        cur_ = p.col + p.cells;
-        break;
-      }
-    }
-    if (cur_ > last_) cur_ = pieces_[CurrentAt(last_)].col;
+    cur_ = columns_.ColumnBehind(typedEnd);
+    if (cur_ > last_) cur_ = columns_[columns_.At(last_)].col;
     DrawFrom(from);
     if (blankAfter) PutFill(' ');
-    for (int col = width_; col < oldWidth; ++col) PutFill(' ');
+    for (int col = columns_.Width(); col < oldWidth; ++col) PutFill(' ');
     PlaceCursor();
     ShowColumn();
   }
@@ -365,10 +273,8 @@ class LineInput {
 
   // Takes character k out of the text.
   void Remove(int k) {
-    const Piece p = pieces_[k];
-    Count(-p.size);
-    std::memmove(buf_ + p.at, buf_ + p.at + p.size, len_ - p.at - p.size + 1);
-    len_ -= p.size;
+    Count(-columns_[k].size);
+    CutCharacter(buf_, &len_, columns_[k]);
     Split();
   }
 
@@ -378,17 +284,17 @@ class LineInput {
     MoveBackToText();
     if (cur_ > 0) {
       state_ = 'E';
-      const int oldWidth = width_;
+      const int oldWidth = columns_.Width();
       const int k = Current();
-      if (cur_ == last_ && width_ > last_) {
+      if (cur_ == last_ && columns_.Width() > last_) {
         Remove(k);
         PutFill(FillByte());
       } else {
-        cur_ = pieces_[k - 1].col;
+        cur_ = columns_[k - 1].col;
         Remove(k - 1);
         DrawFrom(cur_);
         // The fill goes where the last character (or the mark) stood.
-        for (int col = width_; col < oldWidth; ++col) PutFill(FillByte());
+        for (int col = columns_.Width(); col < oldWidth; ++col) PutFill(FillByte());
       }
       PlaceCursor();
     }
@@ -401,15 +307,15 @@ class LineInput {
   KeyOutcome Delete() {
     MoveBackToText();
     state_ = 'E';
-    if (cur_ == width_) {
+    if (cur_ == columns_.Width()) {
       line_->lineEnd = 0;
       WriteChars(s_, 1, ' ');
       return KeyOutcome::End(kEndJoin);
     }
-    const int oldWidth = width_;
+    const int oldWidth = columns_.Width();
     Remove(Current());
     DrawFrom(cur_);
-    for (int col = width_; col < oldWidth; ++col) PutFill(' ');
+    for (int col = columns_.Width(); col < oldWidth; ++col) PutFill(' ');
     PlaceCursor();
     return PullUp();
   }
@@ -418,7 +324,7 @@ class LineInput {
   // word of the next line fits in the columns left on it.
   KeyOutcome PullUp() const {
     if (HasMark()) return KeyOutcome::GoOn();
-    const int room = last_ - width_;
+    const int room = last_ - columns_.Width();
     const std::string_view next = LineText(line_[1]);
     const size_t blank = next.find(' ');
     const int word = TextColumns(measure_, next.substr(0, blank));
@@ -428,7 +334,7 @@ class LineInput {
   // Ends the line; first settles its paragraph mark.
   KeyOutcome Enter() {
     MoveBackToText();
-    if (state_ == 'O' && cur_ == width_) {
+    if (state_ == 'O' && cur_ == columns_.Width()) {
       DrawMark();
       line_->lineEnd = kCarriageReturn;
     } else if (state_ == 'I') {
@@ -459,15 +365,15 @@ class LineInput {
 
   // Brings a cursor that stands beyond the text back to its end.
   void MoveBackToText() {
-    if (cur_ <= width_) return;
-    cur_ = width_;
+    if (cur_ <= columns_.Width()) return;
+    cur_ = columns_.Width();
     PlaceCursor();
   }
 
   void PlaceCursor() { SetCursor(s_, row_, startCol_ + cur_); }
 
   // The fill of a vacated column: the descriptor's position 3.
-  uint8_t FillByte() const { return desc_[3] == 'D' ? '.' : desc_[3] == 'L' ? '_' : ' '; }
+  uint8_t FillByte() const { return static_cast<uint8_t>(VacatedFill(desc_[3])); }
 
   // Writes `ch` at the cursor in its cell's attribute and moves on.
   void PutFill(uint8_t ch) {
@@ -479,7 +385,7 @@ class LineInput {
   // end of the text, then the paragraph mark when the line has one.
   void DrawFrom(int from) {
     SetCursor(s_, row_, startCol_ + from);
-    for (const Piece& p : pieces_) {
+    for (const Piece& p : columns_) {
       if (p.col < from) continue;
       const uint8_t attr = static_cast<uint8_t>(ReadCell(s_) >> 8);
       WriteTextCharacter(s_, measure_, Text().substr(p.at, p.size), attr);
@@ -516,9 +422,8 @@ class LineInput {
   EditorLine* line_;
   char* buf_;
   int last_;
-  std::vector<Piece> pieces_;
+  CharacterColumns columns_;
   int len_ = 0;
-  int width_ = 0;
   int cur_ = 0;
   char state_ = 'O';
   int row_ = 0;

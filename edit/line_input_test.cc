@@ -10,35 +10,15 @@
 #include "console/unicode.h"
 #include "dialog/field_input.h"
 #include "session.h"
+#include "testing/editor_keys.h"
 #include "testing/test_session.h"
 
 namespace fich {
 namespace {
 
+using testing::MarkRow;
+using namespace testing::editor_keys;
 using testing::ScriptedKeys;
-
-// The two bytes of an extended key.
-std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-
-const std::string kLeft = Ext(75);
-const std::string kRight = Ext(77);
-const std::string kHome = Ext(71);
-const std::string kEnd = Ext(79);
-const std::string kUp = Ext(72);
-const std::string kDown = Ext(80);
-const std::string kPgUp = Ext(73);
-const std::string kPgDn = Ext(81);
-const std::string kIns = Ext(82);
-const std::string kDel = Ext(83);
-const std::string kF3 = Ext(61);
-const std::string kCtrlPgUp = Ext(4);
-const std::string kCtrlPgDn = Ext(118);
-
-std::string Repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
 
 // Editor lines run at row 4 from column 1, as in the top window.
 constexpr int kLineRow = 4;
@@ -48,12 +28,6 @@ constexpr int kLineCol = 1;
 // test sets the edit state's encoding.
 class LineInputTest : public ::testing::Test {
  protected:
-  // Fills a row with '#' so that every cell the line writes shows.
-  void MarkRow(int row) {
-    SetCursor(session, row, 0);
-    WriteChars(session, 80, '#');
-  }
-
   // Sets up line 0 (drawn on the screen with its mark) and line 1, and runs
   // line 0 with the cursor at `column` in `state`.
   int RunLine(const char* text, bool mark, const char* next, int lastPos, int column, char state,
@@ -218,7 +192,7 @@ TEST_F(LineInputTest, EditorLineShowsItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MarkRow(kLineRow);
+    MarkRow(session, kLineRow);
     RunLine(c.text, c.mark, "", 9, c.column, c.state, c.keys);
     EXPECT_EQ(t.Row(kLineRow, kLineCol, 6), c.shown);
     EXPECT_EQ(keys.remaining(), 0u);
@@ -309,7 +283,7 @@ TEST_F(LineInputTest, Utf8LinesCountBytesAndShowWideCells) {
   session.edit.encoding = TextEncoding::kUtf8;
   session.storage.slots[0].recordLength = 100;
   session.fieldInput.charCount = 0;
-  MarkRow(kLineRow);
+  MarkRow(session, kLineRow);
   EXPECT_EQ(RunLine("", false, "", 9, 0, 'O', kEast + kE + "\x1b"), 27);
   EXPECT_EQ(t.Row(22, 50, 5), "   5 ");
   EXPECT_EQ(t.Row(22, 76, 2), " 4");
