@@ -1014,24 +1014,23 @@ const std::vector<Command>& PowerCutCommands() {
   return commands;
 }
 
+// A command's name as a test's: its blanks as underscores.
+std::string TestName(const Command& c) {
+  std::string name = c.name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, PowerLossSweepTest,
                          ::testing::Range<size_t>(0, PowerCutCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = PowerCutCommands()[info.param].name;
-                           for (char& ch : name) {
-                             if (ch == ' ') ch = '_';
-                           }
-                           return name;
+                           return TestName(PowerCutCommands()[info.param]);
                          });
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest,
                          ::testing::Range<size_t>(0, SweptCommands().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = SweptCommands()[info.param].name;
-                           for (char& ch : name) {
-                             if (ch == ' ') ch = '_';
-                           }
-                           return name;
+                           return TestName(SweptCommands()[info.param]);
                          });
 
 }  // namespace
