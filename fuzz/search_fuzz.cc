@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The key as its conversion to the code page leaves it: every byte.
     std::memcpy(q.priorKey, q.searchKey, fich::kKeySize);
     for (char* p = q.searchKey; *p != 0; ++p) {
-      *p = static_cast<char>(fich::FoldLetter(static_cast<uint8_t>(*p)));
+      *p = static_cast<char>(fich::FoldAsciiLetter(static_cast<uint8_t>(*p)));
     }
     fich::ParseSearchKey(s);
     fich::HashKeyTrigrams(s);

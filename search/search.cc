@@ -66,11 +66,11 @@ uint16_t MapWord(const uint8_t* words, int h) {
   }
 }
 
-// FoldLetter of every byte.
+// FoldAsciiLetter of every byte.
 const std::array<uint8_t, 256>& FoldTable() {
   static const std::array<uint8_t, 256> table = [] {
     std::array<uint8_t, 256> folded{};
-    for (int c = 0; c < 256; ++c) folded[c] = FoldLetter(static_cast<uint8_t>(c));
+    for (int c = 0; c < 256; ++c) folded[c] = FoldAsciiLetter(static_cast<uint8_t>(c));
     return folded;
   }();
   return table;
@@ -569,7 +569,7 @@ void FitSearchKey(Session& s, TextEncoding encoding) {
     q.keyUnmatched = !DecodeUtf8ToCp437(composed, Unmapped::kRefuse, &bytes);
     std::snprintf(q.searchKey, kKeySize, "%s", bytes.c_str());
     for (char* p = q.searchKey; *p != 0; ++p) {
-      *p = static_cast<char>(FoldLetter(static_cast<uint8_t>(*p)));
+      *p = static_cast<char>(FoldAsciiLetter(static_cast<uint8_t>(*p)));
     }
     ParseSearchKey(s);
   }
@@ -596,10 +596,14 @@ void HashKeyTrigrams(Session& s) {
     for (int t = 0; t <= q.termLast[g]; ++t) {
       if (t > 0) q.keyTrigrams[k++] = kTermMark;
       const uint8_t* term = reinterpret_cast<const uint8_t*>(q.keyTerms[g][t]);
+      // A code page 437 term is hashed as the map folds its record's bytes
+      // (its match folds fewer of them).
+      const bool codePage = q.keyEncoding == TextEncoding::kCodePage437;
+      auto mapped = [&](int i) { return codePage ? FoldLetter(term[i]) : term[i]; };
       for (int i = 0; term[i] != 0 && term[i + 1] != 0 && term[i + 2] != 0; ++i) {
         if (term[i] == ' ' || term[i + 1] == ' ' || term[i + 2] == ' ') continue;
         q.keyTrigrams[k++] =
-            static_cast<uint16_t>((100 * term[i] + 10 * term[i + 1] + term[i + 2]) % 251);
+            static_cast<uint16_t>((100 * mapped(i) + 10 * mapped(i + 1) + mapped(i + 2)) % 251);
       }
     }
   }

@@ -332,8 +332,10 @@ TEST_F(SearchTest, Matching) {
 }
 
 TEST_F(SearchTest, Folding) {
+  // A code page 437 record folds its ASCII letters only: a key may hold
+  // bytes from 128 on, which match as they are.
   FoldRecordText(s, "AbZ\xc1\xda\xdb@[");
-  EXPECT_EQ(std::string(s.search.matchBuffer), "abz\xe1\xfa\xdb@[");
+  EXPECT_EQ(std::string(s.search.matchBuffer), "abz\xc1\xda\xdb@[");
   const char block[] = {'x', 'A', 0, '\xc2', 'q', 'z'};
   FoldBlockText(s, block, 1, 4);
   EXPECT_EQ(std::string(s.search.matchBuffer), "a bq");
@@ -1057,6 +1059,12 @@ TEST_F(SearchTest, CodePage437KeysTakeAccentedBytesAndFoldOnlyAscii) {
        "e",
        true},
       {"łodz", "lodz", false},  // no ł in the code page
+      // Bytes from 128 on match exactly, the map's folding of the box
+      // drawing 0xC1-0xDA into 0xE1-0xFA notwithstanding.
+      {"ßπΣ", "\xe1\xe3\xe4", true},
+      {"ßπΣ", "\xc1\xc3\xc4", false},
+      {"┴├─", "\xc1\xc3\xc4", true},
+      {"┴├─", "\xe1\xe3\xe4", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

@@ -156,6 +156,10 @@ uint8_t FoldLetter(uint8_t c) {
   return c;
 }
 
+uint8_t FoldAsciiLetter(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c;
+}
+
 uint8_t MapTrigramByte(uint8_t c) { return kTrigramByte[c]; }
 
 void MakeIndexFileName(const char* sourceName, char* indexName) {

@@ -62,8 +62,12 @@ inline constexpr uint16_t mapBitMask[kRecordsPerSector] = {
     0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000,
     0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080};
 
-// `c` in lower case: 'A'-'Z' and their high-bit twins 0xC1-0xDA plus 32.
+// `c` in lower case: 'A'-'Z' and their high-bit twins 0xC1-0xDA plus 32,
+// as the map folds a code page 437 record's bytes.
 uint8_t FoldLetter(uint8_t c);
+// `c` in lower case as a code page 437 match folds it: 'A'-'Z' only, every
+// other byte matched as it is.
+uint8_t FoldAsciiLetter(uint8_t c);
 
 // A byte of record text as the trigram hash sees it: 0 for a separator
 // (32 or less), upper-case letters (also with the high bit) folded.
