@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/unicode.h"
+
 namespace fich {
 namespace {
 
@@ -57,7 +59,16 @@ bool FileNameBefore(std::string_view a, std::string_view b) {
 
 void PutFoundName(std::string_view found, char* name, int size) {
   if (size < 1) return;
-  size_t length = std::min(found.size(), static_cast<size_t>(size - 1));
+  size_t length = found.size();
+  if (length > static_cast<size_t>(size - 1)) {
+    // A cut name ends before the first character the cut would split.
+    const size_t room = static_cast<size_t>(size - 1);
+    length = 0;
+    for (size_t next = NextCharacterBoundary(found, 0); next <= room;
+         next = NextCharacterBoundary(found, next)) {
+      length = next;
+    }
+  }
   std::memcpy(name, found.data(), length);
   name[length] = 0;
 }

@@ -20,8 +20,9 @@ bool MatchesFilePattern(const char* pattern, const char* name);
 // (ASCII letters), ties by their bytes.
 bool FileNameBefore(std::string_view a, std::string_view b);
 
-// Writes `found` to `name` NUL-terminated, cut to `size` - 1 bytes; writes
-// nothing when `size` is below 1.
+// Writes `found` to `name` NUL-terminated, cut to `size` - 1 bytes at most,
+// never inside a character (a base with its marks); writes nothing when
+// `size` is below 1.
 void PutFoundName(std::string_view found, char* name, int size);
 
 }  // namespace fich

@@ -104,6 +104,18 @@ TEST(FilePatternTest, PutFoundNameCutsToTheBuffer) {
     PutFoundName("CARDS.FIC", buffer.data(), c.size);
     EXPECT_EQ(std::string(buffer.data()), c.expected);
   }
+  // A cut never splits a character: Ü takes bytes 1-2, é and its mark 4-6.
+  const struct {
+    int size;
+    const char* expected;
+  } utf8[] = {
+      {3, "M"}, {4, "M\xc3\x9c"}, {5, "M\xc3\x9cn"}, {7, "M\xc3\x9cn"}, {8, "M\xc3\x9cne\xcc\x81"}};
+  for (const auto& c : utf8) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> buffer(c.size, 'x');
+    PutFoundName("M\xc3\x9cne\xcc\x81.fic", buffer.data(), c.size);
+    EXPECT_EQ(std::string(buffer.data()), c.expected);
+  }
   char untouched = 'x';
   PutFoundName("CARDS.FIC", &untouched, 0);
   EXPECT_EQ(untouched, 'x');
