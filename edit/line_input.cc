@@ -9,6 +9,7 @@
 #include "console/control_bytes.h"
 #include "console/unicode.h"
 #include "dialog/field_input.h"
+#include "dialog/shown_text.h"
 #include "dialog/typed_text.h"
 #include "edit/line_buffer.h"
 #include "edit/line_display.h"
@@ -114,6 +115,10 @@ class LineInput : public KeyLoop<LineInput> {
 
   KeyOutcome HandleCharacter(char32_t ch) {
     if (ch >= kKeySpace) {
+      // Beyond ASCII the control characters are refused as the fields
+      // refuse them (the line and paragraph separators among them); DEL is
+      // the code page's glyph as it always was.
+      if (ch > kLastAscii && IsControlCharacter(ch)) return RefuseKey(s_);
       const std::string bytes = TypedBytes(ch, measure_.encoding);
       if (bytes.empty()) return RefuseKey(s_);
       // A mark joins the character before it, whatever the state.

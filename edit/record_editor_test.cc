@@ -738,11 +738,18 @@ TEST_F(RecordEditorTest, ACodePageRecordTakesTheCodePagesCharactersOnly) {
   EXPECT_EQ(s.screen.bellCount(), bells + 2);
 }
 
-TEST_F(Utf8RecordEditorTest, AC1ControlIsRefused) {
+TEST_F(Utf8RecordEditorTest, AC1ControlOrASeparatorIsRefused) {
+  // U+0085, then the line and paragraph separators U+2028 and U+2029.
   const uint64_t bells = s.screen.bellCount();
-  EXPECT_EQ(Edit("", "a\xc2\x85" + kEnd), kEditStore);
-  EXPECT_EQ(Text(), "a\n");
-  EXPECT_EQ(s.screen.bellCount(), bells + 1);
+  EXPECT_EQ(Edit("",
+                 "a\xc2\x85"
+                 "\xe2\x80\xa8"
+                 "\xe2\x80\xa9"
+                 "b" +
+                     kEnd),
+            kEditStore);
+  EXPECT_EQ(Text(), "ab\n");
+  EXPECT_EQ(s.screen.bellCount(), bells + 3);
 }
 
 TEST_F(Utf8RecordEditorTest, TheRescueWritesTheTextAsItIs) {
