@@ -102,7 +102,7 @@ TEST_F(HeadlessEditorTest, AddShowsTheNextRecordAfterEnd) {
 }
 
 // A typed UTF-8 character comes as one key, never as bytes masked into
-// other letters; the editor takes no character beyond ASCII yet.
+// other letters: a code page 437 file stores the code page's byte for it.
 TEST_F(HeadlessEditorTest, ATypedLetterOfTheCodePageIsStoredAsItsByte) {
   Cards({"one\r"});
   Outcome o = Run(kOpen + "MAcaf\xc3\xa9\r" + kEnd);
