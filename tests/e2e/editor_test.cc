@@ -110,6 +110,25 @@ TEST_F(HeadlessEditorTest, ATypedLetterOfTheCodePageIsStoredAsItsByte) {
   EXPECT_EQ(o.errors, "fich: keyboard input ended\n");
 }
 
+// In a UTF-8 card file built at Open the typed text is stored as its UTF-8
+// bytes, shown whole in the browse window (東 and 京 two columns each, the
+// frame in its place) and found without regard to case or accents.
+TEST_F(HeadlessEditorTest, TextTypedInAUtf8FileIsStoredShownAndFoundWhole) {
+  const std::string typed = "Ελλάδα, 東京";
+  Outcome o = Run(" FOWORLD\ry200\r\rMA" + typed + "\r" + kEnd + kAbort + "\x1bSελλαδα\r",
+                  {"FICH_ENCODING=utf-8"});
+  const std::string source = ReadFile("WORLD.fic");
+  ASSERT_GE(source.size(), 256u + 200u);
+  EXPECT_EQ(source[24], 'U');
+  const std::string record = source.substr(256, 200);
+  EXPECT_EQ(record.substr(0, record.find('\0')), typed + "\r");
+  EXPECT_EQ(DumpRow(o.screen, 2).substr(0, 40),
+            Padded("Searching P[WORLD.fic]        Record # 1").substr(0, 40));
+  // The hit's line: 10 characters in 12 columns, then blanks to the frame.
+  const std::string row = DumpRow(o.screen, 4 + 15);
+  EXPECT_EQ(row, "║" + typed + std::string(78 - 12, ' ') + "║");
+}
+
 TEST_F(HeadlessEditorTest, ModifyEditAsksTheNumberAndCtrlPageMovesOn) {
   Cards({"one\r", "two\r", "three\r"});
   // Record 2 is changed and stored on Ctrl-PgDn, record 3 on Ctrl-PgUp,
