@@ -8,6 +8,6 @@ namespace fich {
 
 // The most records and record bytes an import or a copy handles in one run.
 constexpr int32_t kRunRecords = 4096;
-constexpr int64_t kRunRecordBytes = 256 * 1024;
+constexpr int64_t kRunRecordBytes = 1024 * 1024;
 
 }  // namespace fich
