@@ -193,8 +193,7 @@ CopyRun MakeCopyRun(const Session& s, const Transfer& t) {
   const int sourceLength = s.storage.slots[t.source].recordLength;
   const int length = s.storage.slots[t.destination].recordLength;
   CopyRun run;
-  run.capacity = static_cast<int32_t>(
-      std::clamp<int64_t>(kRunRecordBytes / std::max({sourceLength, length, 1}), 1, kRunRecords));
+  run.capacity = RunRecordCount(std::max(sourceLength, length));
   const size_t records = static_cast<size_t>(run.capacity);
   run.sources.resize(records * sourceLength);
   // The emptied sources of a move take the same room.
@@ -206,6 +205,21 @@ CopyRun MakeCopyRun(const Session& s, const Transfer& t) {
   run.sectors.resize((records / kRecordsPerSector + 2) * kMapSectorSize);
   run.sectorsBefore.resize(run.sectors.size());
   return run;
+}
+
+// Reads the `bytes` of map sectors at `at` of the index file `index` into
+// the run's sectorsBefore and sectors, and gives the index file's size;
+// -1 after noting "Error reading index file" in `failure`.
+int64_t ReadRunSectors(Session& s, FileHandle index, int64_t at, int64_t bytes, CopyRun& run,
+                       char* failure) {
+  FileServices& files = *s.dev.files;
+  const int64_t indexSize = files.Seek(index, 0, SeekOrigin::kEnd);
+  if (indexSize < 0 || !ReadSpan(files, index, at, run.sectorsBefore.data(), bytes)) {
+    NoteFailure(s, failure, "Error reading index file");
+    return -1;
+  }
+  std::memcpy(run.sectors.data(), run.sectorsBefore.data(), bytes);
+  return indexSize;
 }
 
 // How a run of a copy or of an emptying ended.
@@ -243,13 +257,8 @@ RunEnd CopyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first, 
     NoteFailure(s, failure, "Error reading record");
     return RunEnd::kUndone;
   }
-  const int64_t indexSize = files.Seek(to.indexHandle, 0, SeekOrigin::kEnd);
-  if (indexSize < 0 ||
-      !ReadSpan(files, to.indexHandle, sectorAt, run.sectorsBefore.data(), sectorBytes)) {
-    NoteFailure(s, failure, "Error reading index file");
-    return RunEnd::kUndone;
-  }
-  std::memcpy(run.sectors.data(), run.sectorsBefore.data(), sectorBytes);
+  const int64_t indexSize = ReadRunSectors(s, to.indexHandle, sectorAt, sectorBytes, run, failure);
+  if (indexSize < 0) return RunEnd::kUndone;
   char text[kMaxRecordLength + 1];
   run.runCut = 0;
   run.runReplaced = 0;
@@ -444,13 +453,9 @@ RunEnd EmptyInOneRun(Session& s, const Transfer& t, CopyRun& run, int32_t first,
     const int64_t firstGroup = firstEmptied / kRecordsPerSector;
     const int64_t sectorAt = from.mapBase + firstGroup * kMapSectorSize;
     const int64_t sectorBytes = (lastEmptied / kRecordsPerSector - firstGroup + 1) * kMapSectorSize;
-    const int64_t indexSize = files.Seek(from.indexHandle, 0, SeekOrigin::kEnd);
-    if (indexSize < 0 ||
-        !ReadSpan(files, from.indexHandle, sectorAt, run.sectorsBefore.data(), sectorBytes)) {
-      NoteFailure(s, failure, "Error reading index file");
-      return RunEnd::kUndone;
-    }
-    std::memcpy(run.sectors.data(), run.sectorsBefore.data(), sectorBytes);
+    const int64_t indexSize =
+        ReadRunSectors(s, from.indexHandle, sectorAt, sectorBytes, run, failure);
+    if (indexSize < 0) return RunEnd::kUndone;
     for (int32_t i = firstEmptied; i <= lastEmptied; ++i) {
       const char* record = run.copies.data() + static_cast<int64_t>(i - first) * sourceLength;
       if (InTargetRange(st, t, i) || record[0] != 0) continue;

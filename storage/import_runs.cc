@@ -90,8 +90,7 @@ AppendRun MakeAppendRun(Session& s, int slot) {
   AppendRun run;
   run.slot = slot;
   run.length = s.storage.slots[slot].recordLength;
-  run.capacity = static_cast<int32_t>(
-      std::clamp<int64_t>(kRunRecordBytes / std::max(run.length, 1), 1, kRunRecords));
+  run.capacity = RunRecordCount(run.length);
   run.records.resize(static_cast<size_t>(run.capacity) * run.length);
   // A run may begin and end in part-filled sectors.
   const size_t sectorBytes =

@@ -46,8 +46,7 @@ void DeleteRecordRange(Session& s, int slot) {
   ClearRow(s, 2);
   if (st.rangeFrom > st.rangeTo) return;
   // Each run of records is emptied under its own journal.
-  const int32_t runRecords = static_cast<int32_t>(
-      std::clamp<int64_t>(kRunRecordBytes / std::max<int>(f.recordLength, 1), 1, kRunRecords));
+  const int32_t runRecords = RunRecordCount(f.recordLength);
   for (int32_t n = st.rangeFrom; n <= st.rangeTo; ++n) {
     if ((n - st.rangeFrom) % runRecords == 0) {
       if (n > st.rangeFrom && EndJournalRun(s, slot) == 0) {
