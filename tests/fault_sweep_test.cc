@@ -308,22 +308,28 @@ Files AsNextOpenLeaves(const Files& files) {
   return now;
 }
 
-// Runs `c` on its files after opening its slots, with `fault` set (none
-// when null) for the command alone, and then the next command without it.
-Outcome RunCommand(const Command& c, const Fault* fault) {
-  Outcome r;
-  TestSession t;
-  Session& s = t.session;
-  InitialiseState(s);
+// Puts `c`'s files in `t` and opens its slots on their keys; false when
+// the keys did not all get answered.
+bool PutAndOpen(const Command& c, TestSession& t) {
+  InitialiseState(t.session);
   PutAll(t, c.before);
   AnsweringKeys opening;
-  const bool opened = RunOnKeys(t, opening, [&](Session& x) {
+  return RunOnKeys(t, opening, [&](Session& x) {
     for (size_t slot = 0; slot < c.opens.size(); ++slot) {
       opening.Add(c.opens[slot]);
       EXPECT_EQ(OpenSlotFile(x, static_cast<int>(slot)), 1) << c.opens[slot];
     }
     ShowFilesLine(x);
   });
+}
+
+// Runs `c` on its files after opening its slots, with `fault` set (none
+// when null) for the command alone, and then the next command without it.
+Outcome RunCommand(const Command& c, const Fault* fault) {
+  Outcome r;
+  TestSession t;
+  Session& s = t.session;
+  const bool opened = PutAndOpen(c, t);
   EXPECT_TRUE(opened);
   if (!opened) return r;
   int base[static_cast<int>(FileOp::kAny) + 1];
@@ -872,17 +878,7 @@ constexpr int kEveryFateUpTo = 3;
 // Runs `c` in `t` with syncs tracked from after its Open, the machine
 // stopped after `stopAt` change calls (-1: never).
 void RunToStop(const Command& c, int stopAt, TestSession& t) {
-  InitialiseState(t.session);
-  PutAll(t, c.before);
-  AnsweringKeys opening;
-  const bool opened = RunOnKeys(t, opening, [&](Session& x) {
-    for (size_t slot = 0; slot < c.opens.size(); ++slot) {
-      opening.Add(c.opens[slot]);
-      EXPECT_EQ(OpenSlotFile(x, static_cast<int>(slot)), 1) << c.opens[slot];
-    }
-    ShowFilesLine(x);
-  });
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(PutAndOpen(c, t));
   t.files.TrackSyncs();
   if (stopAt >= 0) t.files.StopAfter(stopAt);
   AnsweringKeys keys(c.keys);
