@@ -15,6 +15,7 @@
 #include "console/unicode.h"
 #include "dialog/field_input.h"
 #include "dialog/menus.h"
+#include "dialog/shown_text.h"
 #include "search/read_ahead.h"
 #include "search/record_display.h"
 #include "session.h"
@@ -196,26 +197,11 @@ void ClearKeyField(Session& s) {
   ClearLine(s, 0, 0);
 }
 
-// Shows the key (UTF-8) in the cleared key field, character by character,
-// and puts the cursor on the field's first column.
+// Shows the key (UTF-8) in the cleared key field, whole characters, and
+// puts the cursor on the field's first column.
 void ShowKeyText(Session& s, const char* key) {
-  const std::string_view text(key);
-  int column = kKeyColumn;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = NextCharacterBoundary(text, at);
-    SetCursor(s, kKeyRow, column);
-    // In the attribute the field's cell has, as PrintText writes ASCII.
-    const auto attr = static_cast<uint8_t>(ReadCell(s) >> 8);
-    int cells = 1;
-    if (end - at == 1 && static_cast<uint8_t>(text[at]) < 0x80) {
-      PutChar(s, static_cast<uint8_t>(text[at]));
-    } else {
-      cells = WriteCharacter(s, text.substr(at, end - at), attr);
-    }
-    if (cells == 0) break;
-    column += cells;
-    at = end;
-  }
+  SetCursor(s, kKeyRow, kKeyColumn);
+  ShowText(s, key, kKeyCharacters);
   SetCursor(s, kKeyRow, kKeyColumn);
 }
 
